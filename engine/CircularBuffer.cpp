@@ -1,0 +1,72 @@
+#include "engine/CircularBuffer.h"
+
+#include <algorithm>
+
+void CircularBuffer::prepare (int numChannels, int newCapacity)
+{
+    numChannels = std::max (0, numChannels);
+    newCapacity = std::max (0, newCapacity);
+
+    capacity.store (0);
+    totalWritten.store (0);
+    writeIndex = 0;
+
+    const bool sameSize = numChannels == (int) channels.size() && newCapacity == allocatedCapacity;
+
+    if (! sameSize)
+    {
+        channels.clear();
+
+        for (int c = 0; c < numChannels; ++c)
+            channels.emplace_back (new std::atomic<float>[(size_t) newCapacity]);
+
+        allocatedCapacity = newCapacity;
+    }
+
+    for (auto& channel : channels)
+        for (int i = 0; i < newCapacity; ++i)
+            channel[(size_t) i].store (0.0f, std::memory_order_relaxed);
+
+    capacity.store (newCapacity);
+}
+
+void CircularBuffer::write (const float* const* source, int numSourceChannels, int numSamples) noexcept
+{
+    const auto cap = capacity.load (std::memory_order_relaxed);
+
+    if (numSamples < 1 || cap == 0)
+        return;
+
+    if (source != nullptr && numSourceChannels > 0)
+    {
+        for (size_t c = 0; c < channels.size(); ++c)
+        {
+            const auto* in = source[std::min ((size_t) numSourceChannels - 1, c)];
+            auto* out = channels[c].get();
+            auto pos = writeIndex;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                out[pos].store (in[i], std::memory_order_relaxed);
+
+                if (++pos == cap)
+                    pos = 0;
+            }
+        }
+    }
+
+    writeIndex = (int) (((uint64_t) writeIndex + (uint64_t) numSamples) % (uint64_t) cap);
+    totalWritten.fetch_add ((uint64_t) numSamples, std::memory_order_release);
+}
+
+float CircularBuffer::read (int channel, uint64_t index) const noexcept
+{
+    const auto cap = (uint64_t) capacity.load (std::memory_order_relaxed);
+    const auto written = totalWritten.load (std::memory_order_acquire);
+
+    if (cap == 0 || channels.empty() || index >= written || written - index > cap)
+        return 0.0f;
+
+    const auto c = (size_t) std::clamp (channel, 0, (int) channels.size() - 1);
+    return channels[c][index % cap].load (std::memory_order_relaxed);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** The capture ring: the most recent input, addressed by an absolute sample count since the last
+    prepare. One writer (the audio thread); readers on the audio thread and on the message thread.
+    Samples, the write count and the capacity are atomics so that a reading view never races the
+    writer and the writer never waits. */
+class CircularBuffer
+{
+public:
+    /** Message thread. Sizes to numChannels x capacity zeros (negative values count as 0) and empties
+        the ring. Preparing again with the same sizes keeps the storage, so a reader never sees it freed. */
+    void prepare (int numChannels, int newCapacity);
+
+    /** Audio thread. Source channel min(numSourceChannels - 1, c) feeds ring channel c. */
+    void write (const float* const* source, int numSourceChannels, int numSamples) noexcept;
+
+    /** The sample at absolute index, or 0 when it is not written yet or already overwritten.
+        A channel outside the ring reads the nearest one. */
+    float read (int channel, uint64_t index) const noexcept;
+
+    int getNumChannels() const noexcept { return (int) channels.size(); }
+
+    std::atomic<int> capacity { 0 };
+    std::atomic<uint64_t> totalWritten { 0 };
+
+private:
+    using Channel = std::unique_ptr<std::atomic<float>[]>;
+
+    std::vector<Channel> channels;
+    int writeIndex = 0;
+    int allocatedCapacity = 0;
+};

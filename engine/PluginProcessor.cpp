@@ -1,0 +1,171 @@
+#include "engine/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Identifier kStateType { "VexlineState" };
+
+/** One-pole coefficient for a time span in samples; a span of one sample or less is instant. */
+float onePoleCoefficient (double spanInSamples)
+{
+    if (spanInSamples <= 1.0)
+        return 1.0f;
+
+    return (float) (1.0 - std::exp (-1.0 / spanInSamples));
+}
+} // namespace
+
+KelpwickProcessor::KelpwickProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, kStateType, vx::params::createParameterLayout())
+{
+    cacheParameters();
+
+    for (auto& target : macroCC)
+        target.store (-1);
+
+    for (int pad = 0; pad < kNumPads; ++pad)
+        padNotes[(size_t) pad].store (kFirstPadNote + pad);
+}
+
+KelpwickProcessor::~KelpwickProcessor()
+{
+    cancelPendingUpdate();
+}
+
+void KelpwickProcessor::cacheParameters()
+{
+    const auto raw = [this] (const char* id)
+    {
+        auto* value = apvts.getRawParameterValue (id);
+        jassert (value != nullptr);
+        return value;
+    };
+
+    cached.enabled = raw ("global.enabled");
+    cached.dryWet = raw ("global.dryWet");
+    cached.outputGain = raw ("global.outputGain");
+    cached.trigger = raw ("stutter.trigger");
+    cached.triggerMode = raw ("global.triggerMode");
+    cached.gestureLength = raw ("global.gestureLength");
+    cached.quantize = raw ("global.quantize");
+    cached.latch = raw ("global.latch");
+    cached.limiter = raw ("global.limiter");
+    cached.macroRepeat = raw ("macro.repeat");
+    cached.macroRepeatDiv = raw ("macro.repeatDiv");
+    cached.macroMovement = raw ("macro.movement");
+    cached.macroSpace = raw ("macro.space");
+    cached.macroDestroy = raw ("macro.destroy");
+    cached.clockBpm = raw ("clock.bpm");
+    cached.linkEnabled = raw ("link.enabled");
+
+    const char* targetIds[kNumTargetParams] = { "macro.repeat", "macro.movement", "macro.space",
+                                                "macro.destroy", "ringmod.freq", "pitch.semitones",
+                                                "delay.mix", "filter.cutoff" };
+
+    for (int i = 0; i < kNumTargetParams; ++i)
+        targetParams[(size_t) i] = apvts.getParameter (targetIds[i]);
+}
+
+const juce::String KelpwickProcessor::getName() const
+{
+    return "Kelpwick";
+}
+
+void KelpwickProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    tempoClock.prepare (sampleRate);
+
+    // A host that reports no usable rate or block size keeps every buffer as it was.
+    if (sampleRate <= 0.0 || samplesPerBlock <= 0)
+        return;
+
+    const auto channels = juce::jmax (1, getTotalNumOutputChannels());
+
+    captureBuffer.prepare (channels, (int) (kCaptureSeconds * sampleRate));
+
+    dryBuffer.setSize (channels, samplesPerBlock, false, false, true);
+    preparedBlockSize = samplesPerBlock;
+
+    const auto rampLength = std::floor (kSmoothingSeconds * sampleRate);
+    mixSmoother.reset ((int) rampLength);
+    gainSmoother.reset ((int) rampLength);
+
+    limiterEnvelope.attackCoefficient = onePoleCoefficient (0.001 * sampleRate);
+    limiterEnvelope.releaseCoefficient = onePoleCoefficient (0.08 * sampleRate);
+    limiterEnvelope.gain = 1.0f;
+}
+
+void KelpwickProcessor::releaseResources()
+{
+    // Everything stays allocated until the next prepareToPlay or destruction.
+}
+
+void KelpwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ignoreUnused (buffer, midi);
+}
+
+double KelpwickProcessor::getTailLengthSeconds() const { return 4.0; }
+bool KelpwickProcessor::acceptsMidi() const { return true; }
+bool KelpwickProcessor::producesMidi() const { return false; }
+bool KelpwickProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* KelpwickProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool KelpwickProcessor::hasEditor() const { return true; }
+
+// Presets are not exposed as host programs.
+int KelpwickProcessor::getNumPrograms() { return 1; }
+int KelpwickProcessor::getCurrentProgram() { return 0; }
+void KelpwickProcessor::setCurrentProgram (int) {}
+const juce::String KelpwickProcessor::getProgramName (int) { return {}; }
+void KelpwickProcessor::changeProgramName (int, const juce::String&) {}
+
+void KelpwickProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (kStateType))
+            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool KelpwickProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (in == out)
+        return true;
+
+    return in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo();
+}
+
+void KelpwickProcessor::handleAsyncUpdate()
+{
+}
+
+bool KelpwickProcessor::linkShouldRun() const
+{
+    return wrapperType == wrapperType_Standalone && cached.linkEnabled != nullptr
+           && cached.linkEnabled->load() > 0.5f;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KelpwickProcessor();
+}

@@ -1,0 +1,77 @@
+#include "engine/TempoClock.h"
+
+#include <cmath>
+
+void TempoClock::prepare (double newSampleRate) noexcept
+{
+    if (newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+}
+
+void TempoClock::setTempo (double newBpm) noexcept
+{
+    if (newBpm > 0.0)
+        bpm = newBpm;
+}
+
+void TempoClock::update (double newBpm, double ppq, bool isPlaying, int newNumerator, int newDenominator) noexcept
+{
+    setTempo (newBpm);
+    ppqPosition = ppq;
+    playing = isPlaying;
+
+    if (newNumerator > 0)
+        numerator = newNumerator;
+
+    if (newDenominator > 0)
+        denominator = newDenominator;
+}
+
+void TempoClock::advanceInternal (int numSamples) noexcept
+{
+    const auto spb = samplesPerBeat();
+
+    if (numSamples > 0 && spb > 0.0)
+        ppqPosition += (double) numSamples / spb;
+
+    playing = true;
+}
+
+double TempoClock::samplesPerBeat() const noexcept
+{
+    return 60.0 / bpm * sampleRate;
+}
+
+double TempoClock::beatsPerBar() const noexcept
+{
+    return (double) numerator * 4.0 / (double) denominator;
+}
+
+double TempoClock::beatsForDivision (int divisionDenominator, DivisionType type) const noexcept
+{
+    auto beats = 4.0 / (double) divisionDenominator;
+
+    if (type == dotted)
+        beats *= 1.5;
+    else if (type == triplet)
+        beats *= 0.6666666666666666;
+
+    return beats;
+}
+
+int TempoClock::samplesForDivision (int divisionDenominator, DivisionType type) const noexcept
+{
+    return (int) (samplesPerBeat() * beatsForDivision (divisionDenominator, type) + 0.5);
+}
+
+int TempoClock::samplesUntilNextBoundary (double gridBeats) const noexcept
+{
+    if (gridBeats <= 0.0 || ! playing)
+        return 0;
+
+    // A position less than a millionth of a grid step past a line counts as lying on it.
+    const auto next = std::ceil (ppqPosition / gridBeats - 0.000001) * gridBeats;
+    const auto distance = ppqPosition < next ? next - ppqPosition : 0.0;
+
+    return (int) (samplesPerBeat() * distance + 0.5);
+}
