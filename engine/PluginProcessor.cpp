@@ -104,11 +104,6 @@ void KelpwickProcessor::releaseResources()
     // Everything stays allocated until the next prepareToPlay or destruction.
 }
 
-void KelpwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ignoreUnused (buffer, midi);
-}
-
 double KelpwickProcessor::getTailLengthSeconds() const { return 4.0; }
 bool KelpwickProcessor::acceptsMidi() const { return true; }
 bool KelpwickProcessor::producesMidi() const { return false; }
@@ -128,19 +123,6 @@ void KelpwickProcessor::setCurrentProgram (int) {}
 const juce::String KelpwickProcessor::getProgramName (int) { return {}; }
 void KelpwickProcessor::changeProgramName (int, const juce::String&) {}
 
-void KelpwickProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (kStateType))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
 bool KelpwickProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();
@@ -153,10 +135,6 @@ bool KelpwickProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
         return true;
 
     return in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo();
-}
-
-void KelpwickProcessor::handleAsyncUpdate()
-{
 }
 
 bool KelpwickProcessor::linkShouldRun() const

@@ -1,0 +1,5 @@
+#include "engine/PluginProcessor.h"
+
+void KelpwickProcessor::handleAsyncUpdate()
+{
+}
