@@ -70,3 +70,46 @@ float CircularBuffer::read (int channel, uint64_t index) const noexcept
     const auto c = (size_t) std::clamp (channel, 0, (int) channels.size() - 1);
     return channels[c][index % cap].load (std::memory_order_relaxed);
 }
+
+void CircularBuffer::readSpan (int channel, uint64_t firstIndex, float* destination, int numSamples) const noexcept
+{
+    if (destination == nullptr || numSamples < 1)
+        return;
+
+    const auto cap = (uint64_t) capacity.load (std::memory_order_relaxed);
+    const auto written = totalWritten.load (std::memory_order_acquire);
+    const auto count = (uint64_t) numSamples;
+
+    if (cap == 0 || channels.empty())
+    {
+        std::fill (destination, destination + numSamples, 0.0f);
+        return;
+    }
+
+    // The readable window is [oldest, written); everything else reads as silence.
+    const auto oldest = written > cap ? written - cap : 0;
+    const auto begin = std::clamp (firstIndex, oldest, std::max (oldest, written));
+    const auto end = std::clamp (firstIndex + count, begin, std::max (begin, written));
+    const auto leading = std::min (count, begin - std::min (begin, firstIndex));
+
+    std::fill (destination, destination + leading, 0.0f);
+
+    const auto c = (size_t) std::clamp (channel, 0, (int) channels.size() - 1);
+    const auto* source = channels[c].get();
+    auto* out = destination + leading;
+    auto index = begin;
+
+    while (index < end)
+    {
+        const auto pos = index % cap;
+        const auto run = std::min (end - index, cap - pos);
+
+        for (uint64_t i = 0; i < run; ++i)
+            out[i] = source[pos + i].load (std::memory_order_relaxed);
+
+        out += run;
+        index += run;
+    }
+
+    std::fill (out, destination + numSamples, 0.0f);
+}

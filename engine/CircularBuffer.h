@@ -23,6 +23,10 @@ public:
         A channel outside the ring reads the nearest one. */
     float read (int channel, uint64_t index) const noexcept;
 
+    /** numSamples samples from absolute index firstIndex on, as read() gives them, copied in runs
+        rather than one lookup per sample (a trigger copies whole bars on the audio thread). */
+    void readSpan (int channel, uint64_t firstIndex, float* destination, int numSamples) const noexcept;
+
     int getNumChannels() const noexcept { return (int) channels.size(); }
 
     std::atomic<int> capacity { 0 };

@@ -1,0 +1,210 @@
+#include "engine/StutterModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kHalfPi = 1.57079632679489661923f;
+}
+
+void StutterModule::prepare (double newSampleRate, int numChannels, int maxSamples)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    capacity = std::max (maxSamples, 256);
+    channels = numChannels < 2 ? 1 : 2;
+
+    for (int c = 0; c < 2; ++c)
+        fragment[(size_t) c].assign (c < channels ? (size_t) capacity : 0, 0.0f);
+
+    active = false;
+    position = 0.0;
+    fragmentLength = 0;
+    passCompleted = false;
+}
+
+void StutterModule::reset() noexcept
+{
+    active = false;
+    position = 0.0;
+    fragmentLength = 0;
+    passCompleted = false;
+}
+
+int StutterModule::smoothingSamplesFor (float ms) const noexcept
+{
+    const auto seconds = ms < 1.0f ? 0.001f : std::min (ms, 50.0f) * 0.001f;
+    return (int) ((float) sampleRate * seconds);
+}
+
+int StutterModule::clampLength (int length, int upper) noexcept
+{
+    // A loop is never shorter than 32 samples unless the whole fragment is.
+    return std::clamp (length, std::min (kShortestLoop, upper), upper);
+}
+
+void StutterModule::trigger (const CircularBuffer& capture, int captureSamples, int loopSamples, float smoothingMs,
+                             bool shouldReverse) noexcept
+{
+    const auto written = capture.totalWritten.load();
+
+    if (written == 0 || capacity == 0)
+        return;
+
+    smoothing = smoothingSamplesFor (smoothingMs);
+
+    const auto ringCapacity = (uint64_t) std::max (0, capture.capacity.load());
+    const auto avail = (int) std::min ({ written, ringCapacity, (uint64_t) capacity });
+
+    if (avail < 1)
+        return;
+
+    fragmentLength = std::clamp (std::max (captureSamples, loopSamples), std::min (kShortestLoop, avail), avail);
+
+    for (int c = 0; c < channels; ++c)
+        capture.readSpan (c, written - (uint64_t) fragmentLength, fragment[(size_t) c].data(), fragmentLength);
+
+    reverse = shouldReverse;
+    position = 0.0;
+    passCompleted = false;
+    active = true;
+    loopLength = clampLength (loopSamples, fragmentLength);
+    crossfade = std::min (loopLength / 4, smoothing);
+}
+
+void StutterModule::setLoopLength (int loopSamples) noexcept
+{
+    if (! active || fragmentLength <= 0)
+        return;
+
+    const auto length = clampLength (loopSamples, fragmentLength);
+
+    if (length == loopLength)
+        return;
+
+    loopLength = length;
+    crossfade = std::min (length / 4, smoothing);
+
+    if (position >= (double) length)
+        position = std::fmod (position, (double) length);
+}
+
+void StutterModule::setSmoothingMs (float ms) noexcept
+{
+    smoothing = smoothingSamplesFor (ms);
+
+    if (loopLength > 0)
+        crossfade = std::min (loopLength / 4, smoothing);
+}
+
+float StutterModule::sampleAt (const float* source, double p, bool afterFirstPass) const noexcept
+{
+    const auto L = loopLength;
+    const auto X = crossfade;
+    const auto base = fragmentLength - L;
+    const auto last = L - 1;
+
+    const auto indexOf = [this, base] (double pos)
+    { return std::clamp (base + (int) std::max (0.0, pos), 0, fragmentLength - 1); };
+
+    const auto forwardOrBack = [reversed = reverse, last] (double pos) { return reversed ? (double) last - pos : pos; };
+
+    if (X < 1)
+        return source[indexOf (forwardOrBack (p))];
+
+    if (seamHasPreRoll())
+    {
+        if (! reverse)
+        {
+            // The tail fades into the input that led up to the loop start, which then continues
+            // seamlessly into the loop's first sample at the wrap.
+            if (p >= (double) (L - X))
+            {
+                const auto t = p - (double) (L - X);
+                const auto angle = (float) (t / X) * kHalfPi;
+                const auto lead = std::clamp (base - X + (int) t, 0, fragmentLength - 1);
+                return source[indexOf (p)] * std::cos (angle) + std::sin (angle) * source[lead];
+            }
+
+            return source[indexOf (p)];
+        }
+
+        // Backwards the previous pass ends on the loop's oldest sample; its reading continues into
+        // the older input while the newest end fades in.
+        if (afterFirstPass && p < (double) X)
+        {
+            const auto angle = (float) (p / X) * kHalfPi;
+            const auto trail = std::clamp (base - 1 - (int) p, 0, fragmentLength - 1);
+            return source[indexOf ((double) last - p)] * std::sin (angle) + std::cos (angle) * source[trail];
+        }
+
+        return source[indexOf ((double) last - p)];
+    }
+
+    // Not enough older input: blend the tail with the loop's own head instead.
+    if (p >= (double) (L - X))
+    {
+        const auto t = p - (double) (L - X);
+        const auto angle = (float) (t / X) * kHalfPi;
+        return source[indexOf (forwardOrBack (p))] * std::cos (angle)
+               + std::sin (angle) * source[indexOf (forwardOrBack (t))];
+    }
+
+    return source[indexOf (forwardOrBack (p))];
+}
+
+void StutterModule::advance (double& p, bool& afterFirstPass) const noexcept
+{
+    p += 1.0;
+
+    if (p >= (double) loopLength)
+    {
+        // Without pre-roll the head's first crossfade samples were already heard in the seam.
+        p = seamHasPreRoll() ? 0.0 : (double) crossfade;
+        afterFirstPass = true;
+    }
+}
+
+void StutterModule::process (float* const* channelData, int numChannels, int startSample, int numSamples) noexcept
+{
+    if (! active || loopLength < 1 || numSamples < 1)
+        return;
+
+    auto endPosition = position;
+    auto endCompleted = passCompleted;
+
+    if (numChannels < 1 || channelData == nullptr)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            advance (endPosition, endCompleted);
+    }
+
+    for (int k = 0; k < numChannels && channelData != nullptr; ++k)
+    {
+        const auto* source = fragment[(size_t) std::min (k, channels - 1)].data();
+        auto* out = channelData[k] + startSample;
+        auto p = position;
+        auto completed = passCompleted;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            out[i] = sampleAt (source, p, completed);
+            advance (p, completed);
+        }
+
+        endPosition = p;
+        endCompleted = completed;
+    }
+
+    position = endPosition;
+    passCompleted = endCompleted;
+}
+
+float StutterModule::readFragmentSample (int channel, double atPosition) const noexcept
+{
+    if (fragmentLength < 1 || loopLength < 1)
+        return 0.0f;
+
+    const auto* source = fragment[(size_t) std::clamp (channel, 0, channels - 1)].data();
+    return sampleAt (source, atPosition, passCompleted);
+}
