@@ -1,0 +1,53 @@
+#include "engine/CrushModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+void CrushModule::prepare (double, int numChannels) noexcept
+{
+    channels = numChannels < 2 ? 1 : 2;
+    reset();
+}
+
+void CrushModule::reset() noexcept
+{
+    holdCounter = 0;
+    held[0] = held[1] = 0.0f;
+    mixRamp.snapToNext();
+}
+
+void CrushModule::process (float* const* channelData, int numChannels, int startSample, int numSamples) noexcept
+{
+    if (numSamples < 1)
+        return;
+
+    const int processed = std::max (0, std::min (channels, numChannels));
+    const int hold = std::max (1, holdSamples);
+    const float steps = levels >= 1.0f ? levels : 1.0f;
+    const float mixTarget = std::clamp (mix, 0.0f, 1.0f);
+    const float mixStep = mixRamp.begin (mixTarget, numSamples);
+    float wet = mixRamp.current;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        wet += mixStep;
+
+        if (holdCounter < 1)
+        {
+            holdCounter = hold;
+
+            for (int c = 0; c < processed; ++c)
+                held[c] = std::round (steps * channelData[c][startSample + i]) / steps;
+        }
+
+        for (int c = 0; c < processed; ++c)
+        {
+            float& sample = channelData[c][startSample + i];
+            sample = (1.0f - wet) * sample + wet * held[c];
+        }
+
+        --holdCounter;
+    }
+
+    mixRamp.end (mixTarget);
+}

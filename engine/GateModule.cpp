@@ -1,0 +1,66 @@
+#include "engine/GateModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+void GateModule::prepare (double newSampleRate, int) noexcept
+{
+    if (newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+
+    reset();
+}
+
+void GateModule::reset() noexcept
+{
+    envelope = 1.0f;
+    closedLevelRamp.snapToNext();
+}
+
+void GateModule::process (float* const* channels, int numChannels, int startSample, int numSamples,
+                          long long samplesSinceTrigger) noexcept
+{
+    if (numSamples < 1)
+        return;
+
+    const int step = std::max (1, stepSamples);
+    const long long elapsed = std::max (0LL, samplesSinceTrigger);
+    long long stepIndex = elapsed / step;
+    int positionInStep = (int) (elapsed % step);
+
+    const float closedTarget = std::clamp (closedLevel, 0.0f, 1.0f);
+    const float closedStep = closedLevelRamp.begin (closedTarget, numSamples);
+    float closed = closedLevelRamp.current;
+
+    float* left = numChannels >= 1 ? channels[0] + startSample : nullptr;
+    float* right = numChannels >= 2 ? channels[1] + startSample : nullptr;
+    float env = envelope;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        closed += closedStep;
+        const bool open = ((pattern >> (int) (stepIndex & 7)) & 1) != 0;
+        const float target = open ? 1.0f : closed;
+        const float difference = target - env;
+        env += (difference > 0.0f ? attackCoefficient : releaseCoefficient) * difference;
+
+        // A fully closed step would otherwise let the envelope creep down into denormals.
+        if (std::abs (target - env) < 1.0e-9f)
+            env = target;
+
+        if (left != nullptr)
+            left[i] *= env;
+
+        if (right != nullptr)
+            right[i] *= env;
+
+        if (++positionInStep >= step)
+        {
+            positionInStep = 0;
+            ++stepIndex;
+        }
+    }
+
+    envelope = env;
+    closedLevelRamp.end (closedTarget);
+}

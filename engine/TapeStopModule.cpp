@@ -1,0 +1,82 @@
+#include "engine/TapeStopModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+void TapeStopModule::prepare (double newSampleRate, int numChannels)
+{
+    if (newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+
+    channels = numChannels < 2 ? 1 : 2;
+    lineLength = std::max (4, (int) (8.0 * sampleRate));
+
+    for (auto& line : lines)
+        line.assign ((size_t) lineLength, 0.0f);
+
+    writePosition = 0.0;
+    readPosition = 0.0;
+}
+
+void TapeStopModule::reset() noexcept
+{
+    for (auto& line : lines)
+        std::fill (line.begin(), line.end(), 0.0f);
+
+    writePosition = 0.0;
+    readPosition = 0.0;
+}
+
+double TapeStopModule::speedAt (double progress, double exponent) noexcept
+{
+    const double p = std::clamp (progress, 0.0, 1.0);
+    return std::max (0.0, 1.0 - std::pow (p, exponent));
+}
+
+void TapeStopModule::process (float* const* channelData, int numChannels, int startSample, int numSamples,
+                              double progress, double progressStep) noexcept
+{
+    if (numSamples < 1 || lineLength < 4)
+        return;
+
+    const int processed = std::max (0, std::min (channels, numChannels));
+    const long long length = lineLength;
+    const double exponent = curveExponent;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const int writeIndex = (int) ((long long) writePosition % length);
+
+        for (int c = 0; c < processed; ++c)
+            lines[c][(size_t) writeIndex] = channelData[c][startSample + i];
+
+        const double speed = speedAt (progress + i * progressStep, exponent);
+
+        if (processed > 0)
+        {
+            if (writePosition - readPosition < (double) (length - 2))
+            {
+                const double gain = std::pow (speed, 0.4);
+                const auto r = (long long) readPosition;
+                const float fraction = (float) (readPosition - (double) r);
+                const int index0 = (int) (r % length);
+                const int index1 = index0 + 1 == lineLength ? 0 : index0 + 1;
+
+                for (int c = 0; c < processed; ++c)
+                {
+                    const auto& line = lines[c];
+                    const float value = line[(size_t) index0] * (1.0f - fraction) + line[(size_t) index1] * fraction;
+                    channelData[c][startSample + i] = (float) (value * gain);
+                }
+            }
+            else
+            {
+                for (int c = 0; c < processed; ++c)
+                    channelData[c][startSample + i] = 0.0f;
+            }
+        }
+
+        readPosition += speed;
+        writePosition += 1.0;
+    }
+}
