@@ -1,0 +1,79 @@
+#include "engine/FilterModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+void FilterModule::prepare (double newSampleRate, int numChannels)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    channelCount = numChannels < 2 ? 1 : 2;
+    reset();
+}
+
+void FilterModule::reset() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+        ic1[c] = ic2[c] = 0.0f;
+
+    smoothedCutoff = -1.0f;
+}
+
+void FilterModule::process (float* const* channels, int numChannels, int startSample, int numSamples, double progress,
+                            double progressStep) noexcept
+{
+    if (numSamples < 1)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int c = channels != nullptr ? std::clamp (numChannels, 0, channelCount) : 0;
+    const auto sr = (float) sampleRate;
+    const float nyquistLimit = 0.45f * sr;
+    const float k = 2.0f - 1.9f * resonance;
+    const float piOverRate = juce::MathConstants<float>::pi / sr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto p = (float) std::clamp (progress + (double) i * progressStep, 0.0, 1.0);
+        const float target = std::clamp (cutoff * std::exp2 (sweep * p), 20.0f, std::max (20.0f, nyquistLimit));
+
+        if (smoothedCutoff < 0.0f)
+            smoothedCutoff = target;
+        else
+            smoothedCutoff += 0.002f * (target - smoothedCutoff);
+
+        const float g = std::tan (smoothedCutoff * piOverRate);
+        const float a1 = 1.0f / (1.0f + g * (g + k));
+        const float a2 = g * a1;
+        const float a3 = g * a2;
+
+        for (int ch = 0; ch < c; ++ch)
+        {
+            float& sample = channels[ch][startSample + i];
+            const float x = sample;
+            const float u = x - ic2[ch];
+            const float band = a1 * ic1[ch] + a2 * u;
+            const float low = ic2[ch] + a2 * ic1[ch] + a3 * u;
+            ic1[ch] = 2.0f * band - ic1[ch];
+            ic2[ch] = 2.0f * low - ic2[ch];
+
+            if (type == lowPass)
+                sample = low;
+            else if (type == highPass)
+                sample = x - k * band - low;
+            else
+                sample = band;
+        }
+    }
+
+    // The states decay towards zero in silence; keep them out of the denormal range between blocks.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (std::abs (ic1[ch]) < 1.0e-20f)
+            ic1[ch] = 0.0f;
+        if (std::abs (ic2[ch]) < 1.0e-20f)
+            ic2[ch] = 0.0f;
+    }
+}

@@ -1,0 +1,89 @@
+#include "engine/FlangerModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+void FlangerModule::prepare (double newSampleRate, int numChannels)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    channelCount = numChannels < 2 ? 1 : 2;
+
+    // The swept delay reaches 2 x depth + 2 samples; a few guard samples cover the float rounding of
+    // the depth, so even the deepest sweep reads real history instead of wrapping onto recent input.
+    lineLength = (int) (2.0 * kMaxSweepDepthSeconds * sampleRate) + 8;
+
+    for (auto& line : lines)
+        line.assign ((size_t) lineLength, 0.0f);
+
+    writeIndex = 0;
+    phase = 0.0;
+}
+
+void FlangerModule::reset() noexcept
+{
+    for (auto& line : lines)
+        std::fill (line.begin(), line.end(), 0.0f);
+
+    writeIndex = 0;
+    phase = 0.0;
+}
+
+void FlangerModule::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
+{
+    if (numSamples < 1)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int L = lineLength;
+    const int c = (channels != nullptr && L > 2) ? std::clamp (numChannels, 0, channelCount) : 0;
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    constexpr double quarterTurn = juce::MathConstants<double>::halfPi;
+    const bool shifted = stereo && c >= 2;
+    const float maxDelay = (float) L - 2.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (c > 0)
+        {
+            const auto s0 = (float) std::sin (phase);
+            const auto s1 = shifted ? (float) std::sin (phase + quarterTurn) : s0;
+
+            for (int ch = 0; ch < c; ++ch)
+            {
+                float* line = lines[(size_t) ch].data();
+                float& sample = channels[ch][startSample + i];
+                const float x = sample;
+
+                const float delay = std::clamp (sweepDepth * (ch == 0 ? s0 : s1) + centre, 1.0f, maxDelay);
+                float read = (float) writeIndex - delay;
+
+                if (read < 0.0f)
+                    read += (float) L;
+
+                const float base = std::floor (read);
+                const float f = read - base;
+                int r = (int) base;
+
+                if (r >= L)
+                    r -= L;
+
+                const int next = r + 1 < L ? r + 1 : 0;
+                const float y = line[r] * (1.0f - f) + line[next] * f;
+
+                line[writeIndex] = feedback * y + x;
+                sample = (1.0f - mix) * x + y * mix;
+            }
+        }
+
+        if (++writeIndex >= L)
+            writeIndex = 0;
+
+        phase += phaseStep;
+
+        if (phase > twoPi)
+            phase -= twoPi * std::floor (phase / twoPi);
+    }
+}

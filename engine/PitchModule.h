@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+/** Two-tap delay-line pitch shifter: two read taps half a window apart move through a short line at a
+    speed set by the pitch ratio, each weighted by a sine window, so one tap is always far from its jump.
+    The ratio glides from its current value to the target with a one-pole coefficient. */
+class PitchModule
+{
+public:
+    /** Sizes the window (35 ms, at least 256 samples) and the lines. Allocates. */
+    void prepare (double newSampleRate, int numChannels);
+
+    /** Silent lines, write index and phase 0, ratio 1. */
+    void reset() noexcept;
+
+    /** Starts a Gesture: the ratio returns to 1 so the shift glides in from the unshifted pitch. When the
+        voice (or this module) was silent until now the lines are cleared too, so the taps can never
+        replay audio of an earlier Gesture. */
+    void trigger (bool fromSilence) noexcept;
+
+    /** Shifts min(prepared channels, numChannels) channels in place. */
+    void process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
+
+    int getWriteIndex() const noexcept { return writeIndex; }
+    double getPhase() const noexcept { return phase; }
+
+    double sampleRate = 48000.0;
+    int channelCount = 1;
+    int window = 1680; // tap period in samples
+    int lineLength = 3424; // 2 x window + 64
+    double ratio = 1.0; // current pitch ratio
+    double targetRatio = 1.0; // written by the voice
+    double glide = 1.0; // one-pole coefficient of the glide; written by the voice
+
+private:
+    int writeIndex = 0;
+    double phase = 0.0; // delay of the first tap in samples, 0 .. window
+    std::array<std::vector<float>, 2> lines;
+};

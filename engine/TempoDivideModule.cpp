@@ -1,0 +1,141 @@
+#include "engine/TempoDivideModule.h"
+
+#include "engine/CircularBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+void TempoDivideModule::prepare (double newSampleRate, int numChannels)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    capacity = std::max ((int) (kStoreSeconds * sampleRate), 255) + 1;
+    channelCount = numChannels < 2 ? 1 : 2;
+
+    // The seam never crossfades longer than the longest smoothing time, so that much lead-in suffices.
+    leadInCapacity = smoothingSamplesFor ((float) kMaxSmoothingMs);
+
+    for (auto& channel : fragment)
+        channel.assign ((size_t) (leadInCapacity + capacity), 0.0f);
+
+    reset();
+}
+
+void TempoDivideModule::reset() noexcept
+{
+    active = false;
+    position = 0.0;
+    fragmentLength = 0;
+    leadIn = 0;
+}
+
+int TempoDivideModule::smoothingSamplesFor (float smoothingMs) const noexcept
+{
+    const float seconds = smoothingMs < 1.0f ? 0.001f : std::min (smoothingMs, (float) kMaxSmoothingMs) * 0.001f;
+    return (int) ((float) sampleRate * seconds);
+}
+
+void TempoDivideModule::trigger (const CircularBuffer& capture, int lengthSamples, float newRate,
+                                 float smoothingMs) noexcept
+{
+    const auto written = capture.totalWritten.load();
+    const auto ringCapacity = (uint64_t) std::max (0, capture.capacity.load());
+
+    if (written == 0 || capacity <= 0 || ringCapacity == 0 || fragment[0].empty())
+        return;
+
+    const int smoothing = smoothingSamplesFor (smoothingMs);
+    const auto kept = std::min (written, ringCapacity);
+    const int avail = (int) std::min (kept, (uint64_t) capacity);
+    const int length = std::clamp (lengthSamples, std::min (64, avail), avail);
+
+    fragmentLength = length;
+    crossfade = std::min (length / 4, smoothing);
+
+    // The input just before the stretch lets the seam run into the stretch's start in time; any
+    // crossfade the voice may choose later is at most a quarter of the stretch and the longest smoothing.
+    const auto before = (int) std::min (kept - (uint64_t) length, (uint64_t) leadInCapacity);
+    leadIn = std::min (before, length / 4);
+
+    const auto first = written - (uint64_t) length - (uint64_t) leadIn;
+    const int total = leadIn + length;
+
+    for (int c = 0; c < channelCount; ++c)
+    {
+        auto* dest = fragment[(size_t) c].data();
+
+        for (int i = 0; i < total; ++i)
+            dest[i] = capture.read (c, first + (uint64_t) i);
+    }
+
+    position = 0.0;
+    rate = std::clamp ((double) newRate, 0.2, 4.0);
+    active = true;
+}
+
+void TempoDivideModule::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
+{
+    const int N = std::min (fragmentLength, capacity);
+
+    if (! active || N < 1 || numSamples < 1 || fragment[0].empty())
+        return;
+
+    const int X = std::clamp (crossfade, 0, leadIn > 0 ? std::min (leadIn, N / 2) : N / 2);
+    const int S = N - X;
+    const int lastStored = leadIn + N - 1;
+
+    // With a lead-in the seam blends into the input that preceded the stretch and the wrap returns to the
+    // stretch's start, so every pass lasts N / rate. Without one, later passes start after the crossfade.
+    const int seamSource = leadIn > 0 ? leadIn - X : 0;
+    const int restart = leadIn > 0 ? 0 : X;
+    const double r = rate >= 0.2 ? std::min (rate, 4.0) : 0.2;
+    const int outChannels = channels != nullptr ? std::max (0, numChannels) : 0;
+    constexpr float halfPi = juce::MathConstants<float>::halfPi;
+
+    double p = (position >= 0.0 && position < (double) N) ? position : 0.0;
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        const int i0 = std::clamp ((int) p, 0, N - 1);
+        const auto f = (float) (p - i0);
+        const int i1 = std::min (i0 + 1, N - 1);
+        const bool inSeam = X >= 1 && p >= (double) S;
+
+        float fadeOut = 1.0f, fadeIn = 0.0f, g = 0.0f;
+        int j0 = 0, j1 = 0;
+
+        if (inSeam)
+        {
+            const double d = p - (double) S;
+            const float angle = (float) d / (float) X * halfPi;
+            fadeOut = std::cos (angle);
+            fadeIn = std::sin (angle);
+
+            const double q = (double) seamSource + d;
+            j0 = std::clamp ((int) q, 0, lastStored);
+            g = (float) (q - j0);
+            j1 = std::min (j0 + 1, lastStored);
+        }
+
+        for (int k = 0; k < outChannels; ++k)
+        {
+            const float* src = fragment[(size_t) std::min (k, channelCount - 1)].data();
+            const float* stretch = src + leadIn;
+            const float a = stretch[i0] * (1.0f - f) + stretch[i1] * f;
+            float out = a;
+
+            if (inSeam)
+                out = a * fadeOut + fadeIn * (src[j0] * (1.0f - g) + src[j1] * g);
+
+            channels[k][startSample + s] = out;
+        }
+
+        p += r;
+
+        if (p >= (double) N)
+            p = (double) restart + std::fmod (p - (double) N, (double) (N - restart));
+    }
+
+    position = p;
+}
