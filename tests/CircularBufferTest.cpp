@@ -1,0 +1,115 @@
+#include "engine/CircularBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+namespace
+{
+/** A two-channel ring of 8 samples fed with ramps: left n, right -n for absolute sample n. */
+class CircularBufferTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ring.prepare (2, 8); }
+
+    void writeRamp (int numSamples)
+    {
+        std::vector<float> left ((size_t) numSamples), right ((size_t) numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[(size_t) i] = (float) next;
+            right[(size_t) i] = (float) -next;
+            ++next;
+        }
+
+        const float* channels[] = { left.data(), right.data() };
+        ring.write (channels, 2, numSamples);
+    }
+
+    CircularBuffer ring;
+    int next = 0;
+};
+} // namespace
+
+TEST (CircularBufferEmpty, ReadsGiveSilenceAndWritesDoNothing)
+{
+    CircularBuffer ring;
+    const float samples[] = { 1.0f, 2.0f };
+    const float* channels[] = { samples };
+
+    EXPECT_EQ (ring.read (0, 0), 0.0f);
+    ring.write (channels, 1, 2);
+    EXPECT_EQ (ring.totalWritten.load(), 0u);
+
+    ring.prepare (2, 0);
+    ring.write (channels, 1, 2);
+    EXPECT_EQ (ring.read (0, 0), 0.0f);
+    EXPECT_EQ (ring.totalWritten.load(), 0u);
+
+    ring.prepare (-1, -100); // a bad rate or channel count must not size anything negatively
+    EXPECT_EQ (ring.capacity.load(), 0);
+    EXPECT_EQ (ring.read (0, 0), 0.0f);
+}
+
+TEST_F (CircularBufferTest, KeepsTheNewestCapacitySamplesByAbsoluteIndex)
+{
+    writeRamp (5);
+    EXPECT_EQ (ring.read (0, 4), 4.0f);
+    EXPECT_EQ (ring.read (1, 4), -4.0f);
+    EXPECT_EQ (ring.read (0, 5), 0.0f); // not written yet
+
+    writeRamp (6); // wraps: 11 written, 3..10 kept
+    EXPECT_EQ (ring.totalWritten.load(), 11u);
+    EXPECT_EQ (ring.read (0, 3), 3.0f); // the oldest kept sample
+    EXPECT_EQ (ring.read (0, 2), 0.0f); // overwritten
+    EXPECT_EQ (ring.read (0, 10), 10.0f);
+}
+
+TEST_F (CircularBufferTest, ABlockLongerThanTheRingLeavesItsNewestSamples)
+{
+    writeRamp (3);
+    writeRamp (21); // 24 written, 16..23 kept
+    EXPECT_EQ (ring.totalWritten.load(), 24u);
+
+    for (uint64_t i = 16; i < 24; ++i)
+        EXPECT_EQ (ring.read (0, i), (float) i);
+
+    EXPECT_EQ (ring.read (0, 15), 0.0f);
+
+    writeRamp (1); // lands after the wrapped block
+    EXPECT_EQ (ring.read (0, 24), 24.0f);
+    EXPECT_EQ (ring.read (0, 17), 17.0f);
+}
+
+TEST_F (CircularBufferTest, ChannelIndicesOutsideTheRingReadTheNearestChannel)
+{
+    writeRamp (2);
+    EXPECT_EQ (ring.read (5, 1), -1.0f);
+    EXPECT_EQ (ring.read (-3, 1), 1.0f);
+}
+
+TEST_F (CircularBufferTest, AMonoSourceFillsBothChannels)
+{
+    const float mono[] = { 0.5f, -0.25f };
+    const float* channels[] = { mono };
+    ring.write (channels, 1, 2);
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        EXPECT_EQ (ring.read (channel, 0), 0.5f);
+        EXPECT_EQ (ring.read (channel, 1), -0.25f);
+    }
+}
+
+TEST_F (CircularBufferTest, PreparingAgainEmptiesTheRingAndRestartsTheCount)
+{
+    writeRamp (6);
+    ring.prepare (2, 8);
+    EXPECT_EQ (ring.totalWritten.load(), 0u);
+
+    writeRamp (1);
+    EXPECT_EQ (ring.read (0, 0), 6.0f);
+    EXPECT_EQ (ring.read (0, 1), 0.0f);
+}
