@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CircularBuffer.h"
+#include "engine/GestureBank.h"
 #include "engine/TempoClock.h"
 #include "engine/VxParameters.h"
 
@@ -69,6 +70,7 @@ public:
 
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
+    GestureBank bank { apvts };
     TempoClock tempoClock;
     CircularBuffer captureBuffer;
 

@@ -1,0 +1,247 @@
+#include "engine/GestureBank.h"
+
+#include "engine/GestureTreeIds.h"
+#include "engine/SafeValues.h"
+
+#include <cmath>
+
+using namespace vx::gesturetree;
+
+namespace
+{
+bool storedValueIsUnsafe (double stored, float safe) noexcept
+{
+    // Float rounding alone is no reason to rewrite a node.
+    const auto tolerance = 1.0e-6 * juce::jmax (1.0, std::abs (stored));
+    return ! std::isfinite (stored) || std::abs ((double) safe - stored) > tolerance;
+}
+} // namespace
+
+GestureBank::GestureBank (juce::AudioProcessorValueTreeState& parameterState) : apvts (parameterState)
+{
+    for (int i = 0; i < kNumFields; ++i)
+    {
+        const auto& def = vx::fields::defs[(size_t) i];
+        propertyIds[(size_t) i] = juce::Identifier (vx::fields::treePropertyName (i));
+        fieldParameters[(size_t) i] = apvts.getParameter (def.id);
+        apvts.addParameterListener (def.id, this);
+
+        for (auto& snapshot : snapshots)
+            snapshot[(size_t) i].store (def.defaultValue);
+    }
+
+    reattach();
+    startTimerHz (kTimerHz);
+}
+
+GestureBank::~GestureBank()
+{
+    stopTimer();
+
+    for (const auto& def : vx::fields::defs)
+        apvts.removeParameterListener (def.id, this);
+}
+
+void GestureBank::reattach()
+{
+    // The snapshots are about to be reloaded from the tree, so edits of the previous tree that
+    // nobody flushed have nowhere left to go.
+    pendingEditSlots.store (0);
+
+    ensureTreeShape();
+    loadSnapshotsFromTree();
+    pushSlotToParams (selectedSlot.load());
+}
+
+void GestureBank::ensureTreeShape()
+{
+    auto gestures = getGesturesTree();
+
+    if (! gestures.isValid())
+    {
+        gestures = juce::ValueTree (kGesturesId);
+        apvts.state.appendChild (gestures, nullptr);
+    }
+
+    const auto legacyCount = juce::jmin (gestures.getNumChildren(), kSlotsPerBank);
+
+    for (int i = 0; i < legacyCount; ++i)
+    {
+        auto child = gestures.getChild (i);
+
+        if (child.getProperty (kNameId).toString() == "G" + juce::String (i + 1))
+            child.setProperty (kNameId, kNoteNames[(size_t) i], nullptr);
+    }
+
+    while (gestures.getNumChildren() < kNumSlots)
+    {
+        const auto k = gestures.getNumChildren();
+        juce::ValueTree node (kGestureId);
+        node.setProperty (kNameId, kNoteNames[(size_t) (k % kSlotsPerBank)], nullptr);
+        node.setProperty (kColourId, k % kSlotsPerBank, nullptr);
+
+        for (int i = 0; i < kNumFields; ++i)
+            node.setProperty (propertyIds[(size_t) i], (double) vx::fields::defs[(size_t) i].defaultValue, nullptr);
+
+        gestures.appendChild (node, nullptr);
+    }
+
+    if (! gestures.hasProperty (kSelectedId))
+        gestures.setProperty (kSelectedId, 0, nullptr);
+
+    gestures.removeProperty (kLegacyActiveBankId, nullptr);
+}
+
+void GestureBank::loadSnapshotsFromTree()
+{
+    for (int k = 0; k < kNumSlots; ++k)
+        loadSnapshotFromNode (k, gestureNodeAt (k));
+
+    selectedSlot.store (vx::safe::clampedInt (getGesturesTree().getProperty (kSelectedId), 0, kSlotsPerBank - 1, 0));
+}
+
+void GestureBank::loadSnapshotFromNode (int absoluteSlot, juce::ValueTree node)
+{
+    auto& snapshot = snapshots[(size_t) absoluteSlot];
+
+    for (int i = 0; i < kNumFields; ++i)
+    {
+        const auto& id = propertyIds[(size_t) i];
+        const auto fallback = vx::fields::defs[(size_t) i].defaultValue;
+        auto value = fallback;
+
+        if (node.hasProperty (id))
+        {
+            const auto stored = (double) node.getProperty (id);
+            value = vx::safe::clampToParameter (fieldParameters[(size_t) i], fallback, stored);
+
+            // Keep the node in step with what plays, so the bad value is not saved again.
+            if (storedValueIsUnsafe (stored, value))
+                node.setProperty (id, (double) value, nullptr);
+        }
+
+        snapshot[(size_t) i].exchange (value);
+    }
+}
+
+void GestureBank::pushSlotToParams (int slot)
+{
+    const PushGuard guard (isPushing);
+    const auto& snapshot = snapshots[(size_t) absoluteSlotInActiveBank (slot)];
+
+    for (int i = 0; i < kNumFields; ++i)
+        if (auto* parameter = fieldParameters[(size_t) i])
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (snapshot[(size_t) i].load()));
+}
+
+void GestureBank::selectSlot (int slot)
+{
+    const auto clamped = juce::jlimit (0, kSlotsPerBank - 1, slot);
+
+    if (clamped == selectedSlot.load())
+        return;
+
+    selectedSlot.store (clamped);
+    getGesturesTree().setProperty (kSelectedId, clamped, nullptr);
+    pushSlotToParams (clamped);
+}
+
+void GestureBank::setActiveBank (int bank)
+{
+    const auto clamped = juce::jlimit (0, kNumBanks - 1, bank);
+
+    if (clamped == activeBank.load())
+        return;
+
+    activeBank.store (clamped);
+    pushSlotToParams (selectedSlot.load());
+}
+
+void GestureBank::resyncParametersFromState()
+{
+    const PushGuard guard (isPushing);
+
+    for (auto* parameter : apvts.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (auto* raw = apvts.getRawParameterValue (ranged->paramID))
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 (raw->load()));
+}
+
+void GestureBank::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (isPushing.load())
+        return;
+
+    const auto absoluteSlot = selectedAbsoluteSlot();
+    const auto field = vx::fields::indexOf (parameterID);
+
+    if (field < 0)
+        return;
+
+    const auto fallback = vx::fields::defs[(size_t) field].defaultValue;
+    const auto safe = vx::safe::clampToParameter (fieldParameters[(size_t) field], fallback, newValue);
+
+    snapshots[(size_t) absoluteSlot][(size_t) field].exchange (safe);
+    pendingEditSlots.fetch_or (uint64_t { 1 } << absoluteSlot);
+}
+
+void GestureBank::timerCallback() { flushPendingEdit(); }
+
+void GestureBank::flushPendingEdit() { writePendingSlots (pendingEditSlots.exchange (0)); }
+
+void GestureBank::writePendingSlots (uint64_t mask)
+{
+    for (int k = 0; k < kNumSlots && mask != 0; ++k, mask >>= 1)
+        if ((mask & 1) != 0)
+            writeSlotToTreeAt (k);
+}
+
+void GestureBank::writePendingSlotsInto (juce::ValueTree& stateCopy) const
+{
+    auto gestures = stateCopy.getChildWithName (kGesturesId);
+    auto mask = pendingEditSlots.load();
+
+    for (int k = 0; k < kNumSlots && mask != 0; ++k, mask >>= 1)
+    {
+        if ((mask & 1) == 0)
+            continue;
+
+        auto node = gestures.getChild (k);
+
+        if (node.hasType (kGestureId))
+            writeSnapshotToNode (k, node);
+    }
+}
+
+void GestureBank::writeSlotToTreeAt (int absoluteSlot)
+{
+    if (absoluteSlot < 0 || absoluteSlot >= kNumSlots)
+        return;
+
+    auto node = gestureNodeAt (absoluteSlot);
+
+    if (node.isValid())
+        writeSnapshotToNode (absoluteSlot, node);
+}
+
+void GestureBank::writeSnapshotToNode (int absoluteSlot, juce::ValueTree& node) const
+{
+    const auto& snapshot = snapshots[(size_t) absoluteSlot];
+
+    for (int i = 0; i < kNumFields; ++i)
+        node.setProperty (propertyIds[(size_t) i], (double) snapshot[(size_t) i].load(), nullptr);
+}
+
+juce::ValueTree GestureBank::getGesturesTree() const { return apvts.state.getChildWithName (kGesturesId); }
+
+juce::ValueTree GestureBank::gestureNodeAt (int absoluteSlot) const
+{
+    auto node = getGesturesTree().getChild (absoluteSlot);
+    return node.hasType (kGestureId) ? node : juce::ValueTree();
+}
+
+int GestureBank::absoluteSlotInActiveBank (int slot) const noexcept
+{
+    return juce::jlimit (0, kSlotsPerBank - 1, slot)
+           + kSlotsPerBank * juce::jlimit (0, kNumBanks - 1, activeBank.load());
+}

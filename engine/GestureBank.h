@@ -1,0 +1,128 @@
+#pragma once
+
+#include "engine/VxParameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+/** The 64 Gestures (4 banks of 16 slots), kept twice: as lock-free snapshots the audio thread
+    reads, and as GESTURE nodes of the parameter state's tree, which the plug-in state, presets and
+    undo snapshots store. The bank keeps the snapshots, the tree and the 60 live parameters of the
+    selected Gesture in step. */
+class GestureBank
+    : public juce::AudioProcessorValueTreeState::Listener
+    , public juce::Timer
+{
+public:
+    static constexpr int kNumBanks = 4;
+    static constexpr int kSlotsPerBank = 16;
+    static constexpr int kNumSlots = kNumBanks * kSlotsPerBank;
+    static constexpr int kNumFields = vx::fields::kNumFields;
+    static constexpr int kTimerHz = 4;
+
+    using Snapshot = std::array<std::atomic<float>, kNumFields>;
+
+    explicit GestureBank (juce::AudioProcessorValueTreeState& parameterState);
+    ~GestureBank() override;
+
+    /** Re-binds the bank to whatever tree the parameter state now holds: shapes it, reloads every
+        snapshot from it and pushes the selected slot of the active bank into the parameters.
+        Whoever replaces the parameter state's tree calls this afterwards. Message thread. */
+    void reattach();
+
+    /** Migrates older trees: creates GESTURES and the 64 GESTURE children, renames legacy slot
+        names, adds "selectedGesture" and drops the legacy "activeBank". */
+    void ensureTreeShape();
+
+    /** Reads all 64 snapshots and the selected slot from the tree; unsafe values are made safe
+        (in the snapshot and in the node). Leaves the active bank alone. */
+    void loadSnapshotsFromTree();
+
+    /** Loads slot 0..15 of the active bank into the parameters, with the push guard raised. */
+    void pushSlotToParams (int slot);
+
+    /** Selects slot 0..15 of the active bank and pushes it; selecting the selected slot does nothing. */
+    void selectSlot (int slot);
+
+    /** Switches to bank 0..3 and pushes its selected slot; nothing is written to the tree. */
+    void setActiveBank (int bank);
+
+    /** Re-sends every parameter's current value to the host, ignoring the echoes. May run on the
+        thread that restores the state. */
+    void resyncParametersFromState();
+
+    /** The edit path: stores an edit of a Gesture field into the selected slot's snapshot and
+        marks the slot pending. Runs on any thread (the audio thread for MIDI-mapped controls), so it
+        takes no lock and allocates nothing. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** Writes every pending slot into its GESTURE node. */
+    void timerCallback() override;
+
+    /** Writes every pending slot into its GESTURE node now. Call before copying the state. */
+    void flushPendingEdit();
+
+    /** Writes the pending slots into a copy of the state tree instead of the live one, for copies
+        taken away from the message thread; the slots stay pending for the live tree. */
+    void writePendingSlotsInto (juce::ValueTree& stateCopy) const;
+
+    /** Whether any slot holds an edit not yet in its GESTURE node. */
+    bool hasPendingEdits() const noexcept { return pendingEditSlots.load() != 0; }
+
+    /** Writes the 60 fields of absolute slot 0..63 into its GESTURE node; name and colour stay. */
+    void writeSlotToTreeAt (int absoluteSlot);
+
+    /** The GESTURES child of the state's root (invalid when missing). */
+    juce::ValueTree getGesturesTree() const;
+
+    /** Absolute slot of slot 0..15 (clamped) in the active bank. */
+    int absoluteSlotInActiveBank (int slot) const noexcept;
+
+    /** Absolute slot of the selected slot of the active bank. */
+    int selectedAbsoluteSlot() const noexcept { return absoluteSlotInActiveBank (selectedSlot.load()); }
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState& apvts;
+
+    /** The Gestures: snapshots[bank * 16 + slot][field], fields in the order of vx::fields::defs,
+        values in parameter units. Never reallocated, read by the audio thread with relaxed loads. */
+    std::array<Snapshot, kNumSlots> snapshots;
+
+    std::array<juce::Identifier, kNumFields> propertyIds;
+
+    std::atomic<int> selectedSlot { 0 };
+    std::atomic<int> activeBank { 0 };
+
+    /** Absolute slots whose snapshot holds an edit not yet in the tree, one bit per slot. A set,
+        not a single slot, so that an edit survives when the selection moves before the next tick. */
+    std::atomic<uint64_t> pendingEditSlots { 0 };
+
+    std::atomic<bool> isPushing { false };
+
+    juce::ValueTree slotClipboard;
+    std::array<juce::ValueTree, kSlotsPerBank> bankClipboard;
+    bool hasBankClipboard = false;
+
+private:
+    /** Raises isPushing for its lifetime and restores the previous value afterwards. */
+    struct PushGuard
+    {
+        explicit PushGuard (std::atomic<bool>& flagToRaise) : flag (flagToRaise), previous (flag.exchange (true)) {}
+        ~PushGuard() { flag.store (previous); }
+
+        std::atomic<bool>& flag;
+        const bool previous;
+    };
+
+    juce::ValueTree gestureNodeAt (int absoluteSlot) const;
+    void loadSnapshotFromNode (int absoluteSlot, juce::ValueTree node);
+    void writeSnapshotToNode (int absoluteSlot, juce::ValueTree& node) const;
+    void writePendingSlots (uint64_t mask);
+
+    std::array<juce::RangedAudioParameter*, kNumFields> fieldParameters {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GestureBank)
+};

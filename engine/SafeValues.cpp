@@ -1,0 +1,91 @@
+#include "engine/SafeValues.h"
+
+#include "engine/VxParameters.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vx::safe
+{
+namespace
+{
+    const juce::Identifier kParamType { "PARAM" };
+    const juce::Identifier kIdProperty { "id" };
+    const juce::Identifier kValueProperty { "value" };
+
+    float parameterDefault (const juce::RangedAudioParameter& parameter)
+    {
+        return parameter.convertFrom0to1 (parameter.getDefaultValue());
+    }
+} // namespace
+
+float clampToParameter (const juce::RangedAudioParameter* parameter, float fallback, double value) noexcept
+{
+    if (! std::isfinite (value))
+        return fallback;
+
+    if (parameter == nullptr)
+    {
+        // Narrowing a huge double would give an infinite float.
+        const auto limit = (double) std::numeric_limits<float>::max();
+        return (float) juce::jlimit (-limit, limit, value);
+    }
+
+    const auto& range = parameter->getNormalisableRange();
+    return (float) juce::jlimit ((double) range.start, (double) range.end, value);
+}
+
+float fieldValue (const juce::AudioProcessorValueTreeState& state, int fieldIndex, double value)
+{
+    if (fieldIndex < 0 || fieldIndex >= vx::fields::kNumFields)
+        return clampToParameter (nullptr, 0.0f, value);
+
+    const auto& def = vx::fields::defs[(size_t) fieldIndex];
+    return clampToParameter (state.getParameter (def.id), def.defaultValue, value);
+}
+
+float parameterValue (const juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, double value)
+{
+    const auto field = vx::fields::indexOf (parameterId);
+
+    if (field >= 0)
+        return fieldValue (state, field, value);
+
+    if (auto* parameter = state.getParameter (parameterId))
+        return clampToParameter (parameter, parameterDefault (*parameter), value);
+
+    return clampToParameter (nullptr, 0.0f, value);
+}
+
+int clampedInt (const juce::var& value, int minimum, int maximum, int fallback) noexcept
+{
+    if (value.isVoid() || value.isUndefined())
+        return fallback;
+
+    const auto number = (double) value;
+
+    if (! std::isfinite (number))
+        return fallback;
+
+    return (int) juce::jlimit ((double) minimum, (double) maximum, number);
+}
+
+void sanitiseParameterNodes (const juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)
+{
+    for (auto child : tree)
+    {
+        if (! child.hasType (kParamType) || ! child.hasProperty (kValueProperty))
+            continue;
+
+        const auto id = child.getProperty (kIdProperty).toString();
+        const auto stored = (double) child.getProperty (kValueProperty);
+        const auto safe = parameterValue (state, id, stored);
+
+        // Float rounding alone is no reason to rewrite a node.
+        const auto tolerance = 1.0e-6 * juce::jmax (1.0, std::abs (stored));
+
+        if (! std::isfinite (stored) || std::abs ((double) safe - stored) > tolerance)
+            child.setProperty (kValueProperty, (double) safe, nullptr);
+    }
+}
+} // namespace vx::safe

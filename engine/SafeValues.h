@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vx::safe
+{
+/** A value that can go into a parameter or a Gesture snapshot without harm: a non-finite value
+    becomes the fallback, anything else is clamped to the parameter's range (not snapped to its
+    step). Without a parameter only the non-finite check applies. Values read from trees (state
+    blocks, presets, undo snapshots, clipboards) pass through here: an unchecked one can stall
+    the audio thread or index past a choice list. */
+float clampToParameter (const juce::RangedAudioParameter* parameter, float fallback, double value) noexcept;
+
+/** The safe value of Gesture field fieldIndex (0..59); its default stands in for non-finite input. */
+float fieldValue (const juce::AudioProcessorValueTreeState& state, int fieldIndex, double value);
+
+/** The safe value of any parameter by id; its default stands in for non-finite input.
+    An unknown id keeps finite values as they are and turns the rest into 0. */
+float parameterValue (const juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, double value);
+
+/** An integer read from a tree property: a non-finite or non-numeric value gives the fallback,
+    anything else is clamped to minimum..maximum before it is truncated. */
+int clampedInt (const juce::var& value, int minimum, int maximum, int fallback) noexcept;
+
+/** Rewrites the "value" of every PARAM child of a state tree that is present but unsafe (no undo). */
+void sanitiseParameterNodes (const juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree);
+} // namespace vx::safe
