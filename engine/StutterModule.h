@@ -27,6 +27,9 @@ public:
 
     void setSmoothingMs (float ms) noexcept;
 
+    /** Direction of play; may change while the loop runs. */
+    void setReverse (bool shouldReverse) noexcept { reverse = shouldReverse; }
+
     /** The signal passes unchanged from now on. */
     void stop() noexcept { active = false; }
 

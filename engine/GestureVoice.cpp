@@ -1,0 +1,342 @@
+#include "engine/GestureVoice.h"
+
+#include "engine/SendTail.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr float kHalfPi = 1.57079632679489661923f;
+
+int truncatedIndex (float value, int highest) noexcept { return std::clamp ((int) value, 0, highest); }
+
+int divisionSamples (const TempoClock& clock, float divisionField, int type) noexcept
+{
+    const auto& denominators = vx::params::divisionDenominators;
+    const auto denominator = denominators[(size_t) truncatedIndex (divisionField, (int) denominators.size() - 1)];
+    return clock.samplesForDivision (denominator, (TempoClock::DivisionType) std::clamp (type, 0, 2));
+}
+
+int clampToInt (long long value) noexcept
+{
+    return (int) std::clamp (value, 0LL, (long long) std::numeric_limits<int>::max());
+}
+} // namespace
+
+void GestureVoice::prepare (double newSampleRate, int newMaxBlockSize, int numChannels,
+                            const CircularBuffer* captureRing)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    maxBlockSize = std::max (0, newMaxBlockSize);
+    capture = captureRing;
+
+    const auto channels = std::clamp (numChannels, 1, 2);
+
+    stutter.prepare (sampleRate, channels, (int) (12.0 * sampleRate) + 1);
+    divide.prepare (sampleRate, channels);
+    gate.prepare (sampleRate, channels);
+    pitch.prepare (sampleRate, channels);
+    filter.prepare (sampleRate, channels);
+    flanger.prepare (sampleRate, channels);
+    drive.prepare (sampleRate, channels);
+    ringMod.prepare (sampleRate, channels);
+    crush.prepare (sampleRate, channels);
+    tape.prepare (sampleRate, channels);
+    destroyCrush.prepare (sampleRate, channels);
+    delay.prepare (sampleRate, channels);
+    reverb.prepare (sampleRate, channels);
+
+    for (auto& buffer : workBuffers)
+        buffer.assign ((size_t) maxBlockSize, 0.0f);
+
+    workChannels = { workBuffers[0].data(), workBuffers[1].data() };
+    sendChannels = { workBuffers[2].data(), workBuffers[3].data() };
+
+    tailLength = (long long) (4.0 * sampleRate);
+    reset();
+}
+
+void GestureVoice::reset() noexcept
+{
+    stutter.reset();
+    divide.reset();
+    gate.reset();
+    pitch.reset();
+    filter.reset();
+    flanger.reset();
+    drive.reset();
+    ringMod.reset();
+    crush.reset();
+    tape.reset();
+    destroyCrush.reset();
+    delay.reset();
+    reverb.reset();
+
+    fade = 0.0f;
+    gateTarget = 0.0f;
+    elapsed = 0;
+    tailSamples = 0;
+    publishedProgress.exchange (0.0f);
+    volume = 1.0f;
+    moduleOn.fill (false);
+}
+
+void GestureVoice::trigger (const Values& values, const TempoClock& clock, long long lengthSamples,
+                            long long barSamples, float repeatFactor) noexcept
+{
+    using namespace vx::fields;
+
+    const bool wasSounding = gateTarget > 0.5f || fade > kSilentFade;
+    const auto previouslyOn = moduleOn;
+    const bool sendsWereRinging = tailSamples > 0;
+
+    params = values;
+
+    const auto smoothingMs = std::clamp (values[stutterSmoothing], 1.0f, 50.0f);
+    fadeStep = 1.0f / (float) std::max ((double) smoothingMs * 0.001 * sampleRate, 1.0);
+
+    for (int m = 0; m < numModules; ++m)
+        moduleOn[(size_t) m] = isOn (values, m);
+
+    if (moduleOn[stutterModule] && capture != nullptr)
+    {
+        const auto division = divisionSamples (clock, values[stutterDivision], (int) values[stutterDivisionType]);
+        const auto repeat = std::clamp (repeatFactor, 0.25f, 4.0f);
+        const auto loop = (int) (repeat * (float) division);
+        stutter.trigger (*capture, std::max (clampToInt (barSamples), loop), loop, smoothingMs,
+                         values[stutterReverse] > 0.5f);
+    }
+    else
+    {
+        stutter.stop();
+    }
+
+    if (moduleOn[divideModule] && capture != nullptr)
+    {
+        const auto bars = kDivideBarMultipliers[(size_t) truncatedIndex (values[divideBars], 2)];
+        const auto rate = kDivideRates[(size_t) truncatedIndex (values[divideFactor], 2)];
+        divide.trigger (*capture, clampToInt ((long long) bars * barSamples), rate, values[divideSmoothing]);
+    }
+    else
+    {
+        divide.stop();
+    }
+
+    gateStepSamples = divisionSamples (clock, values[gateDivision], TempoClock::straight);
+
+    // Glide in from the unshifted pitch; the taps must never replay an earlier Gesture's audio.
+    if (moduleOn[pitchModule])
+        pitch.trigger (! (wasSounding && previouslyOn[pitchModule]));
+
+    if (moduleOn[tapeModule])
+    {
+        tape.curveExponent = 1.0 + 3.0 * std::clamp ((double) values[tapeCurve] * 0.01, 0.0, 1.0);
+        tape.restartReadHead();
+    }
+
+    delayTimeSamples = divisionSamples (clock, values[delayDivision], TempoClock::straight);
+
+    // A send that is still ringing from this voice's last Gesture carries on; one that stopped being
+    // processed starts clean, so echoes of an older Gesture never come back.
+    const auto restartSend = [&] (int module, auto& send)
+    {
+        const bool ringing = sendsWereRinging && previouslyOn[(size_t) module];
+
+        if (moduleOn[(size_t) module] ? ! ringing : ringing)
+            send.reset();
+    };
+    restartSend (delayModule, delay);
+    restartSend (reverbModule, reverb);
+
+    seed = triggerCount * 2246822519u + 1218345140u;
+    ++triggerCount;
+
+    setLiveMacros (values[macroMovement] / 50.0f, values[macroSpace] / 50.0f, values[macroDestroy] / 100.0f);
+
+    elapsed = 0;
+    lengthForProgress = std::max (1LL, lengthSamples > 0 ? lengthSamples : barSamples);
+    gateTarget = 1.0f;
+    tailSamples = (moduleOn[delayModule] || moduleOn[reverbModule]) ? tailLength : 0;
+
+    applyEffectiveParameters (0.0);
+}
+
+void GestureVoice::setLiveMacros (float movement, float space, float destroy) noexcept
+{
+    movementNorm = std::clamp (movement, 0.0f, 2.0f);
+    spaceNorm = std::clamp (space, 0.0f, 2.0f);
+    destroyNorm = std::clamp (destroy, 0.0f, 1.0f);
+}
+
+void GestureVoice::updateLiveMotion (float target, float shape, float direction, float amount) noexcept
+{
+    params[vx::fields::motionTarget] = target;
+    params[vx::fields::motionShape] = shape;
+    params[vx::fields::motionDirection] = direction;
+    params[vx::fields::motionAmount] = amount;
+}
+
+void GestureVoice::setLiveStutterLoop (int loopSamples) noexcept
+{
+    if (moduleOn[stutterModule] && gateTarget > 0.5f)
+        stutter.setLoopLength (loopSamples);
+}
+
+void GestureVoice::setLiveDivideFactor (float rate) noexcept
+{
+    if (moduleOn[divideModule] && gateTarget > 0.5f)
+        divide.rate = std::clamp ((double) rate, 0.2, 4.0);
+}
+
+void GestureVoice::refreshLiveParameters (const Values& values) noexcept
+{
+    // Drive and ring mod are copied too: only the latch in moduleOn is consulted after a trigger.
+    static constexpr auto kLatchedAtTrigger = []
+    {
+        std::array<bool, vx::fields::kNumFields> latched {};
+
+        for (auto field : { 0, 5, 11, 16, 19, 25, 29, 31, 35, 39 })
+            latched[(size_t) field] = true;
+
+        return latched;
+    }();
+
+    for (size_t i = 0; i < values.size(); ++i)
+        if (! kLatchedAtTrigger[i])
+            params[i] = values[i];
+}
+
+void GestureVoice::process (float* const* output, const float* const* dryInput, int numChannels, int startSample,
+                            int numSamples) noexcept
+{
+    const bool gated = gateTarget > 0.5f;
+    const bool sounding = gated || fade > kSilentFade;
+
+    if (numSamples < 1 || (! sounding && tailSamples <= 0))
+        return;
+
+    // Segments never reach past the prepared block (the engine cuts blocks to it).
+    numSamples = std::min (numSamples, maxBlockSize - startSample);
+
+    if (numSamples < 1)
+        return;
+
+    const auto channels = std::clamp (numChannels, 0, 2);
+    const auto progress = std::clamp ((double) elapsed / (double) lengthForProgress, 0.0, 1.0);
+    publishedProgress.store (gated ? (float) progress : 0.0f);
+
+    if (sounding)
+    {
+        applyEffectiveParameters (progress);
+
+        for (int c = 0; c < channels; ++c)
+            std::copy (dryInput[c] + startSample, dryInput[c] + startSample + numSamples,
+                       workChannels[(size_t) c] + startSample);
+
+        runChain (channels, startSample, numSamples, progress);
+    }
+
+    crossfadeInto (output, channels, startSample, numSamples, sounding);
+
+    if (tailSamples > 0)
+        runSends (output, channels, startSample, numSamples);
+
+    elapsed += numSamples;
+
+    if (gateTarget < 0.5f && fade <= kSilentFade)
+    {
+        stutter.stop();
+        divide.stop();
+
+        const bool wasRinging = tailSamples > 0;
+        tailSamples = std::max (0LL, tailSamples - numSamples);
+        publishedProgress.store (0.0f);
+
+        // Once the tail has run out nothing of this Gesture may ring again later.
+        if (wasRinging && tailSamples == 0)
+        {
+            delay.reset();
+            reverb.reset();
+        }
+    }
+}
+
+void GestureVoice::runChain (int channels, int start, int n, double progress) noexcept
+{
+    auto* const* work = workChannels.data();
+    const auto progressStep = 1.0 / (double) lengthForProgress;
+
+    stutter.process (work, channels, start, n);
+    divide.process (work, channels, start, n);
+
+    if (moduleOn[gateModule])
+        gate.process (work, channels, start, n, elapsed);
+
+    if (moduleOn[pitchModule])
+        pitch.process (work, channels, start, n);
+
+    if (moduleOn[filterModule])
+        filter.process (work, channels, start, n, progress, progressStep);
+
+    if (moduleOn[flangerModule])
+        flanger.process (work, channels, start, n);
+
+    if (moduleOn[ringModModule])
+        ringMod.process (work, channels, start, n);
+
+    if (moduleOn[crushModule])
+        crush.process (work, channels, start, n);
+
+    if (moduleOn[driveModule])
+        drive.process (work, channels, start, n);
+
+    if (moduleOn[tapeModule])
+        tape.process (work, channels, start, n, progress, progressStep);
+
+    if (destroyNorm > 0.005f)
+        destroyCrush.process (work, channels, start, n);
+}
+
+void GestureVoice::crossfadeInto (float* const* output, int channels, int start, int n, bool sounding) noexcept
+{
+    auto shownFade = -1.0f;
+    auto s = 0.0f, c = 1.0f;
+
+    for (int j = start; j < start + n; ++j)
+    {
+        fade = gateTarget > fade ? std::min (gateTarget, fade + fadeStep) : std::max (gateTarget, fade - fadeStep);
+
+        // Between fades the gains hold still; only a moving fade needs new ones.
+        if (fade != shownFade)
+        {
+            shownFade = fade;
+            s = std::sin (fade * kHalfPi);
+            c = std::cos (fade * kHalfPi);
+        }
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto wet = sounding ? s * workChannels[(size_t) ch][j] * volume : 0.0f;
+            sendChannels[(size_t) ch][j] = wet;
+
+            if (fade > 0.0f)
+                output[ch][j] = output[ch][j] * c + wet;
+        }
+    }
+}
+
+void GestureVoice::runSends (float* const* output, int channels, int start, int n) noexcept
+{
+    // While the voice fades, the tail is not counting down yet; the return fades out only at its end.
+    const auto remainingAfter = gateTarget < 0.5f && fade <= kSilentFade ? tailSamples - n : tailSamples;
+    const auto returnGain = vx::sends::tailReturnGain (remainingAfter, sampleRate);
+    const float* const* send = sendChannels.data();
+
+    if (moduleOn[delayModule])
+        delay.processSend (send, output, channels, start, n, returnGain);
+
+    if (moduleOn[reverbModule])
+        reverb.processSend (send, output, channels, start, n, workBuffers[4].data(), workBuffers[5].data(), returnGain);
+}

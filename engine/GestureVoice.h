@@ -1,0 +1,143 @@
+#pragma once
+
+#include "engine/CircularBuffer.h"
+#include "engine/CrushModule.h"
+#include "engine/DelayModule.h"
+#include "engine/DriveModule.h"
+#include "engine/FilterModule.h"
+#include "engine/FlangerModule.h"
+#include "engine/GateModule.h"
+#include "engine/PitchModule.h"
+#include "engine/ReverbModule.h"
+#include "engine/RingModModule.h"
+#include "engine/StutterModule.h"
+#include "engine/TapeStopModule.h"
+#include "engine/TempoClock.h"
+#include "engine/TempoDivideModule.h"
+#include "engine/VxParameters.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+/** Plays one triggered Gesture: runs the input through the Gesture's switched-on modules, crossfades
+    the result into the output with an equal-power fade, feeds the delay and reverb sends and lets them
+    ring on for four seconds after the fade-out. Audio thread only, apart from prepare (callback
+    stopped) and the views' reads of publishedProgress. */
+class GestureVoice
+{
+public:
+    using Values = std::array<float, vx::fields::kNumFields>;
+
+    /** Latch positions in moduleOn. */
+    enum Module : int
+    {
+        stutterModule = 0,
+        divideModule,
+        gateModule,
+        pitchModule,
+        filterModule,
+        flangerModule,
+        driveModule,
+        ringModModule,
+        crushModule,
+        tapeModule,
+        delayModule,
+        reverbModule,
+        numModules
+    };
+
+    /** The field holding each module's on-switch, in moduleOn order. */
+    static constexpr std::array<int, numModules> kOnSwitchFields { 0, 35, 5, 16, 11, 39, 45, 49, 25, 29, 19, 31 };
+
+    static constexpr std::array<float, 3> kDivideRates { 0.5f, 1.0f / 3.0f, 2.0f };
+    static constexpr std::array<int, 3> kDivideBarMultipliers { 1, 2, 4 };
+
+    /** Allocates every buffer the voice and its modules need; then resets. */
+    void prepare (double newSampleRate, int newMaxBlockSize, int numChannels, const CircularBuffer* captureRing);
+
+    /** Silent at once, every module's state cleared. */
+    void reset() noexcept;
+
+    /** lengthSamples is -1 for a Gesture that runs until released. */
+    void trigger (const Values& values, const TempoClock& clock, long long lengthSamples, long long barSamples,
+                  float repeatFactor) noexcept;
+
+    /** Fades out from here; the sends ring on. */
+    void release() noexcept { gateTarget = 0.0f; }
+
+    bool isActive() const noexcept { return gateTarget > 0.5f || fade > 0.0001f || tailSamples > 0; }
+    bool isGatedOn() const noexcept { return gateTarget > 0.5f; }
+
+    /** Renders samples startSample .. startSample + numSamples - 1: crossfades the voice's wet signal
+        into output (which already holds the signal so far) and adds the sends' returns. */
+    void process (float* const* output, const float* const* dryInput, int numChannels, int startSample,
+                  int numSamples) noexcept;
+
+    // Live updates from the playing Gesture, applied to the current voice once per block.
+    void setLiveMacros (float movement, float space, float destroy) noexcept;
+    void updateLiveMotion (float target, float shape, float direction, float amount) noexcept;
+    void setLiveStutterLoop (int loopSamples) noexcept;
+    void setLiveDivideFactor (float rate) noexcept;
+
+    /** Every field but the module on-switches: switching a module takes effect at the next trigger. */
+    void refreshLiveParameters (const Values& values) noexcept;
+
+    /** Turns params, the macros and the Motion curve into module settings; once per segment. */
+    void applyEffectiveParameters (double progress) noexcept;
+
+    //==============================================================================
+    const CircularBuffer* capture = nullptr;
+    double sampleRate = 48000.0;
+    int maxBlockSize = 0;
+
+    StutterModule stutter;
+    TempoDivideModule divide;
+    GateModule gate;
+    PitchModule pitch;
+    FilterModule filter;
+    FlangerModule flanger;
+    DriveModule drive;
+    RingModModule ringMod;
+    CrushModule crush;
+    TapeStopModule tape;
+    CrushModule destroyCrush;
+    DelayModule delay;
+    ReverbModule reverb;
+
+    Values params {};
+    std::array<bool, numModules> moduleOn {};
+    int gateStepSamples = 1;
+    int delayTimeSamples = 1;
+    float movementNorm = 1.0f;
+    float spaceNorm = 1.0f;
+    float destroyNorm = 0.0f;
+    float volume = 1.0f;
+    uint32_t seed = 1;
+    uint32_t triggerCount = 0;
+    float fade = 0.0f;
+    float gateTarget = 0.0f;
+    float fadeStep = 0.001f;
+    long long elapsed = 0;
+    long long lengthForProgress = 1;
+    long long tailSamples = 0;
+    long long tailLength = 0;
+    std::atomic<float> publishedProgress { 0.0f };
+
+private:
+    static constexpr float kSilentFade = 0.0001f;
+
+    bool isOn (const Values& values, int module) const noexcept
+    {
+        return values[(size_t) kOnSwitchFields[(size_t) module]] > 0.5f;
+    }
+
+    void runChain (int numChannels, int startSample, int numSamples, double progress) noexcept;
+    void crossfadeInto (float* const* output, int numChannels, int startSample, int numSamples, bool sounding) noexcept;
+    void runSends (float* const* output, int numChannels, int startSample, int numSamples) noexcept;
+
+    std::array<std::vector<float>, 6> workBuffers;
+    std::array<float*, 2> workChannels {};
+    std::array<float*, 2> sendChannels {};
+};
