@@ -62,12 +62,7 @@ void TempoDivideModule::trigger (const CircularBuffer& capture, int lengthSample
     const int total = leadIn + length;
 
     for (int c = 0; c < channelCount; ++c)
-    {
-        auto* dest = fragment[(size_t) c].data();
-
-        for (int i = 0; i < total; ++i)
-            dest[i] = capture.read (c, first + (uint64_t) i);
-    }
+        capture.readSpan (c, first, fragment[(size_t) c].data(), total);
 
     position = 0.0;
     rate = std::clamp ((double) newRate, 0.2, 4.0);
