@@ -1,0 +1,359 @@
+#include "engine/PresetManager.h"
+
+#include "engine/VxParameters.h"
+
+#if __has_include(<BinaryData.h>)
+    #include <BinaryData.h>
+    #define KELPWICK_HAS_BINARY_DATA 1
+#else
+    #define KELPWICK_HAS_BINARY_DATA 0
+#endif
+
+#include <cmath>
+
+namespace
+{
+const juce::Identifier kCategoryId { "presetCategory" };
+const juce::Identifier kParamId { "PARAM" };
+const juce::Identifier kIdId { "id" };
+const juce::Identifier kValueId { "value" };
+const juce::Identifier kGesturesId { "GESTURES" };
+const juce::Identifier kGestureId { "GESTURE" };
+
+constexpr int kNumLegacyMappings = 12;
+
+/** Preset files come from anywhere. A document type declaration is the door to entity
+    expansion and to reading other files, and no preset this program writes has one. */
+bool declaresDocumentType (const juce::String& text)
+{
+    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
+}
+
+std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text)
+{
+    if (text.isEmpty() || declaresDocumentType (text))
+        return nullptr;
+
+    return juce::XmlDocument::parse (text);
+}
+
+/** Finite and inside the parameter's range; anything else becomes the fallback. */
+float safeValue (const juce::var& stored, const juce::RangedAudioParameter& parameter, float fallback)
+{
+    const auto value = (double) stored;
+    const auto& range = parameter.getNormalisableRange();
+
+    if (! std::isfinite (value))
+        return fallback;
+
+    return (float) juce::jlimit ((double) range.start, (double) range.end, value);
+}
+
+/** Makes every PARAM value and every Gesture field of a tree that came from a file finite
+    and in range before anything reads it: one unchecked value can later hang the audio
+    thread (a huge pitch ratio) or index past a table. Missing values stay missing, so their
+    usual fallbacks still apply. */
+void makeValuesSafe (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto child : tree)
+    {
+        if (! child.hasType (kParamId) || ! child.hasProperty (kValueId))
+            continue;
+
+        if (auto* parameter = apvts.getParameter (child[kIdId].toString()))
+        {
+            const auto fallback = parameter->convertFrom0to1 (parameter->getDefaultValue());
+            child.setProperty (kValueId, safeValue (child[kValueId], *parameter, fallback), nullptr);
+        }
+    }
+
+    auto gestures = tree.getChildWithName (kGesturesId);
+
+    for (auto gesture : gestures)
+    {
+        if (! gesture.hasType (kGestureId))
+            continue;
+
+        for (int field = 0; field < vx::fields::kNumFields; ++field)
+        {
+            const juce::Identifier property { vx::fields::treePropertyName (field) };
+
+            if (! gesture.hasProperty (property))
+                continue;
+
+            const auto& def = vx::fields::defs[(size_t) field];
+
+            if (auto* parameter = apvts.getParameter (def.id))
+                gesture.setProperty (property, (double) safeValue (gesture[property], *parameter, def.defaultValue),
+                                     nullptr);
+        }
+    }
+}
+
+} // namespace
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, std::function<void()> afterLoad,
+                              std::function<void()> beforeSave)
+    : apvts (state), onPresetLoaded (std::move (afterLoad)), onBeforeSave (std::move (beforeSave))
+{
+}
+
+const std::vector<PresetManager::FactoryPreset>& PresetManager::factoryPresets()
+{
+    static const std::vector<FactoryPreset> presets = []
+    {
+        std::vector<FactoryPreset> list;
+
+#if KELPWICK_HAS_BINARY_DATA
+        const auto factoryNameFromFileName = [] (const juce::String& fileName) -> juce::String
+        {
+            if (! fileName.endsWith (kPresetExtension))
+                return {};
+
+            return fileName.upToLastOccurrenceOf (kPresetExtension, false, false);
+        };
+
+        for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+        {
+            const auto name = factoryNameFromFileName (BinaryData::originalFilenames[i]);
+
+            if (name.isEmpty())
+                continue;
+
+            int size = 0;
+
+            if (const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+                data != nullptr && size > 0)
+                list.push_back ({ name, data, size });
+        }
+#endif
+
+        return list;
+    }();
+
+    return presets;
+}
+
+const PresetManager::FactoryPreset* PresetManager::findFactoryPreset (const juce::String& name)
+{
+    for (const auto& preset : factoryPresets())
+        if (preset.name == name)
+            return &preset;
+
+    return nullptr;
+}
+
+juce::File PresetManager::getPresetDirectory() const
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                            .getChildFile ("Library/Audio/Presets/Drovakplug/Kelpwick");
+
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    return folder;
+}
+
+juce::String PresetManager::legalPresetName (const juce::String& name)
+{
+    // Line breaks and other control characters would split the favourites file's lines.
+    juce::String printable;
+
+    for (auto character : name)
+        if (character >= 0x20 && character != 0x7f)
+            printable += character;
+
+    const auto legal = juce::File::createLegalFileName (printable.trim()).trim();
+
+    // "." and ".." name folders, not files: a preset so called would leave the preset folder.
+    if (legal.containsOnly ("."))
+        return {};
+
+    return legal;
+}
+
+juce::File PresetManager::userPresetFile (const juce::String& legalName) const
+{
+    const auto folder = getPresetDirectory();
+    const auto file = folder.getChildFile (legalName + kPresetExtension);
+
+    // The legal name holds no separator, but check where the path landed all the same.
+    if (legalName.isEmpty() || file.getParentDirectory() != folder)
+        return {};
+
+    return file;
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::parsePreset (const juce::String& name) const
+{
+    const auto file = userPresetFile (legalPresetName (name));
+
+    if (file.existsAsFile())
+    {
+        if (file.getSize() > kMaxPresetFileBytes)
+            return nullptr;
+
+        return parsePresetText (file.loadFileAsString());
+    }
+
+    if (const auto* preset = findFactoryPreset (name))
+        return parsePresetText (juce::String::fromUTF8 (preset->data, preset->size));
+
+    return nullptr;
+}
+
+juce::StringArray PresetManager::listPresets() const
+{
+    juce::StringArray names;
+
+    for (const auto& file :
+         getPresetDirectory().findChildFiles (juce::File::findFiles, false, juce::String ("*") + kPresetExtension))
+        names.add (file.getFileNameWithoutExtension());
+
+    for (const auto& preset : factoryPresets())
+        if (! names.contains (preset.name))
+            names.add (preset.name);
+
+    names.sortNatural();
+
+    // The flagship preset leads the list whatever the sort says.
+    if (const auto index = names.indexOf ("Drovak Destructor"); index > 0)
+        names.move (index, 0);
+
+    return names;
+}
+
+PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, const juce::String& category)
+{
+    const auto legalName = legalPresetName (name);
+    const auto file = userPresetFile (legalName);
+
+    if (file == juce::File())
+        return {};
+
+    if (onBeforeSave)
+        onBeforeSave();
+
+    auto copy = apvts.copyState();
+    stripInstallationProperties (copy);
+    stripLegacyMappings (copy);
+    copy.setProperty (kCategoryId, category, nullptr);
+
+    const auto xml = copy.createXml();
+
+    if (xml == nullptr)
+        return {};
+
+    if (! xml->writeTo (file))
+        return {};
+
+    return { true, legalName };
+}
+
+bool PresetManager::loadPreset (const juce::String& name)
+{
+    const auto xml = parsePreset (name);
+
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+        return false;
+
+    auto loaded = juce::ValueTree::fromXml (*xml);
+
+    if (! loaded.isValid())
+        return false;
+
+    for (const auto& property : installationProperties())
+    {
+        const juce::Identifier id { property };
+
+        if (apvts.state.hasProperty (id))
+            loaded.setProperty (id, apvts.state[id], nullptr);
+        else
+            loaded.removeProperty (id, nullptr);
+    }
+
+    // Mappings belong to the installation; left in the tree they would be installed by the
+    // next state restore as if the user had learned them.
+    stripLegacyMappings (loaded);
+    makeValuesSafe (loaded, apvts);
+
+    apvts.replaceState (loaded);
+
+    if (onPresetLoaded)
+        onPresetLoaded();
+
+    return true;
+}
+
+juce::String PresetManager::getPresetCategory (const juce::String& name) const
+{
+    if (const auto xml = parsePreset (name))
+        return xml->getStringAttribute (kCategoryId.toString());
+
+    return {};
+}
+
+const juce::StringArray& PresetManager::installationProperties()
+{
+    static const juce::StringArray names = []
+    {
+        juce::StringArray list { "uiKeysEnabled",   "uiDarkMode", "uiGreenAccent", "uiLiteMode", "uiLiteSpectrum",
+                                 "uiMotionEnabled", "uiWidth",    "uiLiteWidth",   "uiSkin" };
+
+        for (int pad = 0; pad < 16; ++pad)
+            list.add ("padKey" + juce::String (pad));
+
+        return list;
+    }();
+
+    return names;
+}
+
+void PresetManager::stripInstallationProperties (juce::ValueTree& state)
+{
+    for (const auto& property : installationProperties())
+        state.removeProperty (juce::Identifier (property), nullptr);
+}
+
+void PresetManager::stripLegacyMappings (juce::ValueTree& state)
+{
+    for (int target = 0; target < kNumLegacyMappings; ++target)
+        state.removeProperty (juce::Identifier ("macroCC" + juce::String (target)), nullptr);
+}
+
+juce::File PresetManager::favoritesFile() const { return getPresetDirectory().getChildFile (kFavouritesFileName); }
+
+juce::StringArray PresetManager::loadFavorites() const
+{
+    juce::StringArray names;
+    const auto file = favoritesFile();
+
+    if (! file.existsAsFile() || file.getSize() > kMaxPresetFileBytes)
+        return names;
+
+    names.addLines (file.loadFileAsString());
+
+    for (int i = names.size(); --i >= 0;)
+        if (names[i].trim().isEmpty())
+            names.remove (i);
+
+    return names;
+}
+
+bool PresetManager::isFavorite (const juce::String& name) const { return loadFavorites().contains (name); }
+
+void PresetManager::setFavorite (const juce::String& name, bool favourite)
+{
+    // A name with a line break would turn into two favourites.
+    if (name.containsAnyOf ("\r\n"))
+        return;
+
+    auto names = loadFavorites();
+
+    if (favourite)
+        names.addIfNotAlreadyThere (name);
+    else
+        names.removeString (name);
+
+    favoritesFile().replaceWithText (names.joinIntoString ("\r\n"), false, false, nullptr);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** Lists, saves and loads presets, keeps the favourites and knows the preset categories.
+
+    A preset is the whole parameter state as an XML file in the user's preset folder; the
+    factory presets are embedded in the program and appear beside the user's files, and a
+    user file hides a factory preset of the same name. Loading keeps the settings that
+    describe this installation (window, skin, keys) rather than the sound.
+
+    Message thread only; every call reads the folder anew. */
+class PresetManager
+{
+public:
+    struct FactoryPreset
+    {
+        juce::String name;
+        const char* data = nullptr;
+        int size = 0;
+    };
+
+    /** What savePreset did: whether a file was written, and the name it was written under
+        (the legal file name of the requested name, which callers show and mark). */
+    struct SaveResult
+    {
+        bool saved = false;
+        juce::String name;
+
+        explicit operator bool() const noexcept { return saved; }
+    };
+
+    static constexpr std::array<const char*, 9> kCategories { "Subtle Movement", "Drum Fills",  "Vocal Glitch",
+                                                              "Transitions",     "Build Ups",   "Breakdowns",
+                                                              "Ambient",         "Destruction", "Live Performance" };
+
+    static constexpr const char* kPresetExtension = ".vexline";
+    static constexpr const char* kFavouritesFileName = "favorites.txt";
+
+    /** Preset files larger than this are not read: no real preset comes near it, and a
+        hostile file must not make the program swallow the disk. */
+    static constexpr juce::int64 kMaxPresetFileBytes = 32 * 1024 * 1024;
+
+    PresetManager (juce::AudioProcessorValueTreeState& state, std::function<void()> afterLoad,
+                   std::function<void()> beforeSave);
+
+    static const std::vector<FactoryPreset>& factoryPresets();
+    static const FactoryPreset* findFactoryPreset (const juce::String& name);
+
+    /** The user's preset folder, created when missing. */
+    juce::File getPresetDirectory() const;
+
+    /** The user file of that name when there is one, otherwise the factory preset of exactly
+        that name, parsed; nullptr when neither exists or the text is refused. */
+    std::unique_ptr<juce::XmlElement> parsePreset (const juce::String& name) const;
+
+    juce::StringArray listPresets() const;
+
+    SaveResult savePreset (const juce::String& name, const juce::String& category);
+    bool loadPreset (const juce::String& name);
+    juce::String getPresetCategory (const juce::String& name) const;
+
+    static const juce::StringArray& installationProperties();
+    static void stripInstallationProperties (juce::ValueTree& state);
+
+    /** The root properties older versions used to keep the MIDI mappings in. A preset is a
+        sound, so it never carries them in either direction. */
+    static void stripLegacyMappings (juce::ValueTree& state);
+
+    /** The file name, without extension, that a preset called `name` is stored under; empty
+        when the name holds nothing a file could be named after. */
+    static juce::String legalPresetName (const juce::String& name);
+
+    juce::File favoritesFile() const;
+    juce::StringArray loadFavorites() const;
+    bool isFavorite (const juce::String& name) const;
+    void setFavorite (const juce::String& name, bool favourite);
+
+    juce::AudioProcessorValueTreeState& apvts;
+    std::function<void()> onPresetLoaded;
+    std::function<void()> onBeforeSave;
+
+private:
+    juce::File userPresetFile (const juce::String& legalName) const;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};

@@ -1,0 +1,370 @@
+#include "engine/PresetManager.h"
+#include "engine/PluginProcessor.h"
+#include "engine/VxParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+const juce::String kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+
+/** A processor and a preset manager on its state, with the preset folder emptied before and
+    after every test so that tests run in one process do not see each other's files. */
+class PresetManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { clearPresetFolder(); }
+    void TearDown() override { clearPresetFolder(); }
+
+    void clearPresetFolder()
+    {
+        for (const auto& file :
+             presets.getPresetDirectory().findChildFiles (juce::File::findFilesAndDirectories, false))
+            file.deleteRecursively();
+    }
+
+    juce::File presetFile (const juce::String& name) const
+    {
+        return presets.getPresetDirectory().getChildFile (name + ".vexline");
+    }
+
+    void writePresetText (const juce::String& name, const juce::String& text) const
+    {
+        ASSERT_TRUE (presetFile (name).replaceWithText (text, false, false, nullptr));
+    }
+
+    juce::String stateText() { return processor.apvts.copyState().createXml()->toString(); }
+
+    float parameterValue (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    void setParameter (const char* id, float value)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    KelpwickProcessor processor;
+    int loads = 0;
+    int saves = 0;
+    PresetManager presets { processor.apvts, [this] { ++loads; }, [this] { ++saves; } };
+};
+
+/** A preset file's text in the form older versions wrote: a root with the given attributes,
+    a few PARAMs and, when given, one GESTURE node. */
+juce::String presetText (const juce::String& rootAttributes, const juce::String& params,
+                         const juce::String& gesture = {}, const juce::String& rootTag = "VexlineState")
+{
+    return kDeclaration + "<" + rootTag + " " + rootAttributes + ">\r\n" + params
+           + "  <GESTURES selectedGesture=\"0\">\r\n" + gesture + "  </GESTURES>\r\n</" + rootTag + ">\r\n";
+}
+
+juce::String param (const char* id, const juce::String& value)
+{
+    return "  <PARAM id=\"" + juce::String (id) + "\" value=\"" + value + "\"/>\r\n";
+}
+} // namespace
+
+//==============================================================================
+TEST_F (PresetManagerTest, PresetFolderIsCreatedUnderTheHomeFolder)
+{
+    const auto folder = presets.getPresetDirectory();
+
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (folder, juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                           .getChildFile ("Library/Audio/Presets/Drovakplug/Kelpwick"));
+    EXPECT_EQ (presets.favoritesFile(), folder.getChildFile ("favorites.txt"));
+}
+
+TEST_F (PresetManagerTest, LegalNamesStayInsideThePresetFolder)
+{
+    struct Case
+    {
+        const char* requested;
+        const char* legal;
+    };
+
+    const Case cases[] = {
+        { "  Night Drive  ", "Night Drive" },
+        { "../../escape", "....escape" },
+        { "a/b\\c", "abc" },
+        { "..", "" },
+        { " . ", "" },
+        { "   ", "" },
+        { "What? Now: *yes*", "What Now yes" },
+        { "two\r\nlines", "twolines" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PresetManager::legalPresetName (c.requested), juce::String (c.legal)) << c.requested;
+
+    const auto folder = presets.getPresetDirectory();
+
+    for (const auto* hostile : { "../../escape", "../outside", "/tmp/absolute", "sub/dir" })
+    {
+        const auto result = presets.savePreset (hostile, {});
+        ASSERT_TRUE (result) << hostile;
+        EXPECT_TRUE (presetFile (result.name).existsAsFile()) << hostile;
+        EXPECT_EQ (presetFile (result.name).getParentDirectory(), folder) << hostile;
+    }
+
+    EXPECT_FALSE (folder.getParentDirectory().getChildFile ("outside.vexline").exists());
+    EXPECT_FALSE (juce::File ("/tmp/absolute.vexline").exists());
+}
+
+TEST_F (PresetManagerTest, SaveWritesTheDeclaredFormatWithCategoryAndWithoutInstallationProperties)
+{
+    auto& state = processor.apvts.state;
+    state.setProperty ("uiDarkMode", true, nullptr);
+    state.setProperty ("uiSkin", "builtin:fluo-green", nullptr);
+    state.setProperty ("padKey3", 70, nullptr);
+    state.setProperty ("uiHeight", 800, nullptr);
+    state.setProperty ("generateLocks", 5, nullptr);
+    state.setProperty ("macroCC2", 74, nullptr);
+    setParameter ("filter.cutoff", 3456.0f);
+
+    const auto result = presets.savePreset ("  Night Drive ", "Ambient");
+
+    ASSERT_TRUE (result);
+    EXPECT_EQ (result.name, "Night Drive");
+    EXPECT_EQ (saves, 1);
+
+    const auto file = presetFile ("Night Drive");
+    ASSERT_TRUE (file.existsAsFile());
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_TRUE (bytes.toString().startsWith (kDeclaration + "<VexlineState"));
+    EXPECT_TRUE (bytes.toString().contains ("\r\n  <PARAM"));
+
+    const auto xml = juce::XmlDocument::parse (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("presetCategory"), "Ambient");
+    EXPECT_EQ (xml->getIntAttribute ("uiHeight"), 800);
+    EXPECT_EQ (xml->getIntAttribute ("generateLocks"), 5);
+
+    for (const auto& property : PresetManager::installationProperties())
+        EXPECT_FALSE (xml->hasAttribute (property)) << property;
+
+    EXPECT_FALSE (xml->hasAttribute ("macroCC2"));
+
+    // The live state keeps what the file left out.
+    EXPECT_TRUE ((bool) state["uiDarkMode"]);
+    EXPECT_EQ ((int) state["padKey3"], 70);
+
+    EXPECT_EQ (presets.listPresets().indexOf ("Night Drive") >= 0, true);
+    EXPECT_EQ (presets.getPresetCategory ("Night Drive"), "Ambient");
+}
+
+TEST_F (PresetManagerTest, SaveRefusesEmptyNamesAndReplacesAnExistingFile)
+{
+    EXPECT_FALSE (presets.savePreset ("   ", "Ambient"));
+    EXPECT_FALSE (presets.savePreset ("..", "Ambient"));
+    EXPECT_FALSE (presets.savePreset ({}, {}));
+    EXPECT_EQ (saves, 0);
+    EXPECT_TRUE (presets.getPresetDirectory().findChildFiles (juce::File::findFiles, false).isEmpty());
+
+    ASSERT_TRUE (presets.savePreset ("Twice", "Drum Fills"));
+    ASSERT_TRUE (presets.savePreset ("Twice", ""));
+
+    EXPECT_EQ (presets.getPresetDirectory().findChildFiles (juce::File::findFiles, false, "*.vexline").size(), 1);
+    EXPECT_EQ (presets.getPresetCategory ("Twice"), "");
+
+    const auto xml = juce::XmlDocument::parse (presetFile ("Twice"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasAttribute ("presetCategory"));
+}
+
+TEST_F (PresetManagerTest, RoundTripRestoresTheSoundAndKeepsTheLiveInstallation)
+{
+    setParameter ("filter.cutoff", 2500.0f);
+    setParameter ("global.dryWet", 40.0f);
+    processor.apvts.state.setProperty ("uiDarkMode", false, nullptr);
+    ASSERT_TRUE (presets.savePreset ("Round Trip", "Transitions"));
+
+    setParameter ("filter.cutoff", 300.0f);
+    setParameter ("global.dryWet", 90.0f);
+    processor.apvts.state.setProperty ("uiDarkMode", true, nullptr);
+    processor.apvts.state.setProperty ("uiSkin", "builtin:light-mint", nullptr);
+
+    ASSERT_TRUE (presets.loadPreset ("Round Trip"));
+
+    EXPECT_EQ (loads, 1);
+    EXPECT_FLOAT_EQ (parameterValue ("filter.cutoff"), 2500.0f);
+    EXPECT_FLOAT_EQ (parameterValue ("global.dryWet"), 40.0f);
+    EXPECT_TRUE ((bool) processor.apvts.state["uiDarkMode"]);
+    EXPECT_EQ (processor.apvts.state["uiSkin"].toString(), "builtin:light-mint");
+    EXPECT_EQ (processor.apvts.state["presetCategory"].toString(), "Transitions");
+}
+
+TEST_F (PresetManagerTest, LoadKeepsInstallationPropertiesAndDropsLegacyMappings)
+{
+    auto padKeys = juce::String();
+
+    for (int pad = 0; pad < 12; ++pad)
+        padKeys << " padKey" << pad << "=\"" << (65 + pad) << "\"";
+
+    writePresetText ("Carrier",
+                     presetText ("uiDarkMode=\"1\" uiSkin=\"evil\" uiWidth=\"3000\" macroCC0=\"1\" macroCC3=\"74\" "
+                                 "macroCC11=\"130\" uiTheme=\"2\" uiAdvancedMode=\"1\" uiActiveBank=\"2\""
+                                     + padKeys,
+                                 param ("filter.cutoff", "5000.0")));
+
+    auto& live = processor.apvts.state;
+    live.setProperty ("uiDarkMode", false, nullptr);
+    live.setProperty ("uiSkin", "builtin:fluo-full", nullptr);
+
+    ASSERT_TRUE (presets.loadPreset ("Carrier"));
+
+    auto& state = processor.apvts.state;
+    EXPECT_FALSE ((bool) state["uiDarkMode"]);
+    EXPECT_EQ (state["uiSkin"].toString(), "builtin:fluo-full");
+    EXPECT_FALSE (state.hasProperty ("uiWidth"));
+
+    for (int pad = 0; pad < 16; ++pad)
+        EXPECT_FALSE (state.hasProperty ("padKey" + juce::String (pad))) << pad;
+
+    for (int target = 0; target < 12; ++target)
+        EXPECT_FALSE (state.hasProperty ("macroCC" + juce::String (target))) << target;
+
+    for (const auto& mapping : processor.macroCC)
+        EXPECT_EQ (mapping.load(), -1);
+
+    EXPECT_FLOAT_EQ (parameterValue ("filter.cutoff"), 5000.0f);
+}
+
+TEST_F (PresetManagerTest, HostileFilesAreRefusedAndChangeNothing)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+    };
+
+    const Case cases[] = {
+        { "empty", "" },
+        { "garbage", "\x01\x02 this is not xml <<<>>" },
+        { "truncated", kDeclaration + "<VexlineState>\r\n  <PARAM id=\"filter.cutoff\" value=\"50" },
+        { "wrong root", presetText ({}, param ("filter.cutoff", "5000.0"), {}, "KELPWICK_MIDIMAPPINGS") },
+        { "doctype", "<?xml version=\"1.0\"?>\r\n<!DOCTYPE VexlineState [<!ENTITY x \"5000.0\">]>\r\n"
+                     "<VexlineState><PARAM id=\"filter.cutoff\" value=\"&x;\"/></VexlineState>" },
+        { "external entity", "<?xml version=\"1.0\"?>\r\n<!doctype VexlineState SYSTEM \"/etc/passwd\">\r\n"
+                             "<VexlineState><PARAM id=\"filter.cutoff\" value=\"5000.0\"/></VexlineState>" },
+    };
+
+    setParameter ("filter.cutoff", 777.0f);
+    const auto before = stateText();
+
+    for (const auto& c : cases)
+    {
+        writePresetText (c.name, c.text);
+
+        EXPECT_FALSE (presets.loadPreset (c.name)) << c.name;
+        EXPECT_EQ (presets.getPresetCategory (c.name), "") << c.name;
+        EXPECT_EQ (stateText(), before) << c.name;
+    }
+
+    EXPECT_FALSE (presets.loadPreset ("No Such Preset"));
+    EXPECT_EQ (loads, 0);
+}
+
+TEST_F (PresetManagerTest, NonFiniteAndOutOfRangeValuesLoadAsSafeValues)
+{
+    const auto gesture =
+        juce::String ("    <GESTURE pitch_semitones=\"inf\" stutter_division=\"99\" filter_cutoff=\"nan\" "
+                      "gate_pattern=\"-4\" flanger_rate=\"1e39\" delay_mix=\"55.5\"/>\r\n");
+
+    writePresetText ("Poison", presetText ("presetCategory=\"Destruction\"",
+                                           param ("filter.cutoff", "nan") + param ("pitch.semitones", "-inf")
+                                               + param ("global.outputGain", "1e30") + param ("stutter.division", "-3")
+                                               + param ("clock.bpm", "1e999") + param ("delay.mix", "12.5"),
+                                           gesture));
+
+    ASSERT_TRUE (presets.loadPreset ("Poison"));
+
+    EXPECT_FLOAT_EQ (parameterValue ("filter.cutoff"), 1200.0f);
+    EXPECT_FLOAT_EQ (parameterValue ("pitch.semitones"), -12.0f);
+    EXPECT_FLOAT_EQ (parameterValue ("global.outputGain"), 6.0f);
+    EXPECT_FLOAT_EQ (parameterValue ("stutter.division"), 0.0f);
+    EXPECT_FLOAT_EQ (parameterValue ("clock.bpm"), 120.0f);
+    EXPECT_FLOAT_EQ (parameterValue ("delay.mix"), 12.5f);
+
+    for (auto* parameter : processor.getParameters())
+        EXPECT_TRUE (std::isfinite (parameter->getValue()));
+
+    const auto node = processor.apvts.state.getChildWithName ("GESTURES").getChild (0);
+    ASSERT_TRUE (node.isValid());
+    EXPECT_DOUBLE_EQ ((double) node["pitch_semitones"], -12.0);
+    EXPECT_DOUBLE_EQ ((double) node["stutter_division"], 6.0);
+    EXPECT_DOUBLE_EQ ((double) node["filter_cutoff"], 1200.0);
+    EXPECT_DOUBLE_EQ ((double) node["gate_pattern"], 0.0);
+    EXPECT_DOUBLE_EQ ((double) node["flanger_rate"], 10.0);
+    EXPECT_DOUBLE_EQ ((double) node["delay_mix"], 55.5);
+    EXPECT_FALSE (node.hasProperty ("reverb_mix"));
+}
+
+TEST_F (PresetManagerTest, ListingSortsNaturallyAndPutsTheFlagshipFirst)
+{
+    for (const auto* name : { "beta 10", "Beta 2", "alpha", "Drovak Destructor", "zeta" })
+        ASSERT_TRUE (presets.savePreset (name, {}));
+
+    presets.getPresetDirectory().getChildFile ("notes.txt").replaceWithText ("not a preset");
+    presets.getPresetDirectory().getChildFile ("folder.vexline").createDirectory();
+
+    auto listed = presets.listPresets();
+    juce::StringArray user;
+
+    for (const auto& name : listed)
+        if (PresetManager::findFactoryPreset (name) == nullptr || name == "Drovak Destructor")
+            user.add (name);
+
+    EXPECT_EQ (listed[0], "Drovak Destructor");
+    EXPECT_EQ (user, juce::StringArray ({ "Drovak Destructor", "alpha", "Beta 2", "beta 10", "zeta" }));
+    EXPECT_FALSE (listed.contains ("notes"));
+    EXPECT_FALSE (listed.contains ("folder"));
+}
+
+TEST_F (PresetManagerTest, FavouritesFileHoldsExactNamesSeparatedByCrLf)
+{
+    EXPECT_TRUE (presets.loadFavorites().isEmpty());
+    EXPECT_FALSE (presets.isFavorite ("Snare Roll"));
+
+    presets.setFavorite ("Snare Roll", true);
+    presets.setFavorite ("Snare Roll", true);
+    presets.setFavorite ("Tape Sick", true);
+
+    EXPECT_EQ (presets.favoritesFile().loadFileAsString(), "Snare Roll\r\nTape Sick");
+    EXPECT_TRUE (presets.isFavorite ("Snare Roll"));
+    EXPECT_FALSE (presets.isFavorite ("snare roll"));
+
+    presets.setFavorite ("snare roll", true);
+    EXPECT_EQ (presets.loadFavorites(), juce::StringArray ({ "Snare Roll", "Tape Sick", "snare roll" }));
+
+    // Hand-edited files: blank lines vanish, every copy of an unmarked name goes.
+    presets.favoritesFile().replaceWithText ("A\r\n\r\n   \r\nB\nA\r\n", false, false, nullptr);
+    EXPECT_EQ (presets.loadFavorites(), juce::StringArray ({ "A", "B", "A" }));
+
+    presets.setFavorite ("A", false);
+    EXPECT_EQ (presets.favoritesFile().loadFileAsString(), "B");
+
+    presets.setFavorite ("B", false);
+    EXPECT_TRUE (presets.favoritesFile().existsAsFile());
+    EXPECT_EQ (presets.favoritesFile().getSize(), 0);
+
+    presets.setFavorite ("Evil\r\nName", true);
+    EXPECT_TRUE (presets.loadFavorites().isEmpty());
+}
+
+TEST_F (PresetManagerTest, InstallationPropertiesAreTheNineUiKeysAndSixteenPadKeys)
+{
+    const auto& names = PresetManager::installationProperties();
+
+    ASSERT_EQ (names.size(), 25);
+    EXPECT_EQ (names[0], "uiKeysEnabled");
+    EXPECT_EQ (names[8], "uiSkin");
+    EXPECT_EQ (names[9], "padKey0");
+    EXPECT_EQ (names[24], "padKey15");
+    EXPECT_FALSE (names.contains ("uiHeight"));
+    EXPECT_FALSE (names.contains ("uiLiteHeight"));
+}
