@@ -2,6 +2,7 @@
 
 #include "engine/CircularBuffer.h"
 #include "engine/GestureBank.h"
+#include "engine/PresetManager.h"
 #include "engine/TempoClock.h"
 #include "engine/VxParameters.h"
 
@@ -71,6 +72,7 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
     GestureBank bank { apvts };
+    PresetManager presetManager { apvts, [this] { bank.reattach(); }, [this] { bank.flushPendingEdit(); } };
     TempoClock tempoClock;
     CircularBuffer captureBuffer;
 

@@ -1,5 +1,7 @@
 #include "engine/PresetManager.h"
 
+#include "engine/GestureTreeIds.h"
+#include "engine/SafeValues.h"
 #include "engine/VxParameters.h"
 
 #if __has_include(<BinaryData.h>)
@@ -9,16 +11,9 @@
     #define KELPWICK_HAS_BINARY_DATA 0
 #endif
 
-#include <cmath>
-
 namespace
 {
 const juce::Identifier kCategoryId { "presetCategory" };
-const juce::Identifier kParamId { "PARAM" };
-const juce::Identifier kIdId { "id" };
-const juce::Identifier kValueId { "value" };
-const juce::Identifier kGesturesId { "GESTURES" };
-const juce::Identifier kGestureId { "GESTURE" };
 
 constexpr int kNumLegacyMappings = 12;
 
@@ -37,59 +32,27 @@ std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text)
     return juce::XmlDocument::parse (text);
 }
 
-/** Finite and inside the parameter's range; anything else becomes the fallback. */
-float safeValue (const juce::var& stored, const juce::RangedAudioParameter& parameter, float fallback)
+/** Makes every PARAM value and every Gesture field of a tree that came from a file safe
+    before anything reads it. Missing values stay missing, so their usual fallbacks apply. */
+void makeValuesSafe (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& apvts)
 {
-    const auto value = (double) stored;
-    const auto& range = parameter.getNormalisableRange();
+    vx::safe::sanitiseParameterNodes (apvts, tree);
 
-    if (! std::isfinite (value))
-        return fallback;
-
-    return (float) juce::jlimit ((double) range.start, (double) range.end, value);
-}
-
-/** Makes every PARAM value and every Gesture field of a tree that came from a file finite
-    and in range before anything reads it: one unchecked value can later hang the audio
-    thread (a huge pitch ratio) or index past a table. Missing values stay missing, so their
-    usual fallbacks still apply. */
-void makeValuesSafe (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
-{
-    for (auto child : tree)
+    for (auto gesture : tree.getChildWithName (vx::gesturetree::kGesturesId))
     {
-        if (! child.hasType (kParamId) || ! child.hasProperty (kValueId))
-            continue;
-
-        if (auto* parameter = apvts.getParameter (child[kIdId].toString()))
-        {
-            const auto fallback = parameter->convertFrom0to1 (parameter->getDefaultValue());
-            child.setProperty (kValueId, safeValue (child[kValueId], *parameter, fallback), nullptr);
-        }
-    }
-
-    auto gestures = tree.getChildWithName (kGesturesId);
-
-    for (auto gesture : gestures)
-    {
-        if (! gesture.hasType (kGestureId))
+        if (! gesture.hasType (vx::gesturetree::kGestureId))
             continue;
 
         for (int field = 0; field < vx::fields::kNumFields; ++field)
         {
             const juce::Identifier property { vx::fields::treePropertyName (field) };
 
-            if (! gesture.hasProperty (property))
-                continue;
-
-            const auto& def = vx::fields::defs[(size_t) field];
-
-            if (auto* parameter = apvts.getParameter (def.id))
-                gesture.setProperty (property, (double) safeValue (gesture[property], *parameter, def.defaultValue),
+            if (gesture.hasProperty (property))
+                gesture.setProperty (property, (double) vx::safe::fieldValue (apvts, field, (double) gesture[property]),
                                      nullptr);
         }
     }
 }
-
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, std::function<void()> afterLoad,

@@ -368,3 +368,46 @@ TEST_F (PresetManagerTest, InstallationPropertiesAreTheNineUiKeysAndSixteenPadKe
     EXPECT_FALSE (names.contains ("uiHeight"));
     EXPECT_FALSE (names.contains ("uiLiteHeight"));
 }
+
+TEST_F (PresetManagerTest, ProcessorFlushesTheBankBeforeSavingAndReattachesItAfterLoading)
+{
+    auto& manager = processor.presetManager;
+
+    // An edit still pending in the bank reaches the file.
+    setParameter ("filter.cutoff", 4321.0f);
+    ASSERT_TRUE (manager.savePreset ("Flushed", {}));
+
+    const auto saved = juce::XmlDocument::parse (presetFile ("Flushed"));
+    ASSERT_NE (saved, nullptr);
+    const auto* firstGesture = saved->getChildByName ("GESTURES")->getChildByName ("GESTURE");
+    ASSERT_NE (firstGesture, nullptr);
+    EXPECT_DOUBLE_EQ (firstGesture->getDoubleAttribute ("filter_cutoff"), 4321.0);
+
+    // A legacy preset of twelve Gestures, without names, colours or the newer modules' fields.
+    juce::String gestures;
+
+    for (int slot = 0; slot < 12; ++slot)
+        gestures << "    <GESTURE stutter_on=\"1.0\" stutter_division=\"" << (slot % 7) << ".0\" pitch_semitones=\""
+                 << (slot - 6) << ".0\"/>\r\n";
+
+    writePresetText ("Legacy Twelve",
+                     presetText ("presetCategory=\"Drum Fills\"", param ("stutter.division", "0.0"), gestures));
+
+    ASSERT_TRUE (manager.loadPreset ("Legacy Twelve"));
+
+    const auto tree = processor.bank.getGesturesTree();
+    ASSERT_EQ (tree.getNumChildren(), 64);
+    EXPECT_EQ (tree.getChild (12)["name"].toString(), "C2");
+
+    for (int slot = 0; slot < 12; ++slot)
+    {
+        EXPECT_FLOAT_EQ (processor.bank.snapshots[(size_t) slot][vx::fields::stutterDivision].load(),
+                         (float) (slot % 7));
+        EXPECT_FLOAT_EQ (processor.bank.snapshots[(size_t) slot][vx::fields::pitchSemitones].load(),
+                         (float) (slot - 6));
+        EXPECT_FLOAT_EQ (processor.bank.snapshots[(size_t) slot][vx::fields::driveAmount].load(), 35.0f);
+    }
+
+    // The selected slot's values, not the stale PARAM, are what the parameters show.
+    EXPECT_FLOAT_EQ (parameterValue ("pitch.semitones"), -6.0f);
+}
