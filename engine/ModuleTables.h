@@ -16,8 +16,8 @@ struct ModuleRange
     delay, reverb, divide, flanger, drive, ring mod. Not the field order and not the voice's chain. */
 inline constexpr int kNumModules = 12;
 inline constexpr std::array<ModuleRange, kNumModules> kModuleRanges { {
-    { 0, 4 },   // stutter
-    { 5, 10 },  // gate
+    { 0, 4 }, // stutter
+    { 5, 10 }, // gate
     { 16, 18 }, // pitch
     { 11, 15 }, // filter
     { 25, 28 }, // crush
@@ -38,7 +38,16 @@ struct ModuleSwitch
 
 /** On-switch and lock bit of the eleven modules other than stutter, in lock-bit order. */
 inline constexpr std::array<ModuleSwitch, 11> kModuleSwitches { {
-    { 5, 1 }, { 16, 2 }, { 11, 3 }, { 25, 4 }, { 29, 5 }, { 19, 6 },
-    { 31, 7 }, { 35, 8 }, { 39, 9 }, { 45, 10 }, { 49, 11 },
+    { 5, 1 },
+    { 16, 2 },
+    { 11, 3 },
+    { 25, 4 },
+    { 29, 5 },
+    { 19, 6 },
+    { 31, 7 },
+    { 35, 8 },
+    { 39, 9 },
+    { 45, 10 },
+    { 49, 11 },
 } };
 } // namespace vx::fields

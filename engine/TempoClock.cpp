@@ -37,15 +37,9 @@ void TempoClock::advanceInternal (int numSamples) noexcept
     playing = true;
 }
 
-double TempoClock::samplesPerBeat() const noexcept
-{
-    return 60.0 / bpm * sampleRate;
-}
+double TempoClock::samplesPerBeat() const noexcept { return 60.0 / bpm * sampleRate; }
 
-double TempoClock::beatsPerBar() const noexcept
-{
-    return (double) numerator * 4.0 / (double) denominator;
-}
+double TempoClock::beatsPerBar() const noexcept { return (double) numerator * 4.0 / (double) denominator; }
 
 double TempoClock::beatsForDivision (int divisionDenominator, DivisionType type) const noexcept
 {

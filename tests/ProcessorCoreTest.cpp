@@ -26,10 +26,14 @@ TEST (KelpwickProcessor, AcceptsMatchingLayoutsAndMonoIntoStereoOnly)
     };
 
     const Case cases[] = {
-        { Set::stereo(), Set::stereo(), true },       { Set::mono(), Set::mono(), true },
-        { Set::mono(), Set::stereo(), true },         { Set::stereo(), Set::mono(), false },
-        { Set::disabled(), Set::stereo(), false },    { Set::disabled(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false }, { Set::stereo(), Set::quadraphonic(), false },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::disabled(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::stereo(), Set::quadraphonic(), false },
         { Set::mono(), Set::disabled(), false },
     };
 
@@ -52,8 +56,8 @@ TEST (KelpwickProcessor, StartsWithDefaultMidiMapAndInternalClock)
     EXPECT_DOUBLE_EQ (processor.displayBpm.load(), 120.0);
     EXPECT_EQ (processor.midiLearnTarget.load(), -1);
 
-    const char* targets[] = { "macro.repeat", "macro.movement", "macro.space", "macro.destroy",
-                              "ringmod.freq", "pitch.semitones", "delay.mix", "filter.cutoff" };
+    const char* targets[] = { "macro.repeat", "macro.movement",  "macro.space", "macro.destroy",
+                              "ringmod.freq", "pitch.semitones", "delay.mix",   "filter.cutoff" };
 
     for (int i = 0; i < KelpwickProcessor::kNumTargetParams; ++i)
     {

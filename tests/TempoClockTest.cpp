@@ -46,9 +46,14 @@ TEST (TempoClock, GridDistancesCountAPositionJustPastALineAsOnIt)
     };
 
     const Case cases[] = {
-        { 0.1, 0.25, true, 3308 },         { 0.0, 0.25, true, 0 },  { 0.25 + 1.0e-8, 0.25, true, 0 },
-        { 0.2499999, 0.25, true, 0 },      { 3.9, 4.0, true, 2205 }, { 0.1, 0.25, false, 0 },
-        { 0.1, 0.0, true, 0 },             { 0.1, -1.0, true, 0 },
+        { 0.1, 0.25, true, 3308 },
+        { 0.0, 0.25, true, 0 },
+        { 0.25 + 1.0e-8, 0.25, true, 0 },
+        { 0.2499999, 0.25, true, 0 },
+        { 3.9, 4.0, true, 2205 },
+        { 0.1, 0.25, false, 0 },
+        { 0.1, 0.0, true, 0 },
+        { 0.1, -1.0, true, 0 },
         { 0.25 + 1.0e-5, 0.25, true, 5512 }, // well past the line: the next line is almost a step away
     };
 
