@@ -18,6 +18,7 @@ void FilterModule::reset() noexcept
         ic1[c] = ic2[c] = 0.0f;
 
     smoothedCutoff = -1.0f;
+    coefficientCutoff = -1.0f;
 }
 
 void FilterModule::process (float* const* channels, int numChannels, int startSample, int numSamples, double progress,
@@ -44,10 +45,16 @@ void FilterModule::process (float* const* channels, int numChannels, int startSa
         else
             smoothedCutoff += 0.002f * (target - smoothedCutoff);
 
-        const float g = std::tan (smoothedCutoff * piOverRate);
-        const float a1 = 1.0f / (1.0f + g * (g + k));
-        const float a2 = g * a1;
-        const float a3 = g * a2;
+        // Once the glide has settled the cutoff stops changing; the coefficients then stay as they are.
+        if (smoothedCutoff != coefficientCutoff || k != coefficientDamping)
+        {
+            coefficientCutoff = smoothedCutoff;
+            coefficientDamping = k;
+            const float g = std::tan (smoothedCutoff * piOverRate);
+            a1 = 1.0f / (1.0f + g * (g + k));
+            a2 = g * a1;
+            a3 = g * a2;
+        }
 
         for (int ch = 0; ch < c; ++ch)
         {

@@ -33,4 +33,9 @@ public:
 private:
     float ic1[2] {};
     float ic2[2] {};
+
+    // Coefficients of the last cutoff and damping they were computed for (-1: none yet).
+    float coefficientCutoff = -1.0f;
+    float coefficientDamping = -1.0f;
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
 };

@@ -40,7 +40,6 @@ void FlangerModule::process (float* const* channels, int numChannels, int startS
     const int L = lineLength;
     const int c = (channels != nullptr && L > 2) ? std::clamp (numChannels, 0, channelCount) : 0;
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
-    constexpr double quarterTurn = juce::MathConstants<double>::halfPi;
     const bool shifted = stereo && c >= 2;
     const float maxDelay = (float) L - 2.0f;
 
@@ -48,8 +47,9 @@ void FlangerModule::process (float* const* channels, int numChannels, int startS
     {
         if (c > 0)
         {
+            // A quarter turn ahead: sin (phase + pi / 2) is cos (phase).
             const auto s0 = (float) std::sin (phase);
-            const auto s1 = shifted ? (float) std::sin (phase + quarterTurn) : s0;
+            const auto s1 = shifted ? (float) std::cos (phase) : s0;
 
             for (int ch = 0; ch < c; ++ch)
             {

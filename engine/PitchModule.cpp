@@ -92,8 +92,11 @@ void PitchModule::process (float* const* channels, int numChannels, int startSam
         if (phase2 >= W)
             phase2 -= W;
 
-        const auto g1 = (float) std::sin (phase * piOverWindow);
-        const auto g2 = (float) std::sin (phase2 * piOverWindow);
+        // The second tap trails the first by half a window, a quarter turn of the window's sine, so its
+        // weight sin (phase2 x pi / W) is |cos (phase x pi / W)| and one angle serves both.
+        const double angle = phase * piOverWindow;
+        const auto g1 = (float) std::sin (angle);
+        const auto g2 = (float) std::abs (std::cos (angle));
         const float norm = 1.0f / (g1 + g2 + 0.000001f);
 
         for (int ch = 0; ch < c; ++ch)
