@@ -14,9 +14,15 @@ void DriveModule::prepare (double newSampleRate, int numChannels)
 
 void DriveModule::reset() noexcept { toneState[0] = toneState[1] = 0.0f; }
 
+namespace
+{
+/** Clamped to 0..1, with a non-finite value taken as 0 so it can never reach the shaper. */
+float unitRange (float value) noexcept { return std::max (0.0f, std::min (value, 1.0f)); }
+} // namespace
+
 float DriveModule::makeupFor (float amount) noexcept
 {
-    const float a = std::clamp (amount, 0.0f, 1.0f);
+    const float a = unitRange (amount);
 
     // The upper entry is the first table amount that a does not exceed (the last one above 0.90).
     size_t upper = 1;
@@ -31,12 +37,12 @@ float DriveModule::makeupFor (float amount) noexcept
 
 void DriveModule::configure (float amount, float tone, float newMix) noexcept
 {
-    const float a = std::clamp (amount, 0.0f, 1.0f);
+    const float a = unitRange (amount);
     preGain = 1.0f + 39.0f * a * a;
     makeup = makeupFor (a);
-    mix = std::clamp (newMix, 0.0f, 1.0f);
+    mix = unitRange (newMix);
 
-    double corner = tone < 0.0f ? 800.0 : 800.0 * std::exp2 (4.5 * (double) std::min (tone, 1.0f));
+    double corner = ! (tone > 0.0f) ? 800.0 : 800.0 * std::exp2 (4.5 * (double) std::min (tone, 1.0f));
     corner = std::min (corner, 18000.0);
     toneCoefficient = 1.0f - std::exp ((float) (corner * -6.2831853 / sampleRate));
 }
@@ -62,6 +68,7 @@ void DriveModule::process (float* const* channels, int numChannels, int startSam
             data[i] = x * (1.0f - mix) + z * mix;
         }
 
-        toneState[ch] = std::abs (z) < 1.0e-20f ? 0.0f : z;
+        // Out of the denormal range in silence, and never stuck on a non-finite value.
+        toneState[ch] = std::abs (z) >= 1.0e-20f && std::abs (z) < 1.0e20f ? z : 0.0f;
     }
 }

@@ -5,6 +5,14 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace
+{
+float settled (float state) noexcept
+{
+    return std::abs (state) >= 1.0e-20f && std::abs (state) < 1.0e20f ? state : 0.0f;
+}
+} // namespace
+
 void FilterModule::prepare (double newSampleRate, int numChannels)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
@@ -32,13 +40,15 @@ void FilterModule::process (float* const* channels, int numChannels, int startSa
     const int c = channels != nullptr ? std::clamp (numChannels, 0, channelCount) : 0;
     const auto sr = (float) sampleRate;
     const float nyquistLimit = 0.45f * sr;
-    const float k = 2.0f - 1.9f * resonance;
+    const float k = 2.0f - 1.9f * std::max (0.0f, std::min (resonance, 1.0f));
     const float piOverRate = juce::MathConstants<float>::pi / sr;
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto p = (float) std::clamp (progress + (double) i * progressStep, 0.0, 1.0);
-        const float target = std::clamp (cutoff * std::exp2 (sweep * p), 20.0f, std::max (20.0f, nyquistLimit));
+        // max (20, min (...)) rather than clamp: a non-finite setting lands on 20 Hz instead of poisoning
+        // the smoothed cutoff for good.
+        const float target = std::max (20.0f, std::min (cutoff * std::exp2 (sweep * p), nyquistLimit));
 
         if (smoothedCutoff < 0.0f)
             smoothedCutoff = target;
@@ -75,12 +85,11 @@ void FilterModule::process (float* const* channels, int numChannels, int startSa
         }
     }
 
-    // The states decay towards zero in silence; keep them out of the denormal range between blocks.
+    // The states decay towards zero in silence: keep them out of the denormal range between blocks, and
+    // never let a non-finite input stick in them after the input is clean again.
     for (int ch = 0; ch < 2; ++ch)
     {
-        if (std::abs (ic1[ch]) < 1.0e-20f)
-            ic1[ch] = 0.0f;
-        if (std::abs (ic2[ch]) < 1.0e-20f)
-            ic2[ch] = 0.0f;
+        ic1[ch] = settled (ic1[ch]);
+        ic2[ch] = settled (ic2[ch]);
     }
 }

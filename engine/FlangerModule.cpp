@@ -57,7 +57,8 @@ void FlangerModule::process (float* const* channels, int numChannels, int startS
                 float& sample = channels[ch][startSample + i];
                 const float x = sample;
 
-                const float delay = std::clamp (sweepDepth * (ch == 0 ? s0 : s1) + centre, 1.0f, maxDelay);
+                // Kept inside the line whatever the settings say; a non-finite one reads the newest sample.
+                const float delay = std::max (1.0f, std::min (sweepDepth * (ch == 0 ? s0 : s1) + centre, maxDelay));
                 float read = (float) writeIndex - delay;
 
                 if (read < 0.0f)

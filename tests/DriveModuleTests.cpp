@@ -141,3 +141,13 @@ TEST (DriveModule, MonoPreparedModuleShapesTheFirstChannelOnly)
     EXPECT_NE (left.back(), 0.2f);
     EXPECT_EQ (right.back(), 0.2f);
 }
+
+TEST (DriveModule, NonFiniteSettingsFallBackToNeutral)
+{
+    auto drive = preparedDrive();
+    drive.configure (std::nanf (""), std::nanf (""), std::nanf (""));
+    EXPECT_EQ (drive.preGain, 1.0f);
+    EXPECT_EQ (drive.makeup, 1.0f);
+    EXPECT_EQ (drive.mix, 0.0f);
+    EXPECT_NEAR (drive.toneCoefficient, 1.0 - std::exp (-6.2831853 * 800.0 / kRate), 1.0e-6);
+}

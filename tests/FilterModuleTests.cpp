@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -164,4 +165,25 @@ TEST (FilterModule, ResetSilencesTheStates)
         ASSERT_EQ (left[i], 0.0f);
         ASSERT_EQ (right[i], 0.0f);
     }
+}
+
+TEST (FilterModule, NonFiniteSettingsDoNotStickInTheFilter)
+{
+    auto filter = preparedFilter (FilterModule::lowPass, std::nanf (""), std::nanf (""));
+    std::vector<float> left (256, 0.5f), right (256, 0.5f);
+    float* channels[] = { left.data(), right.data() };
+    filter.process (channels, 2, 0, 256, 0.0, 0.0);
+    EXPECT_FLOAT_EQ (filter.smoothedCutoff, 20.0f);
+
+    for (const auto v : left)
+        ASSERT_TRUE (std::isfinite (v));
+
+    // Garbage that did get into the states (a non-finite input sample) is gone once the input is clean.
+    filter.cutoff = 1000.0f;
+    filter.resonance = 0.3f;
+    left[0] = std::numeric_limits<float>::infinity();
+    filter.process (channels, 2, 0, 1, 0.0, 0.0);
+    std::fill (left.begin(), left.end(), 0.5f);
+    filter.process (channels, 2, 0, 256, 0.0, 0.0);
+    EXPECT_TRUE (std::isfinite (left.back()));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -173,5 +174,20 @@ TEST (FlangerModule, PhaseCompletesOneSweepPerPeriodAndResetClears)
     {
         ASSERT_EQ (silentLeft[i], 0.0f);
         ASSERT_EQ (silentRight[i], 0.0f);
+    }
+}
+
+TEST (FlangerModule, NonFiniteSweepStillReadsInsideTheLine)
+{
+    auto flanger = preparedFlanger (6.0f, 1.0, 0.5f, 0.5f, true);
+    flanger.sweepDepth = std::numeric_limits<float>::quiet_NaN();
+    flanger.centre = 1.0e9f;
+    std::vector<float> left (512, 0.25f), right (512, -0.25f);
+    render (flanger, left, right);
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (left[i]));
+        ASSERT_TRUE (std::isfinite (right[i]));
     }
 }

@@ -55,9 +55,11 @@ TEST (PitchModule, WindowAndLineFollowTheSampleRate)
         int window, line;
     };
 
-    const Case cases[] = {
-        { 48000.0, 1680, 3424 }, { 44100.0, 1543, 3150 }, { 8000.0, 280, 624 }, { 7000.0, 256, 576 }, { 0.0, 1680, 3424 }
-    };
+    const Case cases[] = { { 48000.0, 1680, 3424 },
+                           { 44100.0, 1543, 3150 },
+                           { 8000.0, 280, 624 },
+                           { 7000.0, 256, 576 },
+                           { 0.0, 1680, 3424 } };
 
     for (const auto& c : cases)
     {
