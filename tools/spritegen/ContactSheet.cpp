@@ -166,10 +166,14 @@ namespace
         for (int i = 0; i < 4; ++i)
         {
             const juce::Rectangle<float> r (px, py, 112.0f, 92.0f);
+            g.setOpacity (1.0f);
             g.drawImage (i == 3 ? tint (pad, juce::Colour (0xff46474b)) : pad, r.expanded (4.0f),
                          juce::RectanglePlacement::stretchToFit);
             if (i == 1)
+            {
+                g.setOpacity (1.0f);
                 g.drawImage (padAccent, r.expanded (4.0f), juce::RectanglePlacement::stretchToFit);
+            }
             g.setColour (i == 1 ? juce::Colour (0xff12151b) : text);
             g.setFont (labelFont (17.0f).boldened());
             g.drawText (juce::String ("PAD ") + juce::String (i + 1), r.reduced (15.0f, 20.0f).withHeight (24.0f),
@@ -187,6 +191,7 @@ namespace
             const juce::Point<float> centre (kx + 32.0f, py + 30.0f);
             const auto d2 = 0.79f * d;
             const auto side = d2 / 0.8518519f;
+            g.setOpacity (1.0f);
             g.drawImage (plain, juce::Rectangle<float> (side, side).withCentre (centre),
                          juce::RectanglePlacement::centred);
             const auto angle = -2.4f + 2.4f * (float) i;
@@ -202,6 +207,7 @@ namespace
             const auto md = 46.0f;
             g.setColour (juce::Colours::black.withAlpha (0.25f));
             g.fillEllipse (mc.x - md / 2 + 0.02f * md, mc.y - md / 2 + 0.05f * md, md, md);
+            g.setOpacity (1.0f);
             g.drawImage (s["spr_knob_needle_light.png"],
                          juce::Rectangle<float> (0.93f * md, 0.93f * md).withCentre (mc),
                          juce::RectanglePlacement::centred);
@@ -231,6 +237,7 @@ namespace
             const juce::Rectangle<float> capRect (position - capW / 2.0f, cy - 17.0f, capW, 34.0f);
             g.setColour (juce::Colours::black.withAlpha (0.35f));
             g.fillRoundedRectangle (capRect.translated (0.0f, 2.0f), 3.0f);
+            g.setOpacity (1.0f);
             g.drawImage (cap, capRect, juce::RectanglePlacement::centred);
             fy += 48.0f;
         }
@@ -240,6 +247,7 @@ namespace
         for (int on = 0; on < 2; ++on)
         {
             const auto sy = py + 20.0f + 30.0f * (float) on;
+            g.setOpacity (1.0f);
             g.drawImage (on ? s["spr_switch_on_dark.png"] : s["spr_switch_off_dark.png"],
                          { sx - 3.0f, sy - 3.0f, 27.0f, 17.0f }, juce::RectanglePlacement::stretchToFit);
             if (on)
@@ -285,6 +293,7 @@ juce::Image renderContactSheet (const std::vector<std::pair<juce::String, juce::
             const auto fit = juce::Rectangle<float> ((float) image.getWidth(), (float) image.getHeight())
                                  .constrainedWithin (box.reduced (10).toFloat())
                                  .withCentre (box.toFloat().getCentre());
+            g.setOpacity (1.0f);
             g.drawImage (image, fit, juce::RectanglePlacement::centred);
             label (g,
                    name.upToLastOccurrenceOf (".", false, false) + " " + juce::String (image.getWidth()) + "x"

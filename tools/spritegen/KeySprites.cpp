@@ -39,7 +39,7 @@ namespace
             const auto depth = -distance (x, y);
             const auto rim = convexEdge (depth, style.bevel) * style.rimHeight;
             // A shallow dish just inside the rim; it follows the outline so edges stay uniform.
-            const auto dish = style.dish * smoothstep (style.bevel, style.bevel + 9.0f, depth);
+            const auto dish = style.dish * smoothstep (style.bevel, style.bevel + 10.0f, depth);
             return rim - dish;
         };
 
@@ -92,10 +92,10 @@ namespace
     CapStyle padStyle()
     {
         CapStyle s;
-        s.corner = 13.0f;
-        s.bevel = 9.0f;
-        s.rimHeight = 5.0f;
-        s.dish = 2.2f;
+        s.corner = 14.0f;
+        s.bevel = 15.0f;
+        s.rimHeight = 6.0f;
+        s.dish = 0.0f;
         s.top = rgb (0x46474b);
         s.bottom = rgb (0x1b1d22);
         s.specular = 0.28f;
@@ -156,8 +156,8 @@ juce::Image renderPadSelected()
 {
     // Pressed into the housing with a faint light rim, as a selected rubber pad looks under a lamp.
     auto s = padStyle();
-    s.rimHeight = 3.5f;
-    s.dish = 3.0f;
+    s.rimHeight = 4.0f;
+    s.dish = 0.0f;
     s.top = rgb (0x5a5c61);
     s.bottom = rgb (0x2a2c31);
     s.shadowAlpha = 0.45f;
@@ -166,6 +166,6 @@ juce::Image renderPadSelected()
     return renderCap (
         256, 256, s,
         [rim] (float, float, float depth)
-        { return scaled (rim, 0.10f * (1.0f - smoothstep (1.5f, 5.0f, depth)) * smoothstep (0.0f, 1.5f, depth)); });
+        { return scaled (rim, 0.16f * (1.0f - smoothstep (1.5f, 5.0f, depth)) * smoothstep (0.0f, 1.5f, depth)); });
 }
 } // namespace spritegen

@@ -15,7 +15,7 @@ juce::Image renderFaderCap (bool light, bool green)
     const auto corner = 16.0f;
     const auto midY = body.getCentreY();
 
-    const auto baseColour = light ? rgb (0xd2d3cf) : rgb (0x2c2d31);
+    const auto baseColour = light ? rgb (0xd2d3cf) : rgb (0x3a3b40);
     const auto lineColour = green ? rgb (0x14f08c) : rgb (0xfd3d01);
 
     const auto distance = [body, corner] (float x, float y) { return roundedRectDistance (x, y, body, corner); };
