@@ -7,16 +7,6 @@
 
 using namespace vx::gesturetree;
 
-namespace
-{
-bool storedValueIsUnsafe (double stored, float safe) noexcept
-{
-    // Float rounding alone is no reason to rewrite a node.
-    const auto tolerance = 1.0e-6 * juce::jmax (1.0, std::abs (stored));
-    return ! std::isfinite (stored) || std::abs ((double) safe - stored) > tolerance;
-}
-} // namespace
-
 GestureBank::GestureBank (juce::AudioProcessorValueTreeState& parameterState) : apvts (parameterState)
 {
     for (int i = 0; i < kNumFields; ++i)
@@ -47,10 +37,25 @@ void GestureBank::reattach()
     // The snapshots are about to be reloaded from the tree, so edits of the previous tree that
     // nobody flushed have nowhere left to go.
     pendingEditSlots.store (0);
+    awaitingReattach.store (false);
 
     ensureTreeShape();
     loadSnapshotsFromTree();
     pushSlotToParams (selectedSlot.load());
+}
+
+bool GestureBank::replaceState (juce::ValueTree newState)
+{
+    if (! newState.isValid() || ! newState.hasType (apvts.state.getType()))
+        return false;
+
+    vx::safe::sanitiseParameterNodes (apvts, newState);
+
+    const PushGuard guard (isPushing);
+    awaitingReattach.store (true);
+    pendingEditSlots.store (0);
+    apvts.replaceState (newState);
+    return true;
 }
 
 void GestureBank::ensureTreeShape()
@@ -112,11 +117,11 @@ void GestureBank::loadSnapshotFromNode (int absoluteSlot, juce::ValueTree node)
 
         if (node.hasProperty (id))
         {
-            const auto stored = (double) node.getProperty (id);
-            value = vx::safe::clampToParameter (fieldParameters[(size_t) i], fallback, stored);
+            const auto& stored = node.getProperty (id);
+            value = vx::safe::clampToParameter (fieldParameters[(size_t) i], fallback, (double) stored);
 
-            // Keep the node in step with what plays, so the bad value is not saved again.
-            if (storedValueIsUnsafe (stored, value))
+            // Keep the node in step with what plays, so a bad value is not saved again.
+            if (vx::safe::needsRewrite (stored, value))
                 node.setProperty (id, (double) value, nullptr);
         }
 
@@ -187,7 +192,15 @@ void GestureBank::parameterChanged (const juce::String& parameterID, float newVa
 
 void GestureBank::timerCallback() { flushPendingEdit(); }
 
-void GestureBank::flushPendingEdit() { writePendingSlots (pendingEditSlots.exchange (0)); }
+void GestureBank::flushPendingEdit()
+{
+    // The snapshots still hold the Gestures of the tree that was replaced; writing them now would
+    // overwrite the new tree's Gestures. The reattach reloads everything anyway.
+    if (awaitingReattach.load())
+        return;
+
+    writePendingSlots (pendingEditSlots.exchange (0));
+}
 
 void GestureBank::writePendingSlots (uint64_t mask)
 {
@@ -196,10 +209,13 @@ void GestureBank::writePendingSlots (uint64_t mask)
             writeSlotToTreeAt (k);
 }
 
-void GestureBank::writePendingSlotsInto (juce::ValueTree& stateCopy) const
+void GestureBank::writeSlotsInto (juce::ValueTree& stateCopy, uint64_t slotMask) const
 {
+    if (awaitingReattach.load())
+        return;
+
     auto gestures = stateCopy.getChildWithName (kGesturesId);
-    auto mask = pendingEditSlots.load();
+    auto mask = slotMask;
 
     for (int k = 0; k < kNumSlots && mask != 0; ++k, mask >>= 1)
     {

@@ -33,6 +33,13 @@ public:
         Whoever replaces the parameter state's tree calls this afterwards. Message thread. */
     void reattach();
 
+    /** Replaces the parameter state's tree with newState for a restore, an undo or a preset load:
+        unsafe parameter values in it are made safe first, the parameter changes of the swap are not
+        taken for edits, and edits of the old tree that were not flushed are dropped. Until the next
+        reattach nothing is written into the new tree, whose GESTURE nodes the snapshots do not
+        hold yet. An invalid tree or one of another type changes nothing and returns false. */
+    bool replaceState (juce::ValueTree newState);
+
     /** Migrates older trees: creates GESTURES and the 64 GESTURE children, renames legacy slot
         names, adds "selectedGesture" and drops the legacy "activeBank". */
     void ensureTreeShape();
@@ -67,7 +74,13 @@ public:
 
     /** Writes the pending slots into a copy of the state tree instead of the live one, for copies
         taken away from the message thread; the slots stay pending for the live tree. */
-    void writePendingSlotsInto (juce::ValueTree& stateCopy) const;
+    void writePendingSlotsInto (juce::ValueTree& stateCopy) const
+    {
+        writeSlotsInto (stateCopy, pendingEditSlots.load());
+    }
+
+    /** Writes the snapshots of the slots in slotMask (bit k = absolute slot k) into a copy of the state. */
+    void writeSlotsInto (juce::ValueTree& stateCopy, uint64_t slotMask) const;
 
     /** Whether any slot holds an edit not yet in its GESTURE node. */
     bool hasPendingEdits() const noexcept { return pendingEditSlots.load() != 0; }
@@ -101,6 +114,9 @@ public:
     std::atomic<uint64_t> pendingEditSlots { 0 };
 
     std::atomic<bool> isPushing { false };
+
+    /** Raised between a replaceState and the reattach that follows it. */
+    std::atomic<bool> awaitingReattach { false };
 
     juce::ValueTree slotClipboard;
     std::array<juce::ValueTree, kSlotsPerBank> bankClipboard;

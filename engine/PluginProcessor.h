@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 /** The plug-in's audio processor and the owner of every piece of sound-making state. */
@@ -57,6 +58,15 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Whole-state history and A/B comparison. Message thread only. */
+    static constexpr size_t kMaxUndoSnapshots = 16;
+    void captureUndoSnapshot();
+    bool undoState();
+    bool redoState();
+    void restoreState (const juce::ValueTree& state);
+    void toggleAB();
+    void copyCurrentToOther();
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -131,6 +141,11 @@ public:
 
 private:
     void cacheParameters();
+    void importLegacyMappings (const juce::ValueTree& state);
+    void finishStateRestore (int bankNumber);
+
+    /** Expires when the processor goes, so a restore finished later on the message thread can tell. */
+    std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
 
     int preparedBlockSize = 0;
 

@@ -57,6 +57,20 @@ float parameterValue (const juce::AudioProcessorValueTreeState& state, const juc
     return clampToParameter (nullptr, 0.0f, value);
 }
 
+bool needsRewrite (const juce::var& stored, float safe) noexcept
+{
+    // Text that is not a plain number (as every property read from XML is) is rewritten as one,
+    // so what was read is also what will be saved.
+    if (! (stored.isDouble() || stored.isInt() || stored.isInt64() || stored.isBool()))
+        return true;
+
+    const auto number = (double) stored;
+
+    // Float rounding alone is no reason to rewrite a node.
+    const auto tolerance = 1.0e-6 * juce::jmax (1.0, std::abs (number));
+    return ! std::isfinite (number) || std::abs ((double) safe - number) > tolerance;
+}
+
 int clampedInt (const juce::var& value, int minimum, int maximum, int fallback) noexcept
 {
     if (value.isVoid() || value.isUndefined())
@@ -78,13 +92,10 @@ void sanitiseParameterNodes (const juce::AudioProcessorValueTreeState& state, ju
             continue;
 
         const auto id = child.getProperty (kIdProperty).toString();
-        const auto stored = (double) child.getProperty (kValueProperty);
-        const auto safe = parameterValue (state, id, stored);
+        const auto& stored = child.getProperty (kValueProperty);
+        const auto safe = parameterValue (state, id, (double) stored);
 
-        // Float rounding alone is no reason to rewrite a node.
-        const auto tolerance = 1.0e-6 * juce::jmax (1.0, std::abs (stored));
-
-        if (! std::isfinite (stored) || std::abs ((double) safe - stored) > tolerance)
+        if (needsRewrite (stored, safe))
             child.setProperty (kValueProperty, (double) safe, nullptr);
     }
 }

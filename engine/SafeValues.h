@@ -22,6 +22,10 @@ float parameterValue (const juce::AudioProcessorValueTreeState& state, const juc
     anything else is clamped to minimum..maximum before it is truncated. */
 int clampedInt (const juce::var& value, int minimum, int maximum, int fallback) noexcept;
 
+/** Whether a stored property should be replaced by its safe value: it is not a plain number, or
+    it differs from the safe value by more than float rounding. */
+bool needsRewrite (const juce::var& stored, float safe) noexcept;
+
 /** Rewrites the "value" of every PARAM child of a state tree that is present but unsafe (no undo). */
 void sanitiseParameterNodes (const juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree);
 } // namespace vx::safe

@@ -1,0 +1,399 @@
+#include "engine/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <thread>
+
+namespace
+{
+using namespace vx::fields;
+
+const juce::Identifier kGestures { "GESTURES" };
+
+void setParameter (KelpwickProcessor& processor, const char* id, float value)
+{
+    auto* p = processor.apvts.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+float rawValue (KelpwickProcessor& processor, const char* id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+juce::MemoryBlock saveState (KelpwickProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void restore (KelpwickProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock blockFromXml (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
+{
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+juce::String liveStateText (KelpwickProcessor& processor) { return processor.apvts.copyState().toXmlString(); }
+
+/** Gives every absolute slot a value of its own in a few fields, then writes all of them. */
+void fillEveryGesture (KelpwickProcessor& processor)
+{
+    for (int k = 0; k < GestureBank::kNumSlots; ++k)
+    {
+        auto& snapshot = processor.bank.snapshots[(size_t) k];
+        snapshot[filterCutoff].store (100.0f + (float) k * 10.0f);
+        snapshot[stutterDivision].store ((float) (k % 7));
+        snapshot[gatePattern].store ((float) (k + 3));
+        processor.bank.writeSlotToTreeAt (k);
+    }
+}
+
+void removeMappingsFile()
+{
+    juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile ("Library/Audio/Presets/Drovakplug/Kelpwick/midi-mappings.xml")
+        .deleteFile();
+}
+
+TEST (StateBlock, RoundTripIntoAFreshProcessorKeepsParametersEveryGestureAndTheBank)
+{
+    KelpwickProcessor source;
+    fillEveryGesture (source);
+    setParameter (source, "global.dryWet", 42.0f);
+    setParameter (source, "clock.bpm", 133.0f);
+    source.bank.setActiveBank (2);
+    source.bank.selectSlot (4);
+
+    // Edits not yet written by the timer, in two slots.
+    setParameter (source, "reverb.mix", 71.0f);
+    source.bank.selectSlot (6);
+    setParameter (source, "drive.tone", 12.0f);
+
+    const auto block = saveState (source);
+    EXPECT_FALSE (source.apvts.state.hasProperty ("uiActiveBank"));
+    EXPECT_EQ ((int) xmlOf (block)->getIntAttribute ("uiActiveBank"), 2);
+
+    KelpwickProcessor restored;
+    restore (restored, block);
+
+    EXPECT_FLOAT_EQ (rawValue (restored, "global.dryWet"), 42.0f);
+    EXPECT_FLOAT_EQ (rawValue (restored, "clock.bpm"), 133.0f);
+    EXPECT_EQ (restored.bank.activeBank.load(), 2);
+    EXPECT_EQ (restored.bank.selectedSlot.load(), 6);
+
+    for (int k = 0; k < GestureBank::kNumSlots; ++k)
+        for (int i = 0; i < kNumFields; ++i)
+            ASSERT_EQ (restored.bank.snapshots[(size_t) k][(size_t) i].load(),
+                       source.bank.snapshots[(size_t) k][(size_t) i].load())
+                << "slot " << k << " field " << i;
+
+    EXPECT_FLOAT_EQ (restored.bank.snapshots[36][reverbMix].load(), 71.0f);
+    EXPECT_FLOAT_EQ (restored.bank.snapshots[38][driveTone].load(), 12.0f);
+
+    // The selected slot of the active bank is what the Gesture parameters show.
+    EXPECT_FLOAT_EQ (rawValue (restored, "drive.tone"), 12.0f);
+    EXPECT_FLOAT_EQ (rawValue (restored, "filter.cutoff"), 100.0f + 38.0f * 10.0f);
+}
+
+TEST (StateBlock, GarbageBlocksAndForeignRootsChangeNothing)
+{
+    KelpwickProcessor processor;
+    fillEveryGesture (processor);
+    setParameter (processor, "global.outputGain", -6.0f);
+    processor.bank.setActiveBank (1);
+    processor.macroCC[2].store (20);
+    processor.bank.flushPendingEdit();
+
+    const auto before = liveStateText (processor);
+
+    juce::XmlElement foreign ("SomeOtherPlugin");
+    foreign.setAttribute ("macroCC0", 9);
+    foreign.setAttribute ("uiActiveBank", 3);
+
+    auto valid = saveState (processor);
+    juce::MemoryBlock truncated (valid.getData(), valid.getSize() / 2);
+
+    juce::MemoryBlock random (4096);
+    juce::Random rng (7);
+    rng.fillBitsRandomly (random.getData(), random.getSize());
+
+    const juce::String text ("<VexlineState><GESTURES");
+    const juce::MemoryBlock plainText (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    const juce::MemoryBlock blocks[] = { {}, random, truncated, plainText, blockFromXml (foreign) };
+
+    for (const auto& block : blocks)
+    {
+        restore (processor, block);
+        processor.setStateInformation (nullptr, 0);
+        processor.setStateInformation (block.getData(), -5);
+    }
+
+    EXPECT_EQ (liveStateText (processor), before);
+    EXPECT_EQ (processor.bank.activeBank.load(), 1);
+    EXPECT_EQ (processor.macroCC[2].load(), 20);
+    EXPECT_EQ (processor.macroCC[0].load(), -1);
+}
+
+TEST (StateBlock, HostileValuesRestoreFiniteAndInRange)
+{
+    KelpwickProcessor source;
+    auto xml = xmlOf (saveState (source));
+    ASSERT_NE (xml, nullptr);
+
+    const char* hostile[] = { "nan", "inf", "-inf", "1e39", "-1e300", "1e9", "-77", "banana" };
+    int n = 0;
+
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        param->setAttribute ("value", hostile[n++ % (int) std::size (hostile)]);
+
+    auto* gestures = xml->getChildByName ("GESTURES");
+    ASSERT_NE (gestures, nullptr);
+    gestures->setAttribute ("selectedGesture", "nan");
+
+    for (auto* gesture : gestures->getChildWithTagNameIterator ("GESTURE"))
+        for (int i = 0; i < kNumFields; ++i)
+            gesture->setAttribute (treePropertyName (i), hostile[n++ % (int) std::size (hostile)]);
+
+    xml->setAttribute ("uiActiveBank", "inf");
+
+    KelpwickProcessor restored;
+    restore (restored, blockFromXml (*xml));
+
+    for (auto* parameter : restored.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        const auto value = restored.apvts.getRawParameterValue (ranged->paramID)->load();
+        const auto& range = ranged->getNormalisableRange();
+        EXPECT_TRUE (std::isfinite (value)) << ranged->paramID;
+        EXPECT_GE (value, range.start) << ranged->paramID;
+        EXPECT_LE (value, range.end) << ranged->paramID;
+    }
+
+    for (int k = 0; k < GestureBank::kNumSlots; ++k)
+    {
+        for (int i = 0; i < kNumFields; ++i)
+        {
+            const auto value = restored.bank.snapshots[(size_t) k][(size_t) i].load();
+            const auto& range = restored.apvts.getParameter (defs[(size_t) i].id)->getNormalisableRange();
+            ASSERT_TRUE (std::isfinite (value)) << "slot " << k << " field " << i;
+            ASSERT_GE (value, range.start) << "slot " << k << " field " << i;
+            ASSERT_LE (value, range.end) << "slot " << k << " field " << i;
+        }
+    }
+
+    EXPECT_EQ (restored.bank.selectedSlot.load(), 0);
+    EXPECT_EQ (restored.bank.activeBank.load(), 0);
+
+    // Saved again, the block carries only the safe values.
+    const auto isPlainNumber = [] (const juce::String& text) { return text.containsOnly ("0123456789.-e+"); };
+    const auto saved = xmlOf (saveState (restored));
+
+    for (auto* param : saved->getChildWithTagNameIterator ("PARAM"))
+        EXPECT_TRUE (isPlainNumber (param->getStringAttribute ("value"))) << param->getStringAttribute ("id");
+
+    for (auto* gesture : saved->getChildByName ("GESTURES")->getChildWithTagNameIterator ("GESTURE"))
+        for (int i = 0; i < kNumFields; ++i)
+            ASSERT_TRUE (isPlainNumber (gesture->getStringAttribute (treePropertyName (i)))) << treePropertyName (i);
+}
+
+TEST (StateBlock, ActiveBankComesFromTheBlockOrItsLegacyProperty)
+{
+    struct Case
+    {
+        juce::var uiActiveBank; // void: absent
+        juce::var legacyActiveBank; // void: absent
+        int expected;
+    };
+
+    const Case cases[] = {
+        { 7, {}, 3 }, { {}, 2, 2 }, { {}, {}, 0 }, { 1, 3, 1 }, { -4, 2, 2 }, { {}, -9, 0 }, { 2.9, {}, 2 },
+    };
+
+    for (const auto& row : cases)
+    {
+        KelpwickProcessor processor;
+        processor.bank.setActiveBank (1);
+        auto xml = xmlOf (saveState (processor));
+        xml->removeAttribute ("uiActiveBank");
+
+        if (! row.uiActiveBank.isVoid())
+            xml->setAttribute ("uiActiveBank", row.uiActiveBank.toString());
+
+        if (! row.legacyActiveBank.isVoid())
+            xml->getChildByName ("GESTURES")->setAttribute ("activeBank", row.legacyActiveBank.toString());
+
+        restore (processor, blockFromXml (*xml));
+        EXPECT_EQ (processor.bank.activeBank.load(), row.expected)
+            << row.uiActiveBank.toString() << " / " << row.legacyActiveBank.toString();
+        EXPECT_FALSE (processor.bank.getGesturesTree().hasProperty ("activeBank"));
+    }
+}
+
+TEST (StateBlock, OlderBlockWithTwelveGesturesRestoresAsSixtyFour)
+{
+    KelpwickProcessor processor;
+    auto xml = xmlOf (saveState (processor));
+    auto* gestures = xml->getChildByName ("GESTURES");
+
+    while (gestures->getNumChildElements() > 12)
+        gestures->removeChildElement (gestures->getChildElement (12), true);
+
+    gestures->getChildElement (0)->setAttribute ("name", "G1");
+    gestures->getChildElement (4)->setAttribute ("filter_cutoff", 640.0);
+    xml->removeAttribute ("uiActiveBank");
+    xml->setAttribute ("uiTheme", "dark");
+    xml->setAttribute ("padKey3", 65);
+
+    restore (processor, blockFromXml (*xml));
+
+    const auto tree = processor.bank.getGesturesTree();
+    EXPECT_EQ (tree.getNumChildren(), 64);
+    EXPECT_EQ (tree.getChild (0).getProperty ("name").toString(), "C1");
+    EXPECT_EQ (tree.getChild (12).getProperty ("name").toString(), "C2");
+    EXPECT_FLOAT_EQ (processor.bank.snapshots[4][filterCutoff].load(), 640.0f);
+    EXPECT_FALSE (processor.apvts.state.hasProperty ("padKey3"));
+}
+
+TEST (StateBlock, LegacyMappingsAreImportedOnlyFromBlocksThatCarryThem)
+{
+    removeMappingsFile();
+
+    {
+        // A block without them leaves the live mappings alone.
+        KelpwickProcessor processor;
+        processor.macroCC[5].store (33);
+        restore (processor, saveState (processor));
+        EXPECT_EQ (processor.macroCC[5].load(), 33);
+        EXPECT_FALSE (processor.mappingsSaveRequested.load());
+    }
+
+    {
+        KelpwickProcessor processor;
+        processor.macroCC[5].store (33);
+        auto xml = xmlOf (saveState (processor));
+        xml->setAttribute ("macroCC3", 74);
+        xml->setAttribute ("macroCC7", 128 + 60);
+        xml->setAttribute ("macroCC8", 9999);
+        restore (processor, blockFromXml (*xml));
+
+        EXPECT_EQ (processor.macroCC[3].load(), 74);
+        EXPECT_EQ (processor.macroCC[7].load(), 188);
+        EXPECT_EQ (processor.macroCC[8].load(), 255);
+        EXPECT_EQ (processor.macroCC[5].load(), -1);
+        EXPECT_TRUE (processor.mappingsSaveRequested.load());
+        processor.cancelPendingUpdate();
+    }
+
+    {
+        auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                        .getChildFile ("Library/Audio/Presets/Drovakplug/Kelpwick/midi-mappings.xml");
+        ASSERT_TRUE (file.create().wasOk());
+
+        KelpwickProcessor processor;
+        const auto before = processor.macroCC[3].load();
+        auto xml = xmlOf (saveState (processor));
+        xml->setAttribute ("macroCC3", 74);
+        restore (processor, blockFromXml (*xml));
+        EXPECT_EQ (processor.macroCC[3].load(), before);
+        EXPECT_FALSE (processor.mappingsSaveRequested.load());
+        file.deleteFile();
+    }
+}
+
+TEST (StateBlock, SavingOnAHostThreadLeavesTheLiveTreeAlone)
+{
+    KelpwickProcessor processor;
+    processor.bank.selectSlot (2);
+    setParameter (processor, "flanger.mix", 88.0f);
+
+    juce::MemoryBlock block;
+    std::thread host ([&] { processor.getStateInformation (block); });
+    host.join();
+
+    const auto liveNode = processor.bank.getGesturesTree().getChild (2);
+    EXPECT_FLOAT_EQ ((float) liveNode.getProperty ("flanger_mix"), 50.0f);
+    EXPECT_TRUE (processor.bank.hasPendingEdits());
+
+    auto xml = xmlOf (block);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FLOAT_EQ ((float) xml->getChildByName ("GESTURES")->getChildElement (2)->getDoubleAttribute ("flanger_mix"),
+                     88.0f);
+}
+
+TEST (StateBlock, RestoreOnAHostThreadFinishesOnTheMessageThread)
+{
+    KelpwickProcessor source;
+    source.bank.snapshots[50][pitchSemitones].store (5.0f);
+    source.bank.writeSlotToTreeAt (50);
+    source.bank.setActiveBank (3);
+    source.bank.selectSlot (2);
+    const auto block = saveState (source);
+
+    KelpwickProcessor processor;
+    std::thread host ([&] { restore (processor, block); });
+    host.join();
+
+    // Until the message thread runs, the bank still plays what it had.
+    EXPECT_EQ (processor.bank.activeBank.load(), 0);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (processor.bank.activeBank.load(), 3);
+    EXPECT_FLOAT_EQ (processor.bank.snapshots[50][pitchSemitones].load(), 5.0f);
+    EXPECT_FLOAT_EQ (rawValue (processor, "pitch.semitones"), 5.0f);
+}
+
+TEST (StateBlock, RestoreOnAHostThreadSurvivesTheProcessorBeingDeleted)
+{
+    KelpwickProcessor source;
+    source.bank.setActiveBank (2);
+    const auto block = saveState (source);
+
+    auto processor = std::make_unique<KelpwickProcessor>();
+    std::thread host ([&] { restore (*processor, block); });
+    host.join();
+    processor.reset();
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    SUCCEED();
+}
+
+TEST (StateBlock, EditsBetweenAHostThreadRestoreAndItsCompletionDoNotLeakIntoTheNewTree)
+{
+    KelpwickProcessor source;
+    source.bank.snapshots[0][delayFeedback].store (11.0f);
+    source.bank.writeSlotToTreeAt (0);
+    const auto block = saveState (source);
+
+    KelpwickProcessor processor;
+    processor.bank.snapshots[0][delayFeedback].store (90.0f);
+    processor.bank.writeSlotToTreeAt (0);
+
+    std::thread host ([&] { restore (processor, block); });
+    host.join();
+
+    // A knob moves before the restore reaches the message thread; the timer must not write the
+    // previous Gesture over the restored one.
+    setParameter (processor, "drive.mix", 40.0f);
+    processor.bank.flushPendingEdit();
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FLOAT_EQ (processor.bank.snapshots[0][delayFeedback].load(), 11.0f);
+    EXPECT_FLOAT_EQ ((float) processor.bank.getGesturesTree().getChild (0).getProperty ("delay_feedback"), 11.0f);
+}
+} // namespace
