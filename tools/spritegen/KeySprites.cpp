@@ -24,6 +24,8 @@ namespace
         float shadowDrop; // cast shadow offset downwards
         float grain; // fine rubber or plastic texture amplitude
         int seed;
+        Rgb halo {}; // colour of the light a lit cap spills around it
+        float haloAlpha = 0.0f;
     };
 
     juce::Image renderCap (int width, int height, const CapStyle& style,
@@ -67,6 +69,8 @@ namespace
             canvas.paint (softShadow (distance, 0.0f, style.shadowDrop, 4.0f, style.shadowAlpha), 2);
             canvas.paint (softShadow (distance, 0.0f, 1.0f, 1.3f, 0.55f), 2);
         }
+        if (style.haloAlpha > 0.0f)
+            canvas.paint (softShadow (distance, 0.0f, 0.0f, 5.0f, style.haloAlpha, style.halo), 2);
         canvas.paint (surface (distance, heightAt, materialAt), 3);
         return canvas.toImage (true);
     }
@@ -126,12 +130,19 @@ juce::Image renderKeyHot()
 {
     // Lit from inside: a warm face glowing brightest in the middle.
     auto s = keyStyle();
-    s.top = rgb (0x5a2a1c);
-    s.bottom = rgb (0x3a1a12);
-    const auto glow = rgb (0xfd3d01);
+    s.top = rgb (0x6a2410);
+    s.bottom = rgb (0x4a1a0c);
+    s.shadowAlpha = 0.35f;
+    s.halo = rgb (0xfd3d01);
+    s.haloAlpha = 0.45f;
+    const auto glow = rgb (0xfd5a1e);
     return renderCap (256, 96, s,
-                      [glow] (float, float, float depth)
-                      { return scaled (glow, 0.55f * smoothstep (2.0f, 14.0f, depth)); });
+                      [glow] (float, float y, float depth)
+                      {
+                          // Brightest across the middle of the face, like a lamp behind a diffuser.
+                          const auto band = std::exp (-std::pow ((y - 48.0f) / 30.0f, 2.0f));
+                          return scaled (glow, (0.35f + 0.35f * band) * smoothstep (2.0f, 12.0f, depth));
+                      });
 }
 
 juce::Image renderTrigger()
