@@ -4,12 +4,7 @@
 #include "engine/SafeValues.h"
 #include "engine/VxParameters.h"
 
-#if __has_include(<BinaryData.h>)
-    #include <BinaryData.h>
-    #define KELPWICK_HAS_BINARY_DATA 1
-#else
-    #define KELPWICK_HAS_BINARY_DATA 0
-#endif
+#include <BinaryData.h>
 
 namespace
 {
@@ -67,7 +62,6 @@ const std::vector<PresetManager::FactoryPreset>& PresetManager::factoryPresets()
     {
         std::vector<FactoryPreset> list;
 
-#if KELPWICK_HAS_BINARY_DATA
         const auto factoryNameFromFileName = [] (const juce::String& fileName) -> juce::String
         {
             if (! fileName.endsWith (kPresetExtension))
@@ -89,7 +83,6 @@ const std::vector<PresetManager::FactoryPreset>& PresetManager::factoryPresets()
                 data != nullptr && size > 0)
                 list.push_back ({ name, data, size });
         }
-#endif
 
         return list;
     }();

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -410,4 +413,254 @@ TEST_F (PresetManagerTest, ProcessorFlushesTheBankBeforeSavingAndReattachesItAft
 
     // The selected slot's values, not the stale PARAM, are what the parameters show.
     EXPECT_FLOAT_EQ (parameterValue ("pitch.semitones"), -6.0f);
+}
+
+//==============================================================================
+namespace
+{
+struct FactoryEntry
+{
+    const char* name;
+    const char* category;
+    int gestures;
+};
+
+// In the order of the embedded-resource index.
+const FactoryEntry kFactory[] = {
+    { "Torvix Divisions", "", 64 },
+    { "Chaos Engine", "", 64 },
+    { "Cloud Chamber", "", 64 },
+    { "Concrete Break", "", 12 },
+    { "Detune Drop", "Build Ups", 12 },
+    { "Fill Factory", "Drum Fills", 12 },
+    { "First Pulse", "Live Performance", 12 },
+    { "Formant Twist", "Vocal Glitch", 12 },
+    { "Freefall", "Breakdowns", 12 },
+    { "Gentle Motion", "Subtle Movement", 12 },
+    { "Gravel Pit", "Destruction", 12 },
+    { "Half Light", "Ambient", 12 },
+    { "Micro Cuts", "Drum Fills", 12 },
+    { "Night Console", "Live Performance", 12 },
+    { "Ping Pong Alley", "Transitions", 12 },
+    { "Quantum Divide", "Build Ups", 12 },
+    { "Reverse Tide", "Transitions", 12 },
+    { "Riser Console", "Build Ups", 12 },
+    { "Slow Bloom", "Subtle Movement", 12 },
+    { "Snare Roll", "Drum Fills", 12 },
+    { "Stage Ready", "Live Performance", 12 },
+    { "Static Bloom", "Vocal Glitch", 12 },
+    { "Drovak Destructor", "", 64 },
+    { "Drovakpreset1", "Live Performance", 12 },
+    { "Tape Sick", "Breakdowns", 12 },
+    { "Velvet Chop", "Subtle Movement", 12 },
+    { "Wide Flange", "Ambient", 12 },
+};
+
+using Gesture = std::array<float, vx::fields::kNumFields>;
+
+/** The Gestures a preset brings, as the processor's bank holds them after loading it. */
+std::vector<Gesture> loadedGestures (KelpwickProcessor& processor, int count)
+{
+    std::vector<Gesture> gestures ((size_t) count);
+
+    for (int slot = 0; slot < count; ++slot)
+        for (int field = 0; field < vx::fields::kNumFields; ++field)
+            gestures[(size_t) slot][(size_t) field] = processor.bank.snapshots[(size_t) slot][(size_t) field].load();
+
+    return gestures;
+}
+
+bool on (const Gesture& g, int field) { return g[(size_t) field] > 0.5f; }
+} // namespace
+
+TEST_F (PresetManagerTest, FactoryPresetsFollowTheResourceIndex)
+{
+    const auto& factory = PresetManager::factoryPresets();
+    ASSERT_EQ (factory.size(), std::size (kFactory));
+
+    for (size_t i = 0; i < factory.size(); ++i)
+    {
+        EXPECT_EQ (factory[i].name, kFactory[i].name);
+        EXPECT_GT (factory[i].size, 0);
+        EXPECT_EQ (PresetManager::findFactoryPreset (kFactory[i].name), &factory[i]);
+        EXPECT_EQ (presets.getPresetCategory (kFactory[i].name), kFactory[i].category) << kFactory[i].name;
+    }
+
+    EXPECT_EQ (PresetManager::findFactoryPreset ("snare roll"), nullptr);
+    EXPECT_EQ (PresetManager::findFactoryPreset ({}), nullptr);
+}
+
+TEST_F (PresetManagerTest, ListingOffersTheFactoryPresetsWithTheFlagshipFirst)
+{
+    const juce::StringArray expected { "Drovak Destructor", "Chaos Engine",  "Cloud Chamber", "Concrete Break",
+                                       "Detune Drop",       "Drovakpreset1", "Fill Factory",  "First Pulse",
+                                       "Formant Twist",     "Freefall",      "Gentle Motion", "Gravel Pit",
+                                       "Half Light",        "Micro Cuts",    "Night Console", "Ping Pong Alley",
+                                       "Quantum Divide",    "Reverse Tide",  "Riser Console", "Slow Bloom",
+                                       "Snare Roll",        "Stage Ready",   "Static Bloom",  "Tape Sick",
+                                       "Torvix Divisions",  "Velvet Chop",   "Wide Flange" };
+
+    EXPECT_EQ (presets.listPresets(), expected);
+}
+
+TEST_F (PresetManagerTest, UserFileHidesTheFactoryPresetOfTheSameName)
+{
+    setParameter ("filter.cutoff", 2222.0f);
+    ASSERT_TRUE (presets.savePreset ("Chaos Engine", "Ambient"));
+
+    const auto listed = presets.listPresets();
+    EXPECT_EQ (listed.size(), 27);
+    EXPECT_EQ (std::count (listed.begin(), listed.end(), juce::String ("Chaos Engine")), 1);
+    EXPECT_EQ (presets.getPresetCategory ("Chaos Engine"), "Ambient");
+
+    setParameter ("filter.cutoff", 300.0f);
+    ASSERT_TRUE (presets.loadPreset ("Chaos Engine"));
+    EXPECT_FLOAT_EQ (parameterValue ("filter.cutoff"), 2222.0f);
+
+    // Removing the user file brings the factory preset back.
+    ASSERT_TRUE (presetFile ("Chaos Engine").deleteFile());
+    EXPECT_EQ (presets.getPresetCategory ("Chaos Engine"), "");
+}
+
+TEST_F (PresetManagerTest, EveryFactoryPresetLoadsIntoSixtyFourSafeGestures)
+{
+    auto& live = processor.apvts.state;
+    live.setProperty ("uiSkin", "builtin:light-mint", nullptr);
+
+    for (const auto& entry : kFactory)
+    {
+        SCOPED_TRACE (entry.name);
+
+        const auto xml = presets.parsePreset (entry.name);
+        ASSERT_NE (xml, nullptr);
+
+        const auto* gesturesXml = xml->getChildByName ("GESTURES");
+        ASSERT_NE (gesturesXml, nullptr);
+        EXPECT_EQ (gesturesXml->getNumChildElements(), entry.gestures);
+
+        const auto params = xml->getNumChildElements() - 1;
+        EXPECT_GE (params, 53);
+        EXPECT_LE (params, 70);
+
+        ASSERT_TRUE (processor.presetManager.loadPreset (entry.name));
+
+        const auto tree = processor.bank.getGesturesTree();
+        ASSERT_EQ (tree.getNumChildren(), 64);
+
+        for (int slot = 0; slot < GestureBank::kNumSlots; ++slot)
+        {
+            for (int field = 0; field < vx::fields::kNumFields; ++field)
+            {
+                const auto value = processor.bank.snapshots[(size_t) slot][(size_t) field].load();
+                const auto* parameter = processor.apvts.getParameter (vx::fields::defs[(size_t) field].id);
+                const auto& range = parameter->getNormalisableRange();
+
+                ASSERT_TRUE (std::isfinite (value)) << slot << " " << field;
+                ASSERT_GE (value, range.start) << slot << " " << field;
+                ASSERT_LE (value, range.end) << slot << " " << field;
+            }
+        }
+
+        EXPECT_EQ (live["uiSkin"].toString(), "builtin:light-mint");
+
+        for (const auto& property : PresetManager::installationProperties())
+        {
+            if (property != "uiSkin")
+            {
+                EXPECT_FALSE (processor.apvts.state.hasProperty (property)) << property;
+            }
+        }
+
+        for (int target = 0; target < 12; ++target)
+            EXPECT_FALSE (processor.apvts.state.hasProperty ("macroCC" + juce::String (target)));
+
+        EXPECT_EQ (processor.apvts.state["presetCategory"].toString(), entry.category);
+    }
+}
+
+TEST_F (PresetManagerTest, FactoryPresetsSoundLikeTheirNames)
+{
+    using namespace vx::fields;
+
+    struct Promise
+    {
+        const char* name;
+        const char* what;
+        std::function<bool (const std::vector<Gesture>&)> holds;
+    };
+
+    const auto every = [] (auto predicate)
+    { return [predicate] (const std::vector<Gesture>& gs) { return std::all_of (gs.begin(), gs.end(), predicate); }; };
+
+    const auto atLeast = [] (int count, auto predicate)
+    {
+        return [count, predicate] (const std::vector<Gesture>& gs)
+        { return std::count_if (gs.begin(), gs.end(), predicate) >= count; };
+    };
+
+    const auto washes = [] (const Gesture& g) { return on (g, reverbOn) || on (g, delayOn); };
+
+    const Promise promises[] = {
+        { "Snare Roll", "every pad rolls",
+          every ([] (const Gesture& g) { return on (g, stutterOn) && g[stutterDivision] >= 3; }) },
+        { "Snare Roll", "the first four pads roll ever faster",
+          [] (const std::vector<Gesture>& gs)
+          {
+              for (int i = 1; i < 4; ++i)
+                  if (gs[(size_t) i][stutterDivision] <= gs[(size_t) i - 1][stutterDivision])
+                      return false;
+              return true;
+          } },
+        { "Tape Sick", "tape stops", atLeast (5, [] (const Gesture& g) { return on (g, tapeOn); }) },
+        { "Tape Sick", "warbles", atLeast (10, [] (const Gesture& g) { return on (g, flangerOn); }) },
+        { "Tape Sick", "sags in pitch",
+          atLeast (4, [] (const Gesture& g)
+                   { return (on (g, pitchOn) && g[pitchSemitones] < 0) || g[motionTarget] == 2; }) },
+        { "Half Light", "washes", every (washes) },
+        { "Wide Flange", "flanges and washes",
+          every ([washes] (const Gesture& g) { return on (g, flangerOn) && washes (g); }) },
+        { "Cloud Chamber", "washes", every (washes) },
+        { "Quantum Divide", "divides", atLeast (12, [] (const Gesture& g) { return on (g, divideOn); }) },
+        { "Gravel Pit", "grinds",
+          every ([] (const Gesture& g) { return on (g, driveOn) || on (g, crushOn) || on (g, ringmodOn); }) },
+        { "Drovak Destructor", "destroys",
+          every (
+              [] (const Gesture& g) {
+                  return on (g, driveOn) || on (g, crushOn) || on (g, ringmodOn) || on (g, tapeOn)
+                         || g[macroDestroy] > 0;
+              }) },
+        { "Freefall", "falls",
+          every (
+              [] (const Gesture& g) {
+                  return (on (g, pitchOn) && g[pitchSemitones] < 0) || on (g, tapeOn)
+                         || (on (g, filterOn) && g[filterMod] < 0);
+              }) },
+        { "Reverse Tide", "runs backwards",
+          atLeast (10, [] (const Gesture& g) { return on (g, stutterOn) && on (g, stutterReverse); }) },
+        { "Ping Pong Alley", "bounces",
+          every ([] (const Gesture& g) { return on (g, delayOn) && on (g, delayPingpong); }) },
+        { "Gentle Motion", "never loops", every ([] (const Gesture& g) { return ! on (g, stutterOn); }) },
+        { "Torvix Divisions", "walks every division",
+          [] (const std::vector<Gesture>& gs)
+          {
+              for (int division = 0; division < 7; ++division)
+                  if (gs[(size_t) division][stutterDivision] != (float) division
+                      || ! on (gs[(size_t) division], stutterOn))
+                      return false;
+              return true;
+          } },
+    };
+
+    for (const auto& promise : promises)
+    {
+        ASSERT_TRUE (processor.presetManager.loadPreset (promise.name)) << promise.name;
+
+        const auto* entry =
+            std::find_if (std::begin (kFactory), std::end (kFactory),
+                          [&] (const FactoryEntry& e) { return juce::String (e.name) == promise.name; });
+        ASSERT_NE (entry, std::end (kFactory));
+
+        EXPECT_TRUE (promise.holds (loadedGestures (processor, entry->gestures)))
+            << promise.name << " " << promise.what;
+    }
 }
