@@ -29,11 +29,19 @@ KelpwickProcessor::KelpwickProcessor()
 
     for (int pad = 0; pad < kNumPads; ++pad)
         padNotes[(size_t) pad].store (kFirstPadNote + pad);
+
+    loadMappingsFromDisk();
+    messageThreadService.startTimerHz (30);
 }
 
 KelpwickProcessor::~KelpwickProcessor()
 {
+    messageThreadService.stopTimer();
     cancelPendingUpdate();
+
+    // A mapping learned moments before closing must not be lost.
+    if (mappingsSaveRequested.exchange (false))
+        saveMappingsToDisk();
 }
 
 void KelpwickProcessor::cacheParameters()
@@ -78,6 +86,8 @@ const juce::String KelpwickProcessor::getName() const
 void KelpwickProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     tempoClock.prepare (sampleRate);
+    midiClock.prepare (sampleRate);
+    link.prepare (sampleRate, samplesPerBlock);
 
     // A host that reports no usable rate or block size keeps every buffer as it was.
     if (sampleRate <= 0.0 || samplesPerBlock <= 0)
@@ -141,6 +151,11 @@ bool KelpwickProcessor::linkShouldRun() const
 {
     return wrapperType == wrapperType_Standalone && cached.linkEnabled != nullptr
            && cached.linkEnabled->load() > 0.5f;
+}
+
+void KelpwickProcessor::serviceLink()
+{
+    link.setEnabled (linkShouldRun());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -2,6 +2,8 @@
 
 #include "engine/CircularBuffer.h"
 #include "engine/GestureBank.h"
+#include "engine/LinkSync.h"
+#include "engine/MidiClockSync.h"
 #include "engine/PresetManager.h"
 #include "engine/TempoClock.h"
 #include "engine/VxParameters.h"
@@ -76,6 +78,9 @@ public:
         standalone wrapper and only while "link.enabled" is on. */
     bool linkShouldRun() const;
 
+    /** Message thread only (the window's timer): switches the Link session on or off. */
+    void serviceLink();
+
     /** Block size given to the last prepareToPlay (0 before the first). */
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
@@ -101,6 +106,9 @@ public:
     std::atomic<double> displayBpm { 120.0 };
     std::atomic<int> clockSource { clockInternal };
 
+    MidiClockSync midiClock;
+    LinkSync link;
+
     bool lastManualTrigger = false;
 
     std::vector<juce::ValueTree> undoStack;
@@ -116,6 +124,30 @@ public:
     std::atomic<int> learnRejectedNote { -1 };
     std::atomic<int> pendingBankRequest { -1 };
     std::array<bool, 4> bankTriggerHeld {};
+
+    //==============================================================================
+    // MIDI learn and mapping (ProcessorMidiMapping.cpp)
+
+    /** Names of the twelve mapping targets, in target order. */
+    static const std::array<const char*, kNumMappingTargets> kTargetNames;
+
+    /** Message thread. Gives a pad (0..15; anything else is ignored) its default note, or none when another
+        pad holds that note; targets mapped to the note it takes are unmapped. Then saves the mappings. */
+    void resetPadNote (int pad);
+
+    /** Any thread but the audio thread. The mapping file is rewritten on the message thread soon after. */
+    void requestMappingsSave();
+
+    /** "midi-mappings.xml" in the preset folder. */
+    juce::File getMappingsFile() const;
+
+    /** Audio thread, from processBlock: MIDI clock, Start, Continue, Stop and Song Position messages drive
+        midiClock at their sample positions, clamped to 0..numSamples. */
+    void feedMidiClock (const juce::MidiBuffer& midi, int numSamples) noexcept;
+
+    /** Audio thread, from processBlock: the learn rules while a learn is armed, the mapped controls
+        otherwise. It only raises atomics; the message-thread service does the file and bank work. */
+    void applyMidiControls (const juce::MidiBuffer& midi) noexcept;
 
     /** Raw parameter values the audio thread reads; it never looks a parameter up by id. */
     struct CachedParameters
@@ -146,6 +178,24 @@ private:
 
     /** Expires when the processor goes, so a restore finished later on the message thread can tell. */
     std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
+
+    void loadMappingsFromDisk();
+    void saveMappingsToDisk() const;
+    void learnTarget (int target, bool isController, int number) noexcept;
+    void learnPadNote (int pad, int note) noexcept;
+    void applyMappedControl (bool isController, bool isNoteOn, int number, int value) noexcept;
+    void unmapTargetsOnNote (int note) noexcept;
+    int defaultNoteUnlessTaken (int pad) const noexcept;
+
+    /** Carries out the requests the audio thread raises through atomics (mapping saves, bank switches):
+        posting a message from the audio thread could lock or allocate. */
+    struct MessageThreadService final : juce::Timer
+    {
+        explicit MessageThreadService (KelpwickProcessor& p) : owner (p) {}
+        void timerCallback() override { owner.handleAsyncUpdate(); }
+        KelpwickProcessor& owner;
+    };
+    MessageThreadService messageThreadService { *this };
 
     int preparedBlockSize = 0;
 

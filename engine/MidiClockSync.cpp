@@ -1,0 +1,138 @@
+#include "engine/MidiClockSync.h"
+
+#include <cstddef>
+
+namespace
+{
+// Tick intervals outside 400..20 quarter notes per minute are treated as glitches, not as a tempo.
+constexpr double kFastestBeatsPerMinute = 400.0;
+constexpr double kSlowestBeatsPerMinute = 20.0;
+} // namespace
+
+void MidiClockSync::prepare (double newSampleRate) noexcept
+{
+    if (newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+
+    reset();
+}
+
+void MidiClockSync::reset() noexcept
+{
+    bpm = 120.0;
+    hasTempo = false;
+    running = false;
+    intervalCount = 0;
+    intervalWrite = 0;
+    tickCount = 0;
+    ppq = 0.0;
+    samplesSinceTick = 0.0;
+    haveLastTick = false;
+}
+
+void MidiClockSync::forgetMeasurement() noexcept
+{
+    hasTempo = false;
+    running = false;
+    haveLastTick = false;
+    intervalCount = 0;
+    intervalWrite = 0;
+}
+
+void MidiClockSync::advance (int numSamples) noexcept
+{
+    if (numSamples >= 1)
+        samplesSinceTick += numSamples;
+
+    if (samplesSinceTick > sampleRate)
+        forgetMeasurement();
+}
+
+void MidiClockSync::tick() noexcept
+{
+    if (haveLastTick)
+    {
+        const auto interval = samplesSinceTick;
+        const auto shortest = sampleRate * 60.0 / (kFastestBeatsPerMinute * kTicksPerBeat);
+        const auto longest = sampleRate * 60.0 / (kSlowestBeatsPerMinute * kTicksPerBeat);
+
+        if (interval >= shortest && interval <= longest)
+        {
+            intervals[(std::size_t) intervalWrite] = interval;
+            intervalWrite = (intervalWrite + 1) % kTicksPerBeat;
+
+            if (intervalCount < kTicksPerBeat)
+                ++intervalCount;
+
+            double sum = 0.0;
+
+            for (int i = 0; i < intervalCount; ++i)
+                sum += intervals[(std::size_t) i];
+
+            const auto mean = sum / intervalCount;
+
+            if (mean > 0.0)
+            {
+                bpm = sampleRate * 60.0 / (mean * kTicksPerBeat);
+                hasTempo = true;
+            }
+        }
+    }
+    else
+    {
+        haveLastTick = true;
+    }
+
+    samplesSinceTick = 0.0;
+
+    // A device that keeps sending clock after Stop only keeps the tempo fresh; the position holds.
+    if (running)
+    {
+        ++tickCount;
+        ppq = (double) tickCount / kTicksPerBeat;
+    }
+}
+
+void MidiClockSync::start() noexcept
+{
+    tickCount = 0;
+    ppq = 0.0;
+    samplesSinceTick = 0.0;
+    haveLastTick = false;
+    running = true;
+}
+
+void MidiClockSync::continueRunning() noexcept
+{
+    samplesSinceTick = 0.0;
+    haveLastTick = false;
+    running = true;
+}
+
+void MidiClockSync::stop() noexcept { running = false; }
+
+void MidiClockSync::songPosition (int sixteenths) noexcept
+{
+    if (sixteenths < 0)
+        return;
+
+    ppq = sixteenths * 0.25;
+    tickCount = (int64_t) (ppq * kTicksPerBeat + 0.5);
+    samplesSinceTick = 0.0;
+    haveLastTick = false;
+}
+
+double MidiClockSync::getPpq() const noexcept
+{
+    if (! hasTempo || ! running)
+        return ppq;
+
+    const auto spb = samplesPerBeat();
+
+    if (spb <= 0.0)
+        return ppq;
+
+    return ppq + samplesSinceTick / spb;
+}
+
+double MidiClockSync::samplesPerBeat() const noexcept { return 60.0 / bpm * sampleRate; }
