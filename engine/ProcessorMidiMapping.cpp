@@ -233,13 +233,13 @@ void KelpwickProcessor::applyMappedControl (bool isController, bool isNoteOn, in
             continue;
         }
 
-        const auto bank = target - kFirstBankTarget;
+        const auto bankIndex = target - kFirstBankTarget;
         const auto pressed = isController ? value > 63 : isNoteOn;
 
-        if (pressed && ! bankTriggerHeld[(size_t) bank])
-            pendingBankRequest.store (bank);
+        if (pressed && ! bankTriggerHeld[(size_t) bankIndex])
+            pendingBankRequest.store (bankIndex);
 
-        bankTriggerHeld[(size_t) bank] = pressed;
+        bankTriggerHeld[(size_t) bankIndex] = pressed;
     }
 }
 
