@@ -259,8 +259,7 @@ def snare_roll():
         gesture("Roll 16T", C_ROLL, *roll(D16, TRIPLET, 35)),
         gesture("Roll 32T", C_ROLL, *roll(D32, TRIPLET, 45)),
         gesture("Roll 16D", C_ROLL, *roll(D16, DOTTED, 30)),
-        gesture("Riser Roll", C_RISE, stutter(D32, smoothing=3), motion(M_PITCH, ACCEL, UP, 60),
-                macros(movement=60)),
+        gesture("Riser Roll", C_RISE, stutter(D32, smoothing=3), pitch(6, 0), motion(M_PITCH, ACCEL, UP, 50)),
         gesture("Open Roll", C_FILTER, stutter(D64, smoothing=2), filt(400, HIGHPASS, 25, 2.5),
                 reverb(45, 40, 20), motion(M_VOLUME, ACCEL, UP, 60)),
         gesture("Roll to Echo", C_ECHO, stutter(D32, smoothing=3), delay(D16, 45, 6000, 30),
@@ -518,7 +517,10 @@ def tape_sick():
     """A sick tape machine: wow and flutter (a fast shallow flanger and a randomly wandering
     pitch), dulled highs, sagging pitch, and tape stops that grind the music to a halt."""
     warble = lambda rate=1.5, depth=2.5: flanger(rate, depth, 0, 100, False)
-    wow = lambda amount=8: motion(M_PITCH, RANDOM, UP, amount)
+
+    def wow(amount=8, sag=0, glide=40):
+        return {**pitch(sag, glide), **motion(M_PITCH, RANDOM, UP, amount)}
+
     return [
         gesture("Warble", C_TAPE, dry(), warble(), wow(8), filt(6000, LOWPASS, 15, 0)),
         gesture("Sick Stop", C_TAPE, dry(), warble(2.0, 2), tape(45)),
@@ -526,7 +528,7 @@ def tape_sick():
         gesture("Slow Stop", C_TAPE, dry(), tape(15), filt(7000, LOWPASS, 15, -1.5)),
         gesture("Flutter", C_TAPE, dry(), warble(6.5, 0.8), wow(5)),
         gesture("Wow Loop", C_TAPE, stutter(D4, smoothing=12), warble(0.8, 4), wow(12)),
-        gesture("Stretched", C_TAPE, dry(), pitch(-3, 500), warble(1.0, 3.5), wow(10), filt(4000, LOWPASS, 20, 0)),
+        gesture("Stretched", C_TAPE, dry(), warble(1.0, 3.5), wow(10, -3, 500), filt(4000, LOWPASS, 20, 0)),
         gesture("Eaten Tape", C_DIRT, dry(), warble(3.0, 2), crush(10, 3, 45), tape(60)),
         gesture("Late Stop", C_TAPE, stutter(D8, smoothing=6), tape(90)),
         gesture("Melted", C_TAPE, dry(), pitch(-5, 500), warble(0.6, 6), reverb(55, 70, 25), tape(35)),
@@ -548,9 +550,10 @@ def quantum_divide():
         gesture("Lift Half", C_RISE, dry(), divide(HALF, BAR1), filt(200, HIGHPASS, 30, 3.0)),
         gesture("Lift Double", C_RISE, dry(), divide(DOUBLE, BAR1), filt(300, HIGHPASS, 35, 3.0),
                 motion(M_CUTOFF, ACCEL, UP, 50)),
-        gesture("Split 16", C_ROLL, stutter(D16, smoothing=3), divide(DOUBLE, BAR1), filt(400, HIGHPASS, 30, 2.5)),
-        gesture("Quantum 32", C_ROLL, stutter(D32, smoothing=2), divide(DOUBLE, BAR1), filt(600, HIGHPASS, 35, 2.5),
-                motion(M_VOLUME, ACCEL, UP, 50)),
+        gesture("Split 16", C_CHOP, dry(), divide(DOUBLE, BAR1), gate(D16, 100, 1, 20, "xxx.xxx."),
+                filt(400, HIGHPASS, 30, 2.5)),
+        gesture("Quantum 32", C_CHOP, dry(), divide(DOUBLE, BAR1), gate(D32, 100, 0.5, 8, "x.x.x.x."),
+                filt(600, HIGHPASS, 35, 2.5), motion(M_VOLUME, ACCEL, UP, 50)),
         gesture("Phase Echo", C_ECHO, dry(), divide(THIRD, BARS2), delay(D8, 55, 5000, 35)),
         gesture("Collapse", C_FALL, dry(), divide(HALF, BARS4), filt(9000, LOWPASS, 35, -3.5), reverb(60, 50, 30)),
     ]
@@ -566,12 +569,13 @@ def detune_drop():
         gesture("Slide -5", C_PITCH, dry(), pitch(-5, 350), detune()),
         gesture("Slide -12", C_FALL, dry(), pitch(-12, 500), detune()),
         gesture("Climb", C_RISE, dry(), pitch(-12, 0), motion(M_PITCH, ACCEL, UP, 100), macros(movement=50)),
-        gesture("Climb Loop", C_RISE, stutter(D8, smoothing=4), motion(M_PITCH, ACCEL, UP, 80), detune()),
+        gesture("Climb Loop", C_RISE, stutter(D8, smoothing=4), pitch(-6, 0), motion(M_PITCH, ACCEL, UP, 50), detune()),
         gesture("Tense", C_RISE, dry(), pitch(1, 500), detune(), filt(300, HIGHPASS, 30, 2.5)),
-        gesture("Wind Up", C_RISE, stutter(D16, smoothing=3), motion(M_PITCH, LINE, UP, 100), filt(400, HIGHPASS, 25, 2.0)),
+        gesture("Wind Up", C_RISE, stutter(D16, smoothing=3), pitch(-6, 0), motion(M_PITCH, LINE, UP, 50),
+                filt(400, HIGHPASS, 25, 2.0)),
         gesture("Sour Echo", C_ECHO, dry(), pitch(-0.5, 200), detune(), delay(D8, 55, 4000, 35)),
         gesture("Drop Zone", C_FALL, stutter(D4, smoothing=8), pitch(-24, 500), filt(6000, LOWPASS, 35, -3.0)),
-        gesture("Rise 32", C_RISE, stutter(D32, smoothing=2), motion(M_PITCH, ACCEL, UP, 100), reverb(50, 40, 20)),
+        gesture("Rise 32", C_RISE, stutter(D32, smoothing=2), pitch(6, 0), motion(M_PITCH, ACCEL, UP, 50), reverb(50, 40, 20)),
         gesture("Release", C_SPACE, dry(), pitch(12, 500), detune(), reverb(80, 45, 45), motion(M_VOLUME, DECEL, DOWN, 60)),
     ]
 
@@ -591,8 +595,8 @@ def riser_console():
         gesture("Verb Swell", C_SPACE, dry(), reverb(80, 30, 45), filt(250, HIGHPASS, 25, 3.0), macros(space=70)),
         gesture("Gate Rise", C_CHOP, dry(), gate(D32, 100, 0.5, 10, "x.x.x.x."), motion(M_GATE, ACCEL, DOWN, 100),
                 filt(150, HIGHPASS, 30, 3.0)),
-        gesture("Full Riser", C_RISE, stutter(D16, smoothing=3), filt(200, HIGHPASS, 45, 3.5),
-                motion(M_PITCH, ACCEL, UP, 60), reverb(60, 35, 30)),
+        gesture("Full Riser", C_RISE, stutter(D16, smoothing=3), filt(200, HIGHPASS, 45, 3.5), pitch(6, 0),
+                motion(M_PITCH, ACCEL, UP, 50), reverb(60, 35, 30)),
         gesture("Launch", C_RISE, stutter(D32, TRIPLET, 2), filt(400, HIGHPASS, 50, 3.5),
                 motion(M_VOLUME, ACCEL, UP, 100), delay(D16, 60, 8000, 30)),
     ]
@@ -765,8 +769,8 @@ def torvix_divisions():
     bank_c.append(gesture("Div x2 Rise", C_RISE, dry(), divide(DOUBLE, BAR1), filt(200, HIGHPASS, 35, 3.0)))
     bank_c.append(gesture("Div /3 Echo", C_ECHO, dry(), divide(THIRD, BAR1), delay(D8, 50, 4000, 35)))
     bank_c.append(gesture("Div /2 Drop", C_FALL, dry(), divide(HALF, BARS2), filt(8000, LOWPASS, 35, -3.0)))
-    bank_c.append(gesture("Div x2 16", C_ROLL, stutter(D16, smoothing=3), divide(DOUBLE, BAR1)))
-    bank_c.append(gesture("Div /2 Rev", C_REVERSE, stutter(D2, smoothing=20, reverse=True), divide(HALF, BAR1)))
+    bank_c.append(gesture("Div x2 Gate", C_CHOP, dry(), divide(DOUBLE, BAR1), gate(D16, 100, 1, 20, "x.xxx.xx")))
+    bank_c.append(gesture("Div /3 Flange", C_WARP, dry(), divide(THIRD, BAR1, 25), flanger(0.2, 8, 50, 50)))
     bank_c.append(gesture("Div /3 Tape", C_TAPE, dry(), divide(THIRD, BAR1), tape(60)))
 
     bank_d = []
@@ -845,6 +849,8 @@ def chaos_engine():
                  drive(70 + 2 * i, 50, 100),
                  motion([M_PITCH, M_CRUSH, M_CUTOFF, M_GATE][i % 4], RANDOM, UP, 100),
                  macros(destroy=20 + 5 * i)]
+        if i % 4 == 0:
+            parts.append(pitch(0, 20))
         if i % 4 == 2:
             parts.append(filt(1500, BANDPASS, 70, 0))
         if i % 4 == 3:
@@ -1098,6 +1104,19 @@ def check_gestures(spec, gestures):
                 sys.exit("%s pad %d sets %s, which format %d cannot store" % (spec["name"], index + 1, field, fmt))
         if g["name"] is not None and len(g["name"]) > 14:
             sys.exit("%s pad %d: name %r is too long for a pad" % (spec["name"], index + 1, g["name"]))
+        values = g["values"]
+        where = "%s pad %d" % (spec["name"], index + 1)
+        target = values["motion.target"]
+        if target != M_OFF:
+            # The curve only reaches a module that plays.
+            needs = {M_CUTOFF: "filter.on", M_PITCH: "pitch.on", M_GATE: "gate.on", M_CRUSH: "crush.on",
+                     M_DELAY: "delay.on"}.get(target)
+            if needs is not None and values[needs] < 0.5:
+                sys.exit("%s: its Motion curve moves %s, which is off" % (where, needs))
+            if values["motion.amount"] <= 0:
+                sys.exit("%s: a Motion target without amount" % where)
+        if values["stutter.on"] > 0.5 and values["divide.on"] > 0.5:
+            sys.exit("%s: divide replaces the stutter's loop, so both on wastes the stutter" % where)
         on = [f for f in FIELDS if f.endswith(".on") and g["values"][f] > 0.5]
         touched = g["values"]["motion.target"] != 0 or any(g["values"][m] != DEFAULTS[m] for m in FIELDS[56:])
         if not on and not touched:
