@@ -80,6 +80,7 @@ void GestureVoice::reset() noexcept
     tailSamples = 0;
     publishedProgress.exchange (0.0f);
     volume = 1.0f;
+    volumeRamp.snapToNext();
     moduleOn.fill (false);
 }
 
@@ -304,8 +305,13 @@ void GestureVoice::crossfadeInto (float* const* output, int channels, int start,
     auto shownFade = -1.0f;
     auto s = 0.0f, c = 1.0f;
 
+    // The Motion curve moves the volume once per segment; glide across it so a fast curve does not click.
+    const auto volumeStep = volumeRamp.begin (volume, n);
+    auto segmentVolume = volumeRamp.current;
+
     for (int j = start; j < start + n; ++j)
     {
+        segmentVolume += volumeStep;
         fade = gateTarget > fade ? std::min (gateTarget, fade + fadeStep) : std::max (gateTarget, fade - fadeStep);
 
         // Between fades the gains hold still; only a moving fade needs new ones.
@@ -318,13 +324,15 @@ void GestureVoice::crossfadeInto (float* const* output, int channels, int start,
 
         for (int ch = 0; ch < channels; ++ch)
         {
-            const auto wet = sounding ? s * workChannels[(size_t) ch][j] * volume : 0.0f;
+            const auto wet = sounding ? s * workChannels[(size_t) ch][j] * segmentVolume : 0.0f;
             sendChannels[(size_t) ch][j] = wet;
 
             if (fade > 0.0f)
                 output[ch][j] = output[ch][j] * c + wet;
         }
     }
+
+    volumeRamp.end (volume);
 }
 
 void GestureVoice::runSends (float* const* output, int channels, int start, int n) noexcept

@@ -10,6 +10,7 @@
 #include "engine/PitchModule.h"
 #include "engine/ReverbModule.h"
 #include "engine/RingModModule.h"
+#include "engine/SegmentRamp.h"
 #include "engine/StutterModule.h"
 #include "engine/TapeStopModule.h"
 #include "engine/TempoClock.h"
@@ -137,6 +138,7 @@ private:
     void crossfadeInto (float* const* output, int numChannels, int startSample, int numSamples, bool sounding) noexcept;
     void runSends (float* const* output, int numChannels, int startSample, int numSamples) noexcept;
 
+    SegmentRamp volumeRamp;
     std::array<std::vector<float>, 6> workBuffers;
     std::array<float*, 2> workChannels {};
     std::array<float*, 2> sendChannels {};
