@@ -304,6 +304,10 @@ void PresetManager::setFavorite (const juce::String& name, bool favourite)
     if (name.containsAnyOf ("\r\n"))
         return;
 
+    // A file too large to read is left alone rather than replaced by what little we know.
+    if (const auto file = favoritesFile(); file.existsAsFile() && file.getSize() > kMaxPresetFileBytes)
+        return;
+
     auto names = loadFavorites();
 
     if (favourite)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -270,6 +271,25 @@ TEST_F (PresetManagerTest, HostileFilesAreRefusedAndChangeNothing)
 
     EXPECT_FALSE (presets.loadPreset ("No Such Preset"));
     EXPECT_EQ (loads, 0);
+}
+
+TEST_F (PresetManagerTest, OversizedFilesAreNeitherReadNorOverwritten)
+{
+    const auto oversize = (std::uintmax_t) PresetManager::kMaxPresetFileBytes + 1;
+
+    // Sparse files: large on paper, instant to make.
+    writePresetText ("Huge", presetText ({}, param ("filter.cutoff", "5000.0")));
+    std::filesystem::resize_file (presetFile ("Huge").getFullPathName().toStdString(), oversize);
+    ASSERT_TRUE (presets.favoritesFile().replaceWithText ("Keep Me"));
+    std::filesystem::resize_file (presets.favoritesFile().getFullPathName().toStdString(), oversize);
+
+    const auto before = stateText();
+    EXPECT_FALSE (presets.loadPreset ("Huge"));
+    EXPECT_EQ (stateText(), before);
+
+    EXPECT_TRUE (presets.loadFavorites().isEmpty());
+    presets.setFavorite ("Snare Roll", true);
+    EXPECT_EQ ((std::uintmax_t) presets.favoritesFile().getSize(), oversize);
 }
 
 TEST_F (PresetManagerTest, NonFiniteAndOutOfRangeValuesLoadAsSafeValues)
