@@ -33,6 +33,11 @@ void makeValuesSafe (juce::ValueTree& tree, const juce::AudioProcessorValueTreeS
 {
     vx::safe::sanitiseParameterNodes (apvts, tree);
 
+    std::array<juce::Identifier, vx::fields::kNumFields> properties;
+
+    for (int field = 0; field < vx::fields::kNumFields; ++field)
+        properties[(size_t) field] = vx::fields::treePropertyName (field);
+
     for (auto gesture : tree.getChildWithName (vx::gesturetree::kGesturesId))
     {
         if (! gesture.hasType (vx::gesturetree::kGestureId))
@@ -40,7 +45,7 @@ void makeValuesSafe (juce::ValueTree& tree, const juce::AudioProcessorValueTreeS
 
         for (int field = 0; field < vx::fields::kNumFields; ++field)
         {
-            const juce::Identifier property { vx::fields::treePropertyName (field) };
+            const auto& property = properties[(size_t) field];
 
             if (gesture.hasProperty (property))
                 gesture.setProperty (property, (double) vx::safe::fieldValue (apvts, field, (double) gesture[property]),
