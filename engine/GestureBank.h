@@ -98,6 +98,45 @@ public:
     int selectedAbsoluteSlot() const noexcept { return absoluteSlotInActiveBank (selectedSlot.load()); }
 
     //==============================================================================
+    // Operations that rewrite or describe Gestures (message thread). Slots are 0..15 of the active
+    // bank and banks 0..3, both clamped; whenever the selected slot of the active bank is rewritten,
+    // it is pushed into the parameters. Callers take the undo snapshot.
+
+    /** Resets absolute slot 0..63 in the snapshot only: unlocked modules off and at their defaults,
+        Motion and macros at their defaults. Other slots are ignored. */
+    void clearSlotAt (int absoluteSlot);
+    void clearSelected();
+    void clearAll();
+    void clearBank (int bank);
+
+    void copySlotToClipboard (int slot);
+    void pasteClipboardToSlot (int slot);
+    void copyBankToClipboard (int bank);
+    void pasteBankFromClipboard (int bank);
+
+    /** Bit k locks module k of vx::fields::kModuleRanges against clearing and randomising. */
+    int getGenerateLocks() const;
+    void setGenerateLock (int module, bool locked);
+
+    juce::String getName (int slot) const;
+    int getPadKeyCode (int pad) const;
+    void setPadKeyCode (int pad, int keyCode);
+    juce::Colour getColour (int slot) const;
+
+    /** The pad label: the stutter division (moved by divisionStep), its type, reverse, and the
+        letters of the modules switched on, e.g. "1/8. R  [GD]". */
+    juce::String getDivisionText (int slot, int divisionStep) const;
+
+    //==============================================================================
+    // The randomiser. Intensity 0 subtle, 1 creative, 2 extreme; below or above acts as the nearest.
+
+    /** Draws one Gesture into the snapshot of absolute slot 0..63, sparing locked modules. */
+    void generateSlotAt (int absoluteSlot, int intensity);
+    void generateSelected (int intensity);
+    void generateAll (int intensity);
+    void regenerateBank (int bank, int intensity);
+
+    //==============================================================================
     juce::AudioProcessorValueTreeState& apvts;
 
     /** The Gestures: snapshots[bank * 16 + slot][field], fields in the order of vx::fields::defs,
