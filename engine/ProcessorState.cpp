@@ -14,13 +14,6 @@ constexpr int kHighestMappingCode = 255; // 128 + note 127
 juce::Identifier legacyMappingId (int target) { return "macroCC" + juce::String (target); }
 juce::Identifier padKeyId (int pad) { return "padKey" + juce::String (pad); }
 
-/** The mapping file of this installation; when it exists it, not a state block, holds the mappings. */
-juce::File mappingsFile()
-{
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-        .getChildFile ("Library/Audio/Presets/Drovakplug/Kelpwick/midi-mappings.xml");
-}
-
 bool onMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
 } // namespace
 
@@ -111,7 +104,8 @@ void KelpwickProcessor::importLegacyMappings (const juce::ValueTree& state)
     for (int target = 0; target < kNumMappingTargets; ++target)
         blockHasMappings = blockHasMappings || state.hasProperty (legacyMappingId (target));
 
-    if (! blockHasMappings || mappingsFile().existsAsFile())
+    // When the mapping file exists, it, not a state block, holds the mappings.
+    if (! blockHasMappings || getMappingsFile().existsAsFile())
         return;
 
     bool anyMapped = false;

@@ -62,13 +62,6 @@ void fillEveryGesture (KelpwickProcessor& processor)
     }
 }
 
-void removeMappingsFile()
-{
-    juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-        .getChildFile ("Library/Audio/Presets/Drovakplug/Kelpwick/midi-mappings.xml")
-        .deleteFile();
-}
-
 TEST (StateBlock, RoundTripIntoAFreshProcessorKeepsParametersEveryGestureAndTheBank)
 {
     KelpwickProcessor source;
@@ -272,7 +265,10 @@ TEST (StateBlock, OlderBlockWithTwelveGesturesRestoresAsSixtyFour)
 
 TEST (StateBlock, LegacyMappingsAreImportedOnlyFromBlocksThatCarryThem)
 {
-    removeMappingsFile();
+    {
+        KelpwickProcessor processor;
+        processor.getMappingsFile().deleteFile();
+    }
 
     {
         // A block without them leaves the live mappings alone.
@@ -301,11 +297,10 @@ TEST (StateBlock, LegacyMappingsAreImportedOnlyFromBlocksThatCarryThem)
     }
 
     {
-        auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                        .getChildFile ("Library/Audio/Presets/Drovakplug/Kelpwick/midi-mappings.xml");
+        KelpwickProcessor processor;
+        const auto file = processor.getMappingsFile();
         ASSERT_TRUE (file.create().wasOk());
 
-        KelpwickProcessor processor;
         const auto before = processor.macroCC[3].load();
         auto xml = xmlOf (saveState (processor));
         xml->setAttribute ("macroCC3", 74);
