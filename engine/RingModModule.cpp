@@ -6,7 +6,6 @@
 namespace
 {
 constexpr double kTwoPi = 6.283185307179586476925286766559;
-constexpr double kHalfPi = 1.5707963267948966192313216916398;
 } // namespace
 
 void RingModModule::prepare (double newSampleRate, int numChannels) noexcept
@@ -31,24 +30,35 @@ void RingModModule::process (float* const* channelData, int numChannels, int sta
     float* left = processed >= 1 ? channelData[0] + startSample : nullptr;
     float* right = processed >= 2 ? channelData[1] + startSample : nullptr;
 
+    // The carriers turn by a fixed angle per sample: rotating them is exact to rounding over any segment
+    // and spares two sine evaluations per sample.
+    const double step = phaseStep;
+    const double stepSin = std::sin (step);
+    const double stepCos = std::cos (step);
+    double carrierSin = std::sin (phase);
+    double carrierCos = std::cos (phase); // sin (phase + pi / 2): the second channel runs a quarter turn ahead
+
     for (int i = 0; i < numSamples; ++i)
     {
         if (left != nullptr)
         {
-            const float carrier = (float) std::sin (phase);
+            const auto carrier = (float) carrierSin;
             left[i] = left[i] * dry + wet * (left[i] * carrier);
         }
 
         if (right != nullptr)
         {
-            const float carrier = (float) std::sin (phase + kHalfPi);
+            const auto carrier = (float) carrierCos;
             right[i] = right[i] * dry + right[i] * carrier * wet;
         }
 
-        phase += phaseStep;
-
-        // A carrier step is at most a fraction of a turn, but an odd setting must not let the phase run away.
-        if (phase > kTwoPi)
-            phase = std::fmod (phase, kTwoPi);
+        const double nextSin = carrierSin * stepCos + carrierCos * stepSin;
+        carrierCos = carrierCos * stepCos - carrierSin * stepSin;
+        carrierSin = nextSin;
+        phase += step;
     }
+
+    // A carrier step is at most a fraction of a turn, but an odd setting must not let the phase run away.
+    if (phase > kTwoPi || phase < 0.0)
+        phase = std::fmod (phase, kTwoPi) + (phase < 0.0 ? kTwoPi : 0.0);
 }

@@ -43,20 +43,34 @@ void TapeStopModule::process (float* const* channelData, int numChannels, int st
     const long long length = lineLength;
     const double exponent = curveExponent;
 
+    // The speed and level curves are smooth over a Gesture that lasts at least a sixteenth note, so they
+    // are evaluated exactly every kCurveStride samples and followed in straight lines in between.
+    constexpr int kCurveStride = 16;
+    double speed = speedAt (progress, exponent);
+    double gain = std::pow (speed, 0.4);
+    double speedStep = 0.0, gainStep = 0.0;
+
     for (int i = 0; i < numSamples; ++i)
     {
+        if (i % kCurveStride == 0)
+        {
+            const int span = std::min (kCurveStride, numSamples - i);
+            speed = speedAt (progress + i * progressStep, exponent);
+            gain = std::pow (speed, 0.4);
+            const double nextSpeed = speedAt (progress + (i + span) * progressStep, exponent);
+            speedStep = (nextSpeed - speed) / span;
+            gainStep = (std::pow (nextSpeed, 0.4) - gain) / span;
+        }
+
         const int writeIndex = (int) ((long long) writePosition % length);
 
         for (int c = 0; c < processed; ++c)
             lines[c][(size_t) writeIndex] = channelData[c][startSample + i];
 
-        const double speed = speedAt (progress + i * progressStep, exponent);
-
         if (processed > 0)
         {
             if (writePosition - readPosition < (double) (length - 2))
             {
-                const double gain = std::pow (speed, 0.4);
                 const auto r = (long long) readPosition;
                 const float fraction = (float) (readPosition - (double) r);
                 const int index0 = (int) (r % length);
@@ -78,5 +92,7 @@ void TapeStopModule::process (float* const* channelData, int numChannels, int st
 
         readPosition += speed;
         writePosition += 1.0;
+        speed += speedStep;
+        gain += gainStep;
     }
 }
