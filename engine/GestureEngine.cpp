@@ -1,0 +1,464 @@
+#include "engine/GestureEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+int divisionSamples (const TempoClock& clock, float divisionField, TempoClock::DivisionType type) noexcept
+{
+    const auto& denominators = vx::params::divisionDenominators;
+    const auto index = std::clamp ((int) divisionField, 0, (int) denominators.size() - 1);
+    return clock.samplesForDivision (denominators[(size_t) index], type);
+}
+
+/** Samples from atSample to the first line of a grid at or after it; 0 when the clock stands. */
+int samplesToGridLineFrom (const TempoClock& clock, double gridBeats, int atSample) noexcept
+{
+    auto shifted = clock;
+
+    if (clock.playing && atSample > 0)
+        shifted.ppqPosition += (double) atSample / clock.samplesPerBeat();
+
+    return shifted.samplesUntilNextBoundary (gridBeats);
+}
+
+/** Pad of a MIDI note, or -1 when no pad plays it. */
+int padForNote (int note, const int* padNotes) noexcept
+{
+    if (padNotes == nullptr)
+    {
+        const auto pad = note - GestureEngine::kFirstPadNote;
+        return pad >= 0 && pad < GestureEngine::kNumPads ? pad : -1;
+    }
+
+    for (int pad = 0; pad < GestureEngine::kNumPads; ++pad)
+        if (padNotes[pad] == note)
+            return pad;
+
+    return -1;
+}
+} // namespace
+
+void GestureEngine::prepare (double sampleRate, int maxBlockSize, int numChannels, const CircularBuffer* capture)
+{
+    maxBlock = std::max (0, maxBlockSize);
+
+    for (auto& voice : voices)
+        voice.prepare (sampleRate, maxBlockSize, numChannels, capture);
+
+    reset();
+}
+
+void GestureEngine::reset() noexcept
+{
+    for (auto& voice : voices)
+        voice.reset();
+
+    currentVoice.store (0);
+    activeSlot = -1;
+    remainingSamples = -1;
+    pendingSlot = -1;
+    publishedActiveSlot.store (-1);
+    publishedPendingSlot.store (-1);
+    anyVoiceActive.store (false);
+}
+
+void GestureEngine::postUiEvent (int slot, bool noteOn) noexcept
+{
+    const auto write = ringWrite.load (std::memory_order_relaxed);
+    const auto next = (write + 1) % kRingSize;
+
+    if (next == ringRead.load (std::memory_order_acquire))
+        return;
+
+    ring[(size_t) write] = { slot, noteOn };
+    ringWrite.store (next, std::memory_order_release);
+}
+
+void GestureEngine::requestStop (int slot) noexcept
+{
+    auto waiting = stopRequest.load (std::memory_order_relaxed);
+
+    do
+    {
+        // A stop of everything still waiting covers any single slot asked for after it.
+        if (waiting == kStopAll && slot != kStopAll)
+            return;
+    } while (! stopRequest.compare_exchange_weak (waiting, slot, std::memory_order_release, std::memory_order_relaxed));
+}
+
+double GestureEngine::lengthBeats (int index, const TempoClock& clock) noexcept
+{
+    switch (index)
+    {
+        case 0:
+            return 0.25;
+        case 1:
+            return 0.5;
+        case 2:
+            return 1.0;
+        case 3:
+            return 2.0;
+        case 4:
+            return clock.beatsPerBar();
+        case 5:
+            return 2.0 * clock.beatsPerBar();
+        case 6:
+            return 4.0 * clock.beatsPerBar();
+        default:
+            return -1.0;
+    }
+}
+
+double GestureEngine::quantBeats (int index, const TempoClock& clock) noexcept
+{
+    switch (index)
+    {
+        case 1:
+            return 0.125;
+        case 2:
+            return 0.25;
+        case 3:
+            return 0.5;
+        case 4:
+            return 1.0;
+        case 5:
+            return 2.0;
+        case 6:
+            return clock.beatsPerBar();
+        default:
+            return 0.0;
+    }
+}
+
+float GestureEngine::repeatFactor (float repeatMacro, bool repeatDiv) noexcept
+{
+    auto exponent = (50.0f - repeatMacro) / 25.0f;
+
+    if (repeatDiv)
+        exponent = std::round (exponent);
+
+    return std::exp2 (exponent);
+}
+
+void GestureEngine::readSnapshot (const GestureBank& bank, int slot, Values& values) noexcept
+{
+    const auto activeBank =
+        std::clamp (bank.activeBank.load (std::memory_order_relaxed), 0, GestureBank::kNumBanks - 1);
+    const auto absolute =
+        activeBank * GestureBank::kSlotsPerBank + std::clamp (slot, 0, GestureBank::kSlotsPerBank - 1);
+    const auto& snapshot = bank.snapshots[(size_t) absolute];
+
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = snapshot[i].load (std::memory_order_relaxed);
+}
+
+void GestureEngine::releaseActive() noexcept
+{
+    for (auto& voice : voices)
+        voice.release();
+
+    activeSlot = -1;
+    remainingSamples = -1;
+}
+
+void GestureEngine::triggerSlot (int slot, const TempoClock& clock, const GestureBank& bank,
+                                 const GlobalParams& params) noexcept
+{
+    Values values;
+    readSnapshot (bank, slot, values);
+
+    const auto samplesPerBeat = clock.samplesPerBeat();
+    const auto lengthIndex = std::clamp (params.gestureLength, 0, kLengthHold);
+    long long length = -1;
+
+    if (lengthIndex < kLengthHold)
+    {
+        const auto beats = lengthBeats (lengthIndex, clock);
+
+        if (beats > 0.0)
+            length = (long long) (samplesPerBeat * beats + 0.5);
+    }
+
+    const auto barSamples = (long long) (samplesPerBeat * clock.beatsPerBar() + 0.5);
+
+    const auto previous = currentVoice.load (std::memory_order_relaxed);
+    voices[(size_t) previous].release();
+    const auto next = 1 - previous;
+    currentVoice.store (next, std::memory_order_relaxed);
+
+    voices[(size_t) next].trigger (values, clock, length, barSamples,
+                                   repeatFactor (values[vx::fields::macroRepeat], params.repeatDiv));
+
+    activeSlot = slot;
+    remainingSamples = length;
+}
+
+void GestureEngine::takeStopRequest() noexcept
+{
+    const auto request = stopRequest.exchange (kNoStop, std::memory_order_acquire);
+
+    if (request == kNoStop)
+        return;
+
+    if (request == kStopAll)
+    {
+        releaseActive();
+        pendingSlot = -1;
+        return;
+    }
+
+    if (request == activeSlot)
+        releaseActive();
+
+    if (request == pendingSlot)
+        pendingSlot = -1;
+}
+
+void GestureEngine::refreshPlayingGesture (const TempoClock& clock, const GestureBank& bank,
+                                           const GlobalParams& params) noexcept
+{
+    using namespace vx::fields;
+
+    if (activeSlot < 0)
+        return;
+
+    Values values;
+    readSnapshot (bank, std::min (activeSlot, GestureBank::kSlotsPerBank - 1), values);
+
+    // Only the current voice follows edits; a voice that is fading out keeps what it had.
+    auto& voice = voices[(size_t) currentVoice.load (std::memory_order_relaxed)];
+
+    voice.setLiveMacros (values[macroMovement] / 50.0f, values[macroSpace] / 50.0f, values[macroDestroy] / 100.0f);
+    voice.updateLiveMotion (values[motionTarget], values[motionShape], values[motionDirection], values[motionAmount]);
+
+    const auto type = (TempoClock::DivisionType) std::clamp ((int) values[stutterDivisionType], 0, 2);
+    const auto division = divisionSamples (clock, values[stutterDivision], type);
+    voice.setLiveStutterLoop ((int) (repeatFactor (values[macroRepeat], params.repeatDiv) * (float) division));
+
+    const auto rateIndex = std::clamp ((int) values[divideFactor], 0, 2);
+    voice.setLiveDivideFactor (GestureVoice::kDivideRates[(size_t) rateIndex]);
+
+    if (voice.moduleOn[GestureVoice::gateModule])
+        voice.gateStepSamples = divisionSamples (clock, values[gateDivision], TempoClock::straight);
+
+    if (voice.moduleOn[GestureVoice::delayModule])
+        voice.delayTimeSamples = divisionSamples (clock, values[delayDivision], TempoClock::straight);
+
+    voice.refreshLiveParameters (values);
+}
+
+void GestureEngine::gatherEvents (RawEvents& raw, int numSamples, const juce::MidiBuffer& midi, const GestureBank& bank,
+                                  const GlobalParams& params, int midiFirstSample, int midiEndSample) noexcept
+{
+    // The ring is always emptied; what does not fit in this block is dropped.
+    for (auto read = ringRead.load (std::memory_order_relaxed); read != ringWrite.load (std::memory_order_acquire);)
+    {
+        const auto entry = ring[(size_t) read];
+        raw.add ({ 0, entry.slot, entry.noteOn });
+        read = (read + 1) % kRingSize;
+        ringRead.store (read, std::memory_order_release);
+    }
+
+    if (params.triggerEdge != 0)
+        raw.add ({ 0, bank.selectedSlot.load (std::memory_order_relaxed), params.triggerEdge > 0 });
+
+    const auto lastOffset = std::max (numSamples, 1) - 1;
+    const bool takesEarlier = midiFirstSample <= 0;
+    const bool takesLater = midiEndSample == std::numeric_limits<int>::max();
+
+    for (const auto metadata : midi)
+    {
+        const auto position = metadata.samplePosition;
+
+        if ((position < midiFirstSample && ! takesEarlier) || (position >= midiEndSample && ! takesLater))
+            continue;
+
+        if (metadata.numBytes < 3 || metadata.data == nullptr)
+            continue;
+
+        const auto status = metadata.data[0] & 0xf0;
+
+        if (status != 0x80 && status != 0x90)
+            continue;
+
+        const auto pad = padForNote (metadata.data[1] & 0x7f, params.padNotes);
+
+        if (pad < 0)
+            continue;
+
+        const bool press = status == 0x90 && (metadata.data[2] & 0x7f) > 0;
+        raw.add ({ std::clamp (position - midiFirstSample, 0, lastOffset), pad, press });
+    }
+}
+
+void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, int numSamples, const TempoClock& clock,
+                              const GestureBank& bank, const GlobalParams& params) noexcept
+{
+    const auto grid = quantBeats (params.quantize, clock);
+    const bool hold = params.gestureLength == kLengthHold;
+
+    for (int i = 0; i < raw.size; ++i)
+    {
+        const auto& event = raw.events[(size_t) i];
+
+        if (event.noteOn)
+        {
+            // A later press waiting for the same grid line replaces an earlier one.
+            if (grid > 0.0 && clock.playing)
+                pendingSlot = event.slot;
+            else
+                scheduled.add (event);
+
+            continue;
+        }
+
+        if (! hold)
+            continue;
+
+        // Whether a release ends anything is decided where it fires, against the slot playing then.
+        scheduled.add (event);
+
+        if (event.slot == pendingSlot)
+            pendingSlot = -1;
+    }
+
+    if (pendingSlot >= 0)
+    {
+        if (clock.playing)
+        {
+            const auto distance = clock.samplesUntilNextBoundary (grid);
+
+            if (distance < numSamples)
+            {
+                scheduled.add ({ distance, pendingSlot, true });
+                pendingSlot = -1;
+            }
+        }
+        else
+        {
+            scheduled.add ({ 0, pendingSlot, true });
+            pendingSlot = -1;
+        }
+    }
+
+    if (params.triggerMode == 1 && clock.playing && ! hold)
+    {
+        const auto distance = clock.samplesUntilNextBoundary (lengthBeats (params.gestureLength, clock));
+
+        if (distance < numSamples)
+            scheduled.add ({ distance, bank.selectedSlot.load (std::memory_order_relaxed), true });
+    }
+
+    // Stable: events at the same sample fire in the order they were gathered.
+    auto& events = scheduled.events;
+
+    for (int i = 1; i < scheduled.size; ++i)
+    {
+        const auto event = events[(size_t) i];
+        auto j = i;
+
+        for (; j > 0 && events[(size_t) (j - 1)].sampleOffset > event.sampleOffset; --j)
+            events[(size_t) j] = events[(size_t) (j - 1)];
+
+        events[(size_t) j] = event;
+    }
+}
+
+void GestureEngine::fire (const Event& event, int atSample, const TempoClock& clock, const GestureBank& bank,
+                          const GlobalParams& params) noexcept
+{
+    if (event.noteOn)
+    {
+        triggerSlot (event.slot, clock, bank, params);
+        return;
+    }
+
+    if (event.slot != activeSlot)
+        return;
+
+    if (params.latch && clock.playing)
+        remainingSamples = samplesToGridLineFrom (clock, clock.beatsPerBar(), atSample);
+    else
+        releaseActive();
+}
+
+void GestureEngine::render (float* const* output, const float* const* dryInput, int numChannels, int numSamples,
+                            const ScheduledEvents& scheduled, const TempoClock& clock, const GestureBank& bank,
+                            const GlobalParams& params) noexcept
+{
+    int pos = 0;
+    int next = 0;
+
+    while (numSamples > 0)
+    {
+        const bool eventsLeft = next < scheduled.size;
+        const auto target = eventsLeft ? scheduled.events[(size_t) next].sampleOffset : numSamples;
+        auto end = std::max (target, pos);
+        bool expires = false;
+
+        if (remainingSamples >= 0 && (long long) pos + remainingSamples < (long long) end)
+        {
+            end = pos + (int) remainingSamples;
+            expires = true;
+        }
+
+        if (end > pos)
+        {
+            for (auto& voice : voices)
+                voice.process (output, dryInput, numChannels, pos, end - pos);
+
+            if (remainingSamples >= 0)
+                remainingSamples -= end - pos;
+        }
+
+        if (expires)
+        {
+            releaseActive();
+        }
+        else if (eventsLeft && (scheduled.events[(size_t) next].sampleOffset == end || end == pos))
+        {
+            fire (scheduled.events[(size_t) next], end, clock, bank, params);
+            ++next;
+        }
+        else if (! eventsLeft && end == pos)
+        {
+            break;
+        }
+
+        pos = end;
+
+        if (pos >= numSamples)
+            break;
+    }
+}
+
+void GestureEngine::publish() noexcept
+{
+    const auto& current = voices[(size_t) currentVoice.load (std::memory_order_relaxed)];
+
+    anyVoiceActive.store (voices[0].isActive() || voices[1].isActive());
+    publishedActiveSlot.store (current.isGatedOn() || current.isActive() ? activeSlot : -1);
+    publishedPendingSlot.store (pendingSlot);
+}
+
+void GestureEngine::process (float* const* output, const float* const* dryInput, int numChannels, int numSamples,
+                             const juce::MidiBuffer& midi, const TempoClock& clock, const GestureBank& bank,
+                             const GlobalParams& params, int midiFirstSample, int midiEndSample) noexcept
+{
+    jassert (numSamples <= maxBlock);
+    numSamples = std::min (numSamples, maxBlock);
+
+    takeStopRequest();
+    refreshPlayingGesture (clock, bank, params);
+
+    RawEvents raw;
+    gatherEvents (raw, numSamples, midi, bank, params, midiFirstSample, midiEndSample);
+
+    ScheduledEvents scheduled;
+    schedule (raw, scheduled, numSamples, clock, bank, params);
+
+    render (output, dryInput, numChannels, numSamples, scheduled, clock, bank, params);
+    publish();
+}

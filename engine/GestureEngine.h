@@ -1,0 +1,152 @@
+#pragma once
+
+#include "engine/CircularBuffer.h"
+#include "engine/GestureBank.h"
+#include "engine/GestureVoice.h"
+#include "engine/TempoClock.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <limits>
+
+/** The audio-thread player of Gestures: two voices that alternate (each trigger releases the voice
+    that took the previous one and starts the other, so the old Gesture fades out while the new one
+    fades in), fed by pad events from the message thread, the automatable trigger and MIDI notes,
+    held for the quantize grid, and rendered sample-exactly between the events of a block.
+    The message thread talks to it only through postUiEvent, requestStop and the published atomics. */
+class GestureEngine
+{
+public:
+    /** Per-block settings the processor copies for the engine. */
+    struct GlobalParams
+    {
+        int triggerMode = 0; // 0 "MIDI", 1 "Auto"
+        const int* padNotes = nullptr; // 16 notes (-1 unassigned); null: pad p is note 36 + p
+        int gestureLength = 7; // index of the length list, 7 "Hold"
+        int quantize = 2; // index of the quantize list, 0 "Off"
+        int triggerEdge = 0; // +1 trigger went on, -1 went off, 0 unchanged
+        bool latch = false;
+        bool repeatDiv = true;
+    };
+
+    struct Event
+    {
+        int sampleOffset = 0;
+        int slot = -1;
+        bool noteOn = false;
+    };
+
+    struct UiEvent
+    {
+        int slot = 0;
+        bool noteOn = false;
+    };
+
+    static constexpr int kRingSize = 64;
+    static constexpr int kMaxRawEvents = 32;
+    static constexpr int kMaxScheduledEvents = 34;
+    static constexpr int kLengthHold = 7;
+    static constexpr int kFirstPadNote = 36;
+    static constexpr int kNumPads = 16;
+    static constexpr int kNoStop = -2;
+    static constexpr int kStopAll = -1;
+
+    /** Callback stopped. Sizes both voices; the UI ring and a waiting stop request are kept. */
+    void prepare (double sampleRate, int maxBlockSize, int numChannels, const CircularBuffer* capture);
+
+    /** Every voice silent at once, nothing playing or waiting. */
+    void reset() noexcept;
+
+    /** Message thread: a pad press or release. Dropped when 63 events already wait. */
+    void postUiEvent (int slot, bool noteOn) noexcept;
+
+    /** Message thread: stop a slot, or everything with -1. A later request before the next block
+        replaces an earlier one, except that nothing replaces a waiting stop of everything. */
+    void requestStop (int slot) noexcept;
+
+    /** Audio thread, once per block of at most the prepared size. output holds the block on entry and
+        receives the voices' crossfades. MIDI events are taken from [midiFirstSample, midiEndSample) of
+        midi, counted from this block's first sample; a range starting at 0 also takes events before it,
+        one ending at the maximum also those after it (a host block handled in several pieces). */
+    void process (float* const* output, const float* const* dryInput, int numChannels, int numSamples,
+                  const juce::MidiBuffer& midi, const TempoClock& clock, const GestureBank& bank,
+                  const GlobalParams& params, int midiFirstSample = 0,
+                  int midiEndSample = std::numeric_limits<int>::max()) noexcept;
+
+    /** Starts a Gesture on the other voice; the slot is clamped only for reading the bank. */
+    void triggerSlot (int slot, const TempoClock& clock, const GestureBank& bank, const GlobalParams& params) noexcept;
+
+    /** Releases both voices; nothing plays. */
+    void releaseActive() noexcept;
+
+    /** Beats of a Gesture length (-1 for an index outside 0..6), and of a quantize grid (0 for an
+        index outside 1..6). */
+    static double lengthBeats (int index, const TempoClock& clock) noexcept;
+    static double quantBeats (int index, const TempoClock& clock) noexcept;
+
+    /** 2 to the power (50 - repeat) / 25, the exponent rounded to whole octaves when repeatDiv is set. */
+    static float repeatFactor (float repeatMacro, bool repeatDiv) noexcept;
+
+    int getActiveSlot() const noexcept { return activeSlot; }
+    int getPendingSlot() const noexcept { return pendingSlot; }
+    long long getRemainingSamples() const noexcept { return remainingSamples; }
+
+    //==============================================================================
+    std::array<GestureVoice, 2> voices;
+
+    /** Voice that took the last trigger; the views pick the progress to draw with it. */
+    std::atomic<int> currentVoice { 0 };
+
+    std::atomic<int> publishedActiveSlot { -1 };
+    std::atomic<bool> anyVoiceActive { false };
+    std::atomic<int> publishedPendingSlot { -1 };
+    std::atomic<int> stopRequest { kNoStop };
+
+private:
+    using Values = GestureVoice::Values;
+
+    /** A fixed list on the audio thread's stack; an event that does not fit is dropped. */
+    template <int Capacity>
+    struct FixedEvents
+    {
+        std::array<Event, Capacity> events {};
+        int size = 0;
+
+        bool add (const Event& e) noexcept
+        {
+            if (size >= Capacity)
+                return false;
+
+            events[(size_t) size++] = e;
+            return true;
+        }
+    };
+
+    using RawEvents = FixedEvents<kMaxRawEvents>;
+    using ScheduledEvents = FixedEvents<kMaxScheduledEvents>;
+
+    static void readSnapshot (const GestureBank& bank, int slot, Values& values) noexcept;
+    void takeStopRequest() noexcept;
+    void refreshPlayingGesture (const TempoClock& clock, const GestureBank& bank, const GlobalParams& params) noexcept;
+    void gatherEvents (RawEvents& raw, int numSamples, const juce::MidiBuffer& midi, const GestureBank& bank,
+                       const GlobalParams& params, int midiFirstSample, int midiEndSample) noexcept;
+    void schedule (const RawEvents& raw, ScheduledEvents& scheduled, int numSamples, const TempoClock& clock,
+                   const GestureBank& bank, const GlobalParams& params) noexcept;
+    void render (float* const* output, const float* const* dryInput, int numChannels, int numSamples,
+                 const ScheduledEvents& scheduled, const TempoClock& clock, const GestureBank& bank,
+                 const GlobalParams& params) noexcept;
+    void fire (const Event& event, int atSample, const TempoClock& clock, const GestureBank& bank,
+               const GlobalParams& params) noexcept;
+    void publish() noexcept;
+
+    int activeSlot = -1;
+    long long remainingSamples = -1;
+    int pendingSlot = -1;
+    int maxBlock = 0;
+
+    std::array<UiEvent, kRingSize> ring {};
+    std::atomic<int> ringWrite { 0 };
+    std::atomic<int> ringRead { 0 };
+};
