@@ -163,8 +163,8 @@ void GestureEngine::releaseActive() noexcept
     remainingSamples = -1;
 }
 
-void GestureEngine::triggerSlot (int slot, const TempoClock& clock, const GestureBank& bank,
-                                 const GlobalParams& params) noexcept
+void GestureEngine::triggerSlot (int slot, const TempoClock& clock, const GestureBank& bank, const GlobalParams& params,
+                                 int samplesAfterTrigger) noexcept
 {
     Values values;
     readSnapshot (bank, slot, values);
@@ -189,7 +189,8 @@ void GestureEngine::triggerSlot (int slot, const TempoClock& clock, const Gestur
     currentVoice.store (next, std::memory_order_relaxed);
 
     voices[(size_t) next].trigger (values, clock, length, barSamples,
-                                   repeatFactor (values[vx::fields::macroRepeat], params.repeatDiv));
+                                   repeatFactor (values[vx::fields::macroRepeat], params.repeatDiv),
+                                   samplesAfterTrigger);
 
     activeSlot = slot;
     remainingSamples = length;
@@ -366,12 +367,13 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
     }
 }
 
-void GestureEngine::fire (const Event& event, int atSample, const TempoClock& clock, const GestureBank& bank,
-                          const GlobalParams& params) noexcept
+void GestureEngine::fire (const Event& event, int atSample, int numSamples, const TempoClock& clock,
+                          const GestureBank& bank, const GlobalParams& params) noexcept
 {
     if (event.noteOn)
     {
-        triggerSlot (event.slot, clock, bank, params);
+        // The ring already holds this whole block; the Gesture loops what was heard before its sample.
+        triggerSlot (event.slot, clock, bank, params, numSamples - atSample);
         return;
     }
 
@@ -419,7 +421,7 @@ void GestureEngine::render (float* const* output, const float* const* dryInput, 
         }
         else if (eventsLeft && (scheduled.events[(size_t) next].sampleOffset == end || end == pos))
         {
-            fire (scheduled.events[(size_t) next], end, clock, bank, params);
+            fire (scheduled.events[(size_t) next], end, numSamples, clock, bank, params);
             ++next;
         }
         else if (! eventsLeft && end == pos)

@@ -75,8 +75,10 @@ public:
                   const GlobalParams& params, int midiFirstSample = 0,
                   int midiEndSample = std::numeric_limits<int>::max()) noexcept;
 
-    /** Starts a Gesture on the other voice; the slot is clamped only for reading the bank. */
-    void triggerSlot (int slot, const TempoClock& clock, const GestureBank& bank, const GlobalParams& params) noexcept;
+    /** Starts a Gesture on the other voice; the slot is clamped only for reading the bank.
+        samplesAfterTrigger: how much of the capture ring is newer than the trigger sample. */
+    void triggerSlot (int slot, const TempoClock& clock, const GestureBank& bank, const GlobalParams& params,
+                      int samplesAfterTrigger = 0) noexcept;
 
     /** Releases both voices; nothing plays. */
     void releaseActive() noexcept;
@@ -137,7 +139,7 @@ private:
     void render (float* const* output, const float* const* dryInput, int numChannels, int numSamples,
                  const ScheduledEvents& scheduled, const TempoClock& clock, const GestureBank& bank,
                  const GlobalParams& params) noexcept;
-    void fire (const Event& event, int atSample, const TempoClock& clock, const GestureBank& bank,
+    void fire (const Event& event, int atSample, int numSamples, const TempoClock& clock, const GestureBank& bank,
                const GlobalParams& params) noexcept;
     void publish() noexcept;
 

@@ -85,7 +85,7 @@ void GestureVoice::reset() noexcept
 }
 
 void GestureVoice::trigger (const Values& values, const TempoClock& clock, long long lengthSamples,
-                            long long barSamples, float repeatFactor) noexcept
+                            long long barSamples, float repeatFactor, int samplesAfterTrigger) noexcept
 {
     using namespace vx::fields;
 
@@ -107,7 +107,7 @@ void GestureVoice::trigger (const Values& values, const TempoClock& clock, long 
         const auto repeat = std::clamp (repeatFactor, 0.25f, 4.0f);
         const auto loop = (int) (repeat * (float) division);
         stutter.trigger (*capture, std::max (clampToInt (barSamples), loop), loop, smoothingMs,
-                         values[stutterReverse] > 0.5f);
+                         values[stutterReverse] > 0.5f, samplesAfterTrigger);
     }
     else
     {
@@ -318,8 +318,9 @@ void GestureVoice::crossfadeInto (float* const* output, int channels, int start,
         if (fade != shownFade)
         {
             shownFade = fade;
-            s = std::sin (fade * kHalfPi);
-            c = std::cos (fade * kHalfPi);
+            // Fully in, the voice replaces the output: cos of the float quarter turn is not quite 0.
+            s = fade >= 1.0f ? 1.0f : std::sin (fade * kHalfPi);
+            c = fade >= 1.0f ? 0.0f : std::cos (fade * kHalfPi);
         }
 
         for (int ch = 0; ch < channels; ++ch)

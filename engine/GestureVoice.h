@@ -61,9 +61,10 @@ public:
     /** Silent at once, every module's state cleared. */
     void reset() noexcept;
 
-    /** lengthSamples is -1 for a Gesture that runs until released. */
+    /** lengthSamples is -1 for a Gesture that runs until released. samplesAfterTrigger is how much of
+        the capture ring is newer than the trigger sample; the stutter loops what came before it. */
     void trigger (const Values& values, const TempoClock& clock, long long lengthSamples, long long barSamples,
-                  float repeatFactor) noexcept;
+                  float repeatFactor, int samplesAfterTrigger = 0) noexcept;
 
     /** Fades out from here; the sends ring on. */
     void release() noexcept { gateTarget = 0.0f; }

@@ -96,6 +96,7 @@ void KelpwickProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const auto channels = juce::jmax (1, getTotalNumOutputChannels());
 
     captureBuffer.prepare (channels, (int) (kCaptureSeconds * sampleRate));
+    engine.prepare (sampleRate, samplesPerBlock, channels, &captureBuffer);
 
     dryBuffer.setSize (channels, samplesPerBlock, false, false, true);
     preparedBlockSize = samplesPerBlock;

@@ -2,6 +2,7 @@
 
 #include "engine/CircularBuffer.h"
 #include "engine/GestureBank.h"
+#include "engine/GestureEngine.h"
 #include "engine/LinkSync.h"
 #include "engine/MidiClockSync.h"
 #include "engine/PresetManager.h"
@@ -87,6 +88,7 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
     GestureBank bank { apvts };
+    GestureEngine engine;
     PresetManager presetManager { apvts, [this] { bank.reattach(); }, [this] { bank.flushPendingEdit(); } };
     TempoClock tempoClock;
     CircularBuffer captureBuffer;
@@ -196,6 +198,15 @@ private:
         KelpwickProcessor& owner;
     };
     MessageThreadService messageThreadService { *this };
+
+    // Steps of the audio callback (ProcessorAudioCallback.cpp).
+    void completeInputChannels (juce::AudioBuffer<float>& buffer) noexcept;
+    ClockSource updateTempoClock (int numSamples) noexcept;
+    GestureEngine::GlobalParams makeEngineParams (const int* padNoteTable) noexcept;
+    void renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, const juce::MidiBuffer& midi,
+                      bool lastPiece, const GestureEngine::GlobalParams& engineParams) noexcept;
+    void mixDryAndWet (float* const* channels, const float* const* dry, int numChannels, int numSamples) noexcept;
+    void runLimiter (float* const* channels, int numChannels, int numSamples) noexcept;
 
     int preparedBlockSize = 0;
 

@@ -1,6 +1,229 @@
 #include "engine/PluginProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// Single-precision limiter constants: with this knee the output never exceeds 0.9886 in magnitude.
+constexpr float kLimiterThreshold = 0.977f;
+constexpr float kLimiterKnee = 0.9886f - 0.977f;
+
+// More channels than any supported layout has; the pointer tables live on the stack.
+constexpr int kMaxChannels = 8;
+
+float valueOf (const std::atomic<float>* value, float fallback) noexcept
+{
+    return value != nullptr ? value->load() : fallback;
+}
+} // namespace
+
 void KelpwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ignoreUnused (buffer, midi);
+    juce::ScopedNoDenormals noDenormals;
+
+    // A buffer without channels carries nothing to capture, process or hand back.
+    if (buffer.getNumChannels() < 1)
+        return;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    completeInputChannels (buffer);
+
+    const auto source = updateTempoClock (numSamples);
+    clockSource.store (source);
+    displayBpm.store (tempoClock.bpm);
+
+    if (valueOf (cached.enabled, 1.0f) < 0.5f)
+    {
+        engine.reset();
+        return;
+    }
+
+    // Waiting pad events stay queued for a block that has samples to play them in.
+    if (numSamples < 1 || preparedBlockSize < 1)
+        return;
+
+    int padNoteTable[kNumPads];
+
+    for (int pad = 0; pad < kNumPads; ++pad)
+        padNoteTable[pad] = padNotes[(size_t) pad].load();
+
+    auto engineParams = makeEngineParams (padNoteTable);
+
+    // A host block longer than promised is played in pieces the prepared buffers can hold.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const auto pieceLength = std::min (preparedBlockSize, numSamples - start);
+        renderPiece (buffer, start, pieceLength, midi, start + pieceLength >= numSamples, engineParams);
+
+        // The trigger parameter's edge belongs to the block's first sample only.
+        engineParams.triggerEdge = 0;
+    }
+}
+
+void KelpwickProcessor::completeInputChannels (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto outputs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    // A mono input feeds both sides of a stereo output.
+    for (int channel = std::max (1, getTotalNumInputChannels()); channel < outputs; ++channel)
+        buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
+}
+
+KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClock (int numSamples) noexcept
+{
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+            {
+                const auto signature = position->getTimeSignature();
+                tempoClock.update (*bpm, position->getPpqPosition().orFallback (tempoClock.ppqPosition),
+                                   position->getIsPlaying(), signature ? signature->numerator : 0,
+                                   signature ? signature->denominator : 0);
+                return clockHost;
+            }
+        }
+    }
+
+    if (cached.clockBpm != nullptr)
+        tempoClock.setTempo ((double) cached.clockBpm->load());
+
+    tempoClock.advanceInternal (numSamples);
+    return clockInternal;
+}
+
+GestureEngine::GlobalParams KelpwickProcessor::makeEngineParams (const int* padNoteTable) noexcept
+{
+    GestureEngine::GlobalParams params;
+    params.triggerMode = (int) valueOf (cached.triggerMode, 0.0f) > 0 ? 1 : 0;
+    params.padNotes = padNoteTable;
+    params.gestureLength = std::clamp ((int) valueOf (cached.gestureLength, 7.0f), 0, 7);
+    params.quantize = std::clamp ((int) valueOf (cached.quantize, 2.0f), 0, 6);
+    params.latch = valueOf (cached.latch, 0.0f) > 0.5f;
+    params.repeatDiv = valueOf (cached.macroRepeatDiv, 1.0f) > 0.5f;
+
+    const bool triggerOn = valueOf (cached.trigger, 0.0f) > 0.5f;
+    params.triggerEdge = triggerOn == lastManualTrigger ? 0 : (triggerOn ? 1 : -1);
+    lastManualTrigger = triggerOn;
+
+    return params;
+}
+
+void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                     const juce::MidiBuffer& midi, bool lastPiece,
+                                     const GestureEngine::GlobalParams& engineParams) noexcept
+{
+    const auto channels = std::min ({ buffer.getNumChannels(), dryBuffer.getNumChannels(), kMaxChannels });
+
+    float* wet[kMaxChannels] {};
+    const float* dry[kMaxChannels] {};
+
+    for (int c = 0; c < channels; ++c)
+    {
+        wet[c] = buffer.getWritePointer (c) + startSample;
+        auto* dryChannel = dryBuffer.getWritePointer (c);
+        std::copy (wet[c], wet[c] + numSamples, dryChannel);
+        dry[c] = dryChannel;
+    }
+
+    if (channels > 0)
+        captureBuffer.write (dry, channels, numSamples);
+
+    // Later pieces of a long block see the clock where they start.
+    auto pieceClock = tempoClock;
+
+    if (startSample > 0 && pieceClock.playing)
+        pieceClock.ppqPosition += (double) startSample / pieceClock.samplesPerBeat();
+
+    engine.process (wet, dry, channels, numSamples, midi, pieceClock, bank, engineParams, startSample,
+                    lastPiece ? std::numeric_limits<int>::max() : startSample + numSamples);
+
+    mixDryAndWet (wet, dry, channels, numSamples);
+
+    if (valueOf (cached.limiter, 1.0f) > 0.5f)
+        runLimiter (wet, channels, numSamples);
+}
+
+void KelpwickProcessor::mixDryAndWet (float* const* channels, const float* const* dry, int numChannels,
+                                      int numSamples) noexcept
+{
+    mixSmoother.setTargetValue (0.01f * valueOf (cached.dryWet, 100.0f));
+    gainSmoother.setTargetValue (juce::Decibels::decibelsToGain (valueOf (cached.outputGain, 0.0f), -100.0f));
+
+    if (! mixSmoother.isSmoothing() && ! gainSmoother.isSmoothing())
+    {
+        const auto mix = mixSmoother.getCurrentValue();
+        const auto gain = gainSmoother.getCurrentValue();
+
+        // Fully wet at unity gain: the engine's output is already the result.
+        if (mix == 1.0f && gain == 1.0f)
+            return;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            juce::FloatVectorOperations::multiply (channels[c], mix * gain, numSamples);
+            juce::FloatVectorOperations::addWithMultiply (channels[c], dry[c], (1.0f - mix) * gain, numSamples);
+        }
+
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto mix = mixSmoother.getNextValue();
+        const auto gain = gainSmoother.getNextValue();
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] = (channels[c][i] * mix + dry[c][i] * (1.0f - mix)) * gain;
+    }
+}
+
+void KelpwickProcessor::runLimiter (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    auto envelope = limiterEnvelope.gain;
+
+    // At rest with nothing above the threshold the limiter changes no sample.
+    if (envelope == 1.0f)
+    {
+        auto blockPeak = 0.0f;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (channels[c], numSamples);
+            blockPeak = std::max ({ blockPeak, range.getEnd(), -range.getStart() });
+        }
+
+        if (blockPeak <= kLimiterThreshold)
+            return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto peak = 0.0f;
+
+        for (int c = 0; c < numChannels; ++c)
+            peak = std::max (peak, std::abs (channels[c][i]));
+
+        const auto target = peak > kLimiterThreshold ? kLimiterThreshold / peak : 1.0f;
+        envelope += (target - envelope)
+                    * (envelope > target ? limiterEnvelope.attackCoefficient : limiterEnvelope.releaseCoefficient);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto s = channels[c][i] * envelope;
+            const auto magnitude = std::abs (s);
+
+            if (magnitude > kLimiterThreshold)
+                s = std::copysign (
+                    kLimiterThreshold + kLimiterKnee * std::tanh ((magnitude - kLimiterThreshold) / kLimiterKnee), s);
+
+            channels[c][i] = s;
+        }
+    }
+
+    limiterEnvelope.gain = envelope;
 }

@@ -44,17 +44,22 @@ int StutterModule::clampLength (int length, int upper) noexcept
 }
 
 void StutterModule::trigger (const CircularBuffer& capture, int captureSamples, int loopSamples, float smoothingMs,
-                             bool shouldReverse) noexcept
+                             bool shouldReverse, int samplesAfterTrigger) noexcept
 {
     const auto written = capture.totalWritten.load();
+    const auto later = (uint64_t) std::max (0, samplesAfterTrigger);
 
-    if (written == 0 || capacity == 0)
+    // Nothing was heard before the trigger sample yet.
+    if (written <= later || capacity == 0)
         return;
 
     smoothing = smoothingSamplesFor (smoothingMs);
 
+    // The loop ends where the trigger falls, not at the end of the block the ring already holds.
+    const auto end = written - later;
     const auto ringCapacity = (uint64_t) std::max (0, capture.capacity.load());
-    const auto avail = (int) std::min ({ written, ringCapacity, (uint64_t) capacity });
+    const auto keptBeforeEnd = ringCapacity > later ? ringCapacity - later : 0;
+    const auto avail = (int) std::min ({ end, keptBeforeEnd, (uint64_t) capacity });
 
     if (avail < 1)
         return;
@@ -62,7 +67,7 @@ void StutterModule::trigger (const CircularBuffer& capture, int captureSamples, 
     fragmentLength = std::clamp (std::max (captureSamples, loopSamples), std::min (kShortestLoop, avail), avail);
 
     for (int c = 0; c < channels; ++c)
-        capture.readSpan (c, written - (uint64_t) fragmentLength, fragment[(size_t) c].data(), fragmentLength);
+        capture.readSpan (c, end - (uint64_t) fragmentLength, fragment[(size_t) c].data(), fragmentLength);
 
     reverse = shouldReverse;
     position = 0.0;

@@ -17,10 +17,12 @@ public:
 
     void reset() noexcept;
 
-    /** Copies max(captureSamples, loopSamples) of the newest input (as much as exists) and arms the
-        loop over the newest loopSamples of it. Does nothing while the ring is still empty. */
+    /** Copies max(captureSamples, loopSamples) of the input heard up to the trigger sample (as much as
+        exists) and arms the loop over the newest loopSamples of it. samplesAfterTrigger is how much of
+        the ring is newer than the trigger sample (the rest of the block it fell in). Does nothing while
+        no input before the trigger sample exists. */
     void trigger (const CircularBuffer& capture, int captureSamples, int loopSamples, float smoothingMs,
-                  bool shouldReverse) noexcept;
+                  bool shouldReverse, int samplesAfterTrigger = 0) noexcept;
 
     /** Changes the loop while armed; it stays anchored at the newest end of the fragment. */
     void setLoopLength (int loopSamples) noexcept;

@@ -274,3 +274,22 @@ TEST (StutterModule, StopAndResetPassTheSignal)
         EXPECT_EQ (out.left[7], 0.5f);
     }
 }
+
+TEST (StutterModule, LoopEndsAtTheTriggerSampleNotAtTheEndOfItsBlock)
+{
+    const int written = 200000, later = 300, L = 6000;
+    RampCapture capture (written);
+    auto stutter = preparedStutter();
+    stutter.trigger (capture.ring, 96000, L, 8.0f, false, later);
+    ASSERT_EQ (stutter.getFragmentLength(), 96000);
+
+    Output out (2);
+    out.render (stutter, 2);
+    EXPECT_EQ (out.left[0], (float) (written - later - L));
+
+    // Nothing heard before the trigger sample: nothing to loop.
+    RampCapture tiny (200);
+    StutterModule empty = preparedStutter();
+    empty.trigger (tiny.ring, 96000, L, 8.0f, false, 200);
+    EXPECT_FALSE (empty.isActive());
+}
