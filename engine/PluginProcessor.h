@@ -133,6 +133,9 @@ public:
     /** Names of the twelve mapping targets, in target order. */
     static const std::array<const char*, kNumMappingTargets> kTargetNames;
 
+    /** Message thread. Switches to a bank (clamped to 0..3); voices stop only when the bank changes. */
+    void switchBank (int newBank);
+
     /** Message thread. Gives a pad (0..15; anything else is ignored) its default note, or none when another
         pad holds that note; targets mapped to the note it takes are unmapped. Then saves the mappings. */
     void resetPadNote (int pad);

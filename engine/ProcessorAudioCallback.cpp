@@ -31,9 +31,17 @@ void KelpwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     completeInputChannels (buffer);
 
+    // Clock messages move the MIDI clock at their own sample positions before the tempo source is chosen,
+    // so a clock that falls silent is dropped in the very block in which its second runs out.
+    feedMidiClock (midi, numSamples);
+
     const auto source = updateTempoClock (numSamples);
     clockSource.store (source);
     displayBpm.store (tempoClock.bpm);
+
+    // Learning and mapped controls; the pad notes handed to the engine below already include a note
+    // learned in this block.
+    applyMidiControls (midi);
 
     if (valueOf (cached.enabled, 1.0f) < 0.5f)
     {
@@ -74,6 +82,14 @@ void KelpwickProcessor::completeInputChannels (juce::AudioBuffer<float>& buffer)
 
 KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClock (int numSamples) noexcept
 {
+    // A Link session, once joined, leads even while the host plays; its beat is read one block ahead.
+    if (link.enabled.load())
+    {
+        const auto session = link.capture();
+        tempoClock.update (session.bpm, session.beat, true, 0, 0);
+        return clockLink;
+    }
+
     if (auto* head = getPlayHead())
     {
         if (const auto position = head->getPosition())
@@ -87,6 +103,12 @@ KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClock (int numSampl
                 return clockHost;
             }
         }
+    }
+
+    if (midiClock.hasTempo)
+    {
+        tempoClock.update (midiClock.bpm, midiClock.getPpq(), midiClock.running, 0, 0);
+        return clockMidi;
     }
 
     if (cached.clockBpm != nullptr)

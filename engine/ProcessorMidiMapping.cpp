@@ -264,6 +264,17 @@ int KelpwickProcessor::defaultNoteUnlessTaken (int pad) const noexcept
 //==============================================================================
 // Message thread
 
+void KelpwickProcessor::switchBank (int newBank)
+{
+    newBank = juce::jlimit (0, 3, newBank);
+
+    if (newBank == bank.activeBank.load())
+        return;
+
+    engine.requestStop (-1);
+    bank.setActiveBank (newBank);
+}
+
 void KelpwickProcessor::resetPadNote (int pad)
 {
     if (pad < 0 || pad >= kNumPads)
@@ -293,6 +304,11 @@ void KelpwickProcessor::handleAsyncUpdate()
 {
     if (mappingsSaveRequested.exchange (false))
         saveMappingsToDisk();
+
+    const auto requestedBank = pendingBankRequest.exchange (-1);
+
+    if (requestedBank >= 0)
+        switchBank (requestedBank);
 }
 
 void KelpwickProcessor::saveMappingsToDisk() const

@@ -70,6 +70,26 @@ bool waitFor (Condition condition, std::chrono::milliseconds timeout = std::chro
     return condition();
 }
 
+struct PlayingHost : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (90.0);
+        info.setPpqPosition (17.0);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+void playBlock (KelpwickProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+}
+
 struct StandaloneProcessor
 {
     StandaloneProcessor()
@@ -219,4 +239,44 @@ TEST (LinkSessionInNamespace, StandaloneServiceFollowsTheLinkSwitch)
     processor.serviceLink();
     EXPECT_FALSE (processor.link.enabled.load());
     EXPECT_TRUE (waitFor ([&] { return peer.numPeers() == 0; }));
+}
+
+TEST (LinkSessionInNamespace, AJoinedSessionLeadsTheProcessorEvenWhileTheHostPlays)
+{
+    REQUIRE_PRIVATE_NETWORK_NAMESPACE();
+
+    StandaloneProcessor standalone;
+    auto& processor = *standalone.processor;
+    processor.prepareToPlay (44100.0, 512);
+    PlayingHost host;
+    processor.setPlayHead (&host);
+
+    playBlock (processor);
+    EXPECT_EQ (processor.clockSource.load(), KelpwickProcessor::clockHost);
+
+    processor.apvts.getParameter ("link.enabled")->setValueNotifyingHost (1.0f);
+    processor.serviceLink();
+    LinkSync peer;
+    peer.setEnabled (true);
+    ASSERT_TRUE (waitFor ([&] { return peer.numPeers() == 1; }));
+
+    peer.setTempo (133.0);
+    EXPECT_TRUE (waitFor (
+        [&]
+        {
+            playBlock (processor);
+            return std::abs (processor.displayBpm.load() - 133.0) < 1.0e-3;
+        }))
+        << processor.displayBpm.load();
+    EXPECT_EQ (processor.clockSource.load(), KelpwickProcessor::clockLink);
+    EXPECT_TRUE (processor.tempoClock.playing);
+    EXPECT_NEAR (processor.tempoClock.ppqPosition, peer.capture().beat, 0.05) << "both read one block ahead";
+
+    processor.apvts.getParameter ("link.enabled")->setValueNotifyingHost (0.0f);
+    processor.serviceLink();
+    playBlock (processor);
+    EXPECT_EQ (processor.clockSource.load(), KelpwickProcessor::clockHost);
+    EXPECT_DOUBLE_EQ (processor.displayBpm.load(), 90.0);
+
+    processor.setPlayHead (nullptr);
 }
