@@ -45,12 +45,16 @@ void CircularBuffer::write (const float* const* source, int numSourceChannels, i
             auto* out = channels[c].get();
             auto pos = writeIndex;
 
-            for (int i = 0; i < numSamples; ++i)
+            // In runs up to the wrap, so the copy loop carries no wrap test per sample.
+            for (int done = 0; done < numSamples;)
             {
-                out[pos].store (in[i], std::memory_order_relaxed);
+                const auto run = std::min (numSamples - done, cap - pos);
 
-                if (++pos == cap)
-                    pos = 0;
+                for (int i = 0; i < run; ++i)
+                    out[pos + i].store (in[done + i], std::memory_order_relaxed);
+
+                done += run;
+                pos = pos + run == cap ? 0 : pos + run;
             }
         }
     }

@@ -198,6 +198,10 @@ void GestureEngine::triggerSlot (int slot, const TempoClock& clock, const Gestur
 
 void GestureEngine::takeStopRequest() noexcept
 {
+    // Most blocks have no request: a plain load spares them the locked exchange.
+    if (stopRequest.load (std::memory_order_relaxed) == kNoStop)
+        return;
+
     const auto request = stopRequest.exchange (kNoStop, std::memory_order_acquire);
 
     if (request == kNoStop)
@@ -440,9 +444,16 @@ void GestureEngine::publish() noexcept
 {
     const auto& current = voices[(size_t) currentVoice.load (std::memory_order_relaxed)];
 
-    anyVoiceActive.store (voices[0].isActive() || voices[1].isActive());
-    publishedActiveSlot.store (current.isGatedOn() || current.isActive() ? activeSlot : -1);
-    publishedPendingSlot.store (pendingSlot);
+    // Only changes are stored: rewriting an unchanged value shows the views nothing new.
+    const auto storeIfChanged = [] (auto& published, auto value)
+    {
+        if (published.load (std::memory_order_relaxed) != value)
+            published.store (value);
+    };
+
+    storeIfChanged (anyVoiceActive, voices[0].isActive() || voices[1].isActive());
+    storeIfChanged (publishedActiveSlot, current.isGatedOn() || current.isActive() ? activeSlot : -1);
+    storeIfChanged (publishedPendingSlot, pendingSlot);
 }
 
 void GestureEngine::process (float* const* output, const float* const* dryInput, int numChannels, int numSamples,

@@ -36,8 +36,13 @@ void KelpwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     feedMidiClock (midi, numSamples);
 
     const auto source = updateTempoClock (numSamples);
-    clockSource.store (source);
-    displayBpm.store (tempoClock.bpm);
+
+    // Stored only when they change, which the window cannot tell apart from every block.
+    if (clockSource.load (std::memory_order_relaxed) != source)
+        clockSource.store (source);
+
+    if (displayBpm.load (std::memory_order_relaxed) != tempoClock.bpm)
+        displayBpm.store (tempoClock.bpm);
 
     // Learning and mapped controls; the pad notes handed to the engine below already include a note
     // learned in this block.

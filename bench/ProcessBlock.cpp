@@ -1,0 +1,335 @@
+// Speed of the whole audio callback at 48 kHz stereo, and proof that it neither allocates nor locks.
+//
+// For blocks of 64, 128 and 512 samples it prints the real-time factor (seconds of audio per second
+// of processing on one core) of processBlock idle, with a stutter-only Gesture and with every module
+// on; the cost of a plain stereo copy of the block as the floor; and the worst single block,
+// triggers included, as a share of the block's real-time budget. Every operator new and every mutex
+// lock made inside processBlock is counted.
+
+#include "engine/PluginProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <vector>
+
+//==============================================================================
+namespace
+{
+thread_local bool insideProcessBlock = false;
+std::atomic<long> allocationsInside { 0 };
+std::atomic<long> locksInside { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (insideProcessBlock)
+        allocationsInside.fetch_add (1, std::memory_order_relaxed);
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+// Every std::mutex and juce::CriticalSection ends up here.
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    using LockFunction = int (*) (pthread_mutex_t*);
+    static const auto realLock = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+
+    if (insideProcessBlock)
+        locksInside.fetch_add (1, std::memory_order_relaxed);
+
+    return realLock (mutex);
+}
+
+//==============================================================================
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr double kRate = 48000.0;
+constexpr int kChannels = 2;
+constexpr double kMeasuredSeconds = 20.0;
+constexpr double kTriggerRunSeconds = 12.0;
+constexpr int kTriggerEverySamples = 24000;
+
+struct Scenario
+{
+    const char* name;
+    bool plays;
+    std::function<void (GestureBank::Snapshot&)> configure;
+};
+
+void everyModuleOn (GestureBank::Snapshot& gesture)
+{
+    using namespace vx::fields;
+
+    for (auto field : { stutterOn, gateOn, filterOn, pitchOn, delayOn, crushOn, tapeOn, reverbOn, divideOn, flangerOn,
+                        driveOn, ringmodOn })
+        gesture[(size_t) field].store (1.0f);
+
+    gesture[motionTarget].store (1.0f); // filter cutoff
+    gesture[motionShape].store (5.0f); // random
+    gesture[motionAmount].store (100.0f);
+    gesture[macroDestroy].store (40.0f);
+    gesture[divideBars].store (2.0f); // the longest fragment copy at trigger: 4 bars
+}
+
+/** Input the benchmark feeds: one second of noise, repeated. */
+struct InputSignal
+{
+    InputSignal()
+    {
+        juce::Random random (1234);
+
+        for (auto& channel : samples)
+        {
+            channel.resize ((size_t) kRate);
+
+            for (auto& s : channel)
+                s = (random.nextFloat() * 2.0f - 1.0f) * 0.3f;
+        }
+    }
+
+    void copyInto (juce::AudioBuffer<float>& buffer, long long at) const
+    {
+        const auto offset = (int) (at % (long long) kRate);
+        const auto n = std::min (buffer.getNumSamples(), (int) kRate - offset);
+
+        for (int c = 0; c < kChannels; ++c)
+        {
+            juce::FloatVectorOperations::copy (buffer.getWritePointer (c), samples[(size_t) c].data() + offset, n);
+
+            if (n < buffer.getNumSamples())
+                juce::FloatVectorOperations::copy (buffer.getWritePointer (c) + n, samples[(size_t) c].data(),
+                                                   buffer.getNumSamples() - n);
+        }
+    }
+
+    std::vector<float> samples[kChannels];
+};
+
+struct Rig
+{
+    Rig (int blockSize, const Scenario& scenario, const InputSignal& signal)
+        : input (signal), buffer (kChannels, blockSize)
+    {
+        processor.prepareToPlay (kRate, blockSize);
+        set ("global.quantize", 0.0f);
+        set ("global.gestureLength", 7.0f);
+        scenario.configure (processor.bank.snapshots[0]);
+
+        // A full capture ring, so a trigger copies whole bars as it would on stage.
+        juce::MidiBuffer none;
+
+        while (now < (long long) (12.0 * kRate))
+            processOne (none);
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    /** One block, as a host plays it: the input is copied in, then processed in place. */
+    void processOne (juce::MidiBuffer& midi)
+    {
+        input.copyInto (buffer, now);
+        insideProcessBlock = true;
+        processor.processBlock (buffer, midi);
+        insideProcessBlock = false;
+        now += buffer.getNumSamples();
+    }
+
+    /** The same, returning the seconds processBlock alone took. */
+    double timeOne (juce::MidiBuffer& midi)
+    {
+        input.copyInto (buffer, now);
+        insideProcessBlock = true;
+        const auto start = Clock::now();
+        processor.processBlock (buffer, midi);
+        const auto end = Clock::now();
+        insideProcessBlock = false;
+        now += buffer.getNumSamples();
+        return std::chrono::duration<double> (end - start).count();
+    }
+
+    static juce::MidiBuffer noteOn()
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        return midi;
+    }
+
+    const InputSignal& input;
+    KelpwickProcessor processor;
+    juce::AudioBuffer<float> buffer;
+    long long now = 0;
+};
+
+/** Seconds of audio per second of a host loop that copies each block in and runs processBlock on
+    it, playing the scenario throughout. Timed as a whole, so no clock reading weighs on small blocks. */
+double realTimeFactor (int blockSize, const Scenario& scenario, const InputSignal& input)
+{
+    Rig rig (blockSize, scenario, input);
+    juce::MidiBuffer press = Rig::noteOn(), none;
+
+    if (scenario.plays)
+        rig.processOne (press);
+
+    const auto blocks = (int) (kMeasuredSeconds * kRate / blockSize);
+    const auto start = Clock::now();
+
+    for (int b = 0; b < blocks; ++b)
+        rig.processOne (none);
+
+    const auto busy = std::chrono::duration<double> (Clock::now() - start).count();
+    return (double) blocks * blockSize / kRate / busy;
+}
+
+/** The same host loop with a plain stereo copy in place of processBlock: the floor. */
+double floorRealTimeFactor (int blockSize, const InputSignal& input)
+{
+    juce::AudioBuffer<float> buffer (kChannels, blockSize), output (kChannels, blockSize);
+    const auto blocks = (int) (kMeasuredSeconds * kRate / blockSize);
+    long long now = 0;
+    const auto start = Clock::now();
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        input.copyInto (buffer, now);
+
+        for (int c = 0; c < kChannels; ++c)
+            juce::FloatVectorOperations::copy (output.getWritePointer (c), buffer.getReadPointer (c), blockSize);
+
+        now += blockSize;
+    }
+
+    const auto busy = std::chrono::duration<double> (Clock::now() - start).count();
+
+    // Keeps the copies from being optimised away.
+    if (output.getSample (0, 0) > 1.0e9f)
+        std::printf (" ");
+
+    return (double) blocks * blockSize / kRate / busy;
+}
+
+struct WorstBlocks
+{
+    double worstTriggerBlock = 0.0;
+    double worstBlock = 0.0;
+};
+
+/** Re-triggers every half second (alternating voices, the old one fading out) and keeps the slowest
+    blocks. */
+WorstBlocks worstBlocks (int blockSize, const Scenario& scenario, const InputSignal& input)
+{
+    Rig rig (blockSize, scenario, input);
+    const auto blocks = (int) (kTriggerRunSeconds * kRate / blockSize);
+    juce::MidiBuffer press = Rig::noteOn(), none;
+    WorstBlocks worst;
+    long long nextTrigger = rig.now;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        const bool triggers = rig.now >= nextTrigger;
+        const auto seconds = rig.timeOne (triggers ? press : none);
+
+        worst.worstBlock = std::max (worst.worstBlock, seconds);
+
+        if (triggers)
+        {
+            worst.worstTriggerBlock = std::max (worst.worstTriggerBlock, seconds);
+            nextTrigger += kTriggerEverySamples;
+        }
+    }
+
+    return worst;
+}
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    // Resolve the lock hook before anything is counted.
+    pthread_mutex_t probe = PTHREAD_MUTEX_INITIALIZER;
+    pthread_mutex_lock (&probe);
+    pthread_mutex_unlock (&probe);
+
+    const InputSignal input;
+    const std::vector<Scenario> scenarios {
+        { "idle (no voice)", false, [] (GestureBank::Snapshot&) {} },
+        { "stutter only", true, [] (GestureBank::Snapshot&) {} }, // the default Gesture
+        { "every module, Motion, sends", true, everyModuleOn },
+    };
+
+    std::printf ("processBlock at 48 kHz stereo, %.0f s of audio per figure\n\n", kMeasuredSeconds);
+    std::printf ("%6s  %-30s %14s\n", "block", "scenario", "real-time x");
+
+    for (const int blockSize : { 64, 128, 512 })
+    {
+        const auto floor = floorRealTimeFactor (blockSize, input);
+        const auto budget = blockSize / kRate;
+        double idle = 0.0;
+
+        for (const auto& scenario : scenarios)
+        {
+            const auto factor = realTimeFactor (blockSize, scenario, input);
+            std::printf ("%6d  %-30s %14.1f\n", blockSize, scenario.name, factor);
+
+            if (! scenario.plays)
+                idle = factor;
+        }
+
+        std::printf ("%6d  %-30s %14.1f   (idle costs %.2fx the floor, %.0f ns a block)\n", blockSize,
+                     "floor: plain stereo copy", floor, floor / idle, budget / idle * 1.0e9);
+
+        for (size_t s = 1; s < scenarios.size(); ++s)
+        {
+            const auto worst = worstBlocks (blockSize, scenarios[s], input);
+            std::printf ("%6d  worst block, %-27s trigger block %5.1f %% of budget, any block %5.1f %%\n", blockSize,
+                         scenarios[s].name, 100.0 * worst.worstTriggerBlock / budget,
+                         100.0 * worst.worstBlock / budget);
+        }
+
+        std::printf ("\n");
+    }
+
+    const auto allocations = allocationsInside.load();
+    const auto locks = locksInside.load();
+    std::printf ("inside processBlock: %ld operator new calls, %ld mutex locks\n", allocations, locks);
+
+    return allocations == 0 && locks == 0 ? 0 : 1;
+}
