@@ -179,10 +179,17 @@ public:
 private:
     void cacheParameters();
     void importLegacyMappings (const juce::ValueTree& state);
-    void finishStateRestore (int bankNumber);
+    void finishStateRestore (int bankNumber, int generation);
 
     /** Expires when the processor goes, so a restore finished later on the message thread can tell. */
     std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
+
+    /** The bank of a restore still on its way to the message thread (-1 none), so a save in
+        between stores the bank that was restored, not the one it replaces. */
+    std::atomic<int> bankAwaitingRestore { -1 };
+
+    /** Counts restores; one finished late on the message thread applies only if no newer one came. */
+    std::atomic<int> restoreGeneration { 0 };
 
     void loadMappingsFromDisk();
     void saveMappingsToDisk() const;

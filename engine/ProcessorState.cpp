@@ -36,7 +36,8 @@ void KelpwickProcessor::getStateInformation (juce::MemoryBlock& destData)
         bank.writeSlotsInto (copy, pending);
     }
 
-    copy.setProperty (kActiveBankId, bank.activeBank.load(), nullptr);
+    const auto awaited = bankAwaitingRestore.load();
+    copy.setProperty (kActiveBankId, awaited >= 0 ? awaited : bank.activeBank.load(), nullptr);
 
     if (auto xml = copy.createXml())
         copyXmlToBinary (*xml, destData);
@@ -68,31 +69,42 @@ void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (int pad = 0; pad < kNumPadKeys; ++pad)
         tree.removeProperty (padKeyId (pad), nullptr);
 
-    if (! bank.replaceState (tree))
-        return;
+    const auto clampedBank = juce::jlimit (0, GestureBank::kNumBanks - 1, bankNumber);
+    const auto generation = restoreGeneration.fetch_add (1) + 1;
+    const auto finishesLater = ! onMessageThread();
+
+    if (finishesLater)
+        bankAwaitingRestore.store (clampedBank);
+
+    bank.replaceState (tree);
 
     bank.resyncParametersFromState();
 
-    if (onMessageThread())
+    if (! finishesLater)
     {
-        finishStateRestore (bankNumber);
+        finishStateRestore (clampedBank, generation);
         return;
     }
 
     std::weak_ptr<bool> alive = lifetimeToken;
 
     juce::MessageManager::callAsync (
-        [this, alive, bankNumber]
+        [this, alive, clampedBank, generation]
         {
             if (const auto stillAlive = alive.lock())
-                finishStateRestore (bankNumber);
+                finishStateRestore (clampedBank, generation);
         });
 }
 
-void KelpwickProcessor::finishStateRestore (int bankNumber)
+void KelpwickProcessor::finishStateRestore (int bankNumber, int generation)
 {
-    bank.activeBank.store (juce::jlimit (0, GestureBank::kNumBanks - 1, bankNumber));
+    // The live tree is the newest restore's; an older restore that finishes late has nothing left to do.
+    if (generation != restoreGeneration.load())
+        return;
+
+    bank.activeBank.store (bankNumber);
     bank.reattach();
+    bankAwaitingRestore.store (-1);
 }
 
 void KelpwickProcessor::importLegacyMappings (const juce::ValueTree& state)

@@ -347,10 +347,37 @@ TEST (StateBlock, RestoreOnAHostThreadFinishesOnTheMessageThread)
     // Until the message thread runs, the bank still plays what it had.
     EXPECT_EQ (processor.bank.activeBank.load(), 0);
 
+    // A save in between already stores the restored bank.
+    juce::MemoryBlock between;
+    std::thread saver ([&] { processor.getStateInformation (between); });
+    saver.join();
+    EXPECT_EQ (xmlOf (between)->getIntAttribute ("uiActiveBank"), 3);
+
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (processor.bank.activeBank.load(), 3);
     EXPECT_FLOAT_EQ (processor.bank.snapshots[50][pitchSemitones].load(), 5.0f);
     EXPECT_FLOAT_EQ (rawValue (processor, "pitch.semitones"), 5.0f);
+}
+
+TEST (StateBlock, AnOlderRestoreFinishingLateDoesNotUndoANewerOne)
+{
+    KelpwickProcessor first;
+    first.bank.setActiveBank (1);
+    first.bank.snapshots[16][reverbSize].store (10.0f);
+    first.bank.writeSlotToTreeAt (16);
+
+    KelpwickProcessor second;
+    second.bank.setActiveBank (2);
+
+    KelpwickProcessor processor;
+    std::thread host ([&] { restore (processor, saveState (first)); });
+    host.join();
+    restore (processor, saveState (second)); // on the message thread: finishes at once
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (processor.bank.activeBank.load(), 2);
+    EXPECT_FLOAT_EQ (processor.bank.snapshots[16][reverbSize].load(), 50.0f);
+    EXPECT_EQ (xmlOf (saveState (processor))->getIntAttribute ("uiActiveBank"), 2);
 }
 
 TEST (StateBlock, RestoreOnAHostThreadSurvivesTheProcessorBeingDeleted)
