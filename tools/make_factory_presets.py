@@ -523,7 +523,7 @@ def tape_sick():
 
     return [
         gesture("Warble", C_TAPE, dry(), warble(), wow(8), filt(6000, LOWPASS, 15, 0)),
-        gesture("Sick Stop", C_TAPE, dry(), warble(2.0, 2), tape(45)),
+        gesture("Sick Stop", C_TAPE, dry(), warble(2.0, 2), tape(35)),
         gesture("Sag", C_TAPE, dry(), pitch(-1.5, 450), warble(1.2, 3), filt(5000, LOWPASS, 20, 0)),
         gesture("Slow Stop", C_TAPE, dry(), tape(15), filt(7000, LOWPASS, 15, -1.5)),
         gesture("Flutter", C_TAPE, dry(), warble(6.5, 0.8), wow(5)),
