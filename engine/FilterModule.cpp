@@ -1,5 +1,7 @@
 #include "engine/FilterModule.h"
 
+#include "engine/FastSine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,13 +44,27 @@ void FilterModule::process (float* const* channels, int numChannels, int startSa
     const float nyquistLimit = 0.45f * sr;
     const float k = 2.0f - 1.9f * std::max (0.0f, std::min (resonance, 1.0f));
     const float piOverRate = juce::MathConstants<float>::pi / sr;
+    constexpr double halfPi = juce::MathConstants<double>::halfPi;
+
+    // While the progress stays inside 0..1 the sweep's factor 2^(sweep x progress) grows by the same ratio
+    // every sample, so one exponential per call serves them all.
+    const double lastProgress = progress + (double) (numSamples - 1) * progressStep;
+    const bool steadySweep = progress >= 0.0 && progress <= 1.0 && lastProgress >= 0.0 && lastProgress <= 1.0;
+    double sweepFactor = steadySweep ? std::exp2 ((double) sweep * progress) : 1.0;
+    const double sweepRatio = steadySweep ? std::exp2 ((double) sweep * progressStep) : 1.0;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto p = (float) std::clamp (progress + (double) i * progressStep, 0.0, 1.0);
+        float factor = (float) sweepFactor;
+
+        if (steadySweep)
+            sweepFactor *= sweepRatio;
+        else
+            factor = std::exp2 (sweep * (float) std::clamp (progress + (double) i * progressStep, 0.0, 1.0));
+
         // max (20, min (...)) rather than clamp: a non-finite setting lands on 20 Hz instead of poisoning
         // the smoothed cutoff for good.
-        const float target = std::max (20.0f, std::min (cutoff * std::exp2 (sweep * p), nyquistLimit));
+        const float target = std::max (20.0f, std::min (cutoff * factor, nyquistLimit));
 
         if (smoothedCutoff < 0.0f)
             smoothedCutoff = target;
@@ -60,7 +76,9 @@ void FilterModule::process (float* const* channels, int numChannels, int startSa
         {
             coefficientCutoff = smoothedCutoff;
             coefficientDamping = k;
-            const float g = std::tan (smoothedCutoff * piOverRate);
+            // The angle stays below 0.45 pi, where the cosine is still well away from zero.
+            const double angle = (double) (smoothedCutoff * piOverRate);
+            const auto g = (float) (vx::dsp::sinQuarter (angle) / vx::dsp::sinQuarter (halfPi - angle));
             a1 = 1.0f / (1.0f + g * (g + k));
             a2 = g * a1;
             a3 = g * a2;

@@ -43,13 +43,17 @@ void FlangerModule::process (float* const* channels, int numChannels, int startS
     const bool shifted = stereo && c >= 2;
     const float maxDelay = (float) L - 2.0f;
 
+    // The sweep turns by the same angle every sample: one sine and cosine per call, then a rotation.
+    // The cosine is the quarter-turn-ahead sweep of the second channel, sin (phase + pi / 2).
+    double sweepSin = std::sin (phase), sweepCos = std::cos (phase);
+    const double stepSin = std::sin (phaseStep), stepCos = std::cos (phaseStep);
+
     for (int i = 0; i < numSamples; ++i)
     {
         if (c > 0)
         {
-            // A quarter turn ahead: sin (phase + pi / 2) is cos (phase).
-            const auto s0 = (float) std::sin (phase);
-            const auto s1 = shifted ? (float) std::cos (phase) : s0;
+            const auto s0 = (float) sweepSin;
+            const auto s1 = shifted ? (float) sweepCos : s0;
 
             for (int ch = 0; ch < c; ++ch)
             {
@@ -64,9 +68,9 @@ void FlangerModule::process (float* const* channels, int numChannels, int startS
                 if (read < 0.0f)
                     read += (float) L;
 
-                const float base = std::floor (read);
-                const float f = read - base;
-                int r = (int) base;
+                // Never negative here, so truncation is the floor.
+                int r = (int) read;
+                const float f = read - (float) r;
 
                 if (r >= L)
                     r -= L;
@@ -86,5 +90,9 @@ void FlangerModule::process (float* const* channels, int numChannels, int startS
 
         if (phase > twoPi)
             phase -= twoPi * std::floor (phase / twoPi);
+
+        const double nextSin = sweepSin * stepCos + sweepCos * stepSin;
+        sweepCos = sweepCos * stepCos - sweepSin * stepSin;
+        sweepSin = nextSin;
     }
 }

@@ -1,5 +1,7 @@
 #include "engine/PitchModule.h"
 
+#include "engine/FastSine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,6 +51,7 @@ void PitchModule::process (float* const* channels, int numChannels, int startSam
     const int c = (channels != nullptr && prepared) ? std::clamp (numChannels, 0, channelCount) : 0;
     const double halfWindow = 0.5 * W;
     const double piOverWindow = juce::MathConstants<double>::pi / W;
+    constexpr double halfPi = juce::MathConstants<double>::halfPi;
 
     const auto tapValue = [L] (const float* line, int write, double tapPhase) noexcept
     {
@@ -58,9 +61,9 @@ void PitchModule::process (float* const* channels, int numChannels, int startSam
         if (pos < 0.0)
             pos += (double) L;
 
-        const double base = std::floor (pos);
-        const auto f = (float) (pos - base);
-        int i = (int) base;
+        // Never negative here, so truncation is the floor (and far cheaper than the library's).
+        int i = (int) pos;
+        const auto f = (float) (pos - (double) i);
 
         if (i >= L)
             i -= L;
@@ -94,9 +97,9 @@ void PitchModule::process (float* const* channels, int numChannels, int startSam
 
         // The second tap trails the first by half a window, a quarter turn of the window's sine, so its
         // weight sin (phase2 x pi / W) is |cos (phase x pi / W)| and one angle serves both.
-        const double angle = phase * piOverWindow;
-        const auto g1 = (float) std::sin (angle);
-        const auto g2 = (float) std::abs (std::cos (angle));
+        const double angle = phase * piOverWindow; // 0 .. pi
+        const auto g1 = (float) vx::dsp::sinHalfTurn (angle);
+        const auto g2 = (float) std::abs (vx::dsp::sinQuarter (halfPi - angle));
         const float norm = 1.0f / (g1 + g2 + 0.000001f);
 
         for (int ch = 0; ch < c; ++ch)
