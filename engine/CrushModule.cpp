@@ -26,12 +26,11 @@ void CrushModule::process (float* const* channelData, int numChannels, int start
     const float steps = levels >= 1.0f ? levels : 1.0f;
     const float mixTarget = std::clamp (mix, 0.0f, 1.0f);
     const float mixStep = mixRamp.begin (mixTarget, numSamples);
-    float wet = mixRamp.current;
+    const float mixAtStart = mixRamp.current;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Runs of samples between two new held values share them, so each run is one simple loop a channel.
+    for (int i = 0; i < numSamples;)
     {
-        wet += mixStep;
-
         if (holdCounter < 1)
         {
             holdCounter = hold;
@@ -40,13 +39,22 @@ void CrushModule::process (float* const* channelData, int numChannels, int start
                 held[c] = std::round (steps * channelData[c][startSample + i]) / steps;
         }
 
+        const int run = std::min (holdCounter, numSamples - i);
+
         for (int c = 0; c < processed; ++c)
         {
-            float& sample = channelData[c][startSample + i];
-            sample = (1.0f - wet) * sample + wet * held[c];
+            float* samples = channelData[c] + startSample;
+            const float value = held[c];
+
+            for (int k = i; k < i + run; ++k)
+            {
+                const float wet = mixAtStart + (float) (k + 1) * mixStep;
+                samples[k] = (1.0f - wet) * samples[k] + wet * value;
+            }
         }
 
-        --holdCounter;
+        holdCounter -= run;
+        i += run;
     }
 
     mixRamp.end (mixTarget);

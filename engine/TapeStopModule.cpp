@@ -49,6 +49,7 @@ void TapeStopModule::process (float* const* channelData, int numChannels, int st
     double speed = speedAt (progress, exponent);
     double gain = std::pow (speed, 0.4);
     double speedStep = 0.0, gainStep = 0.0;
+    int writeIndex = (int) ((long long) writePosition % length);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -62,8 +63,6 @@ void TapeStopModule::process (float* const* channelData, int numChannels, int st
             gainStep = (std::pow (nextSpeed, 0.4) - gain) / span;
         }
 
-        const int writeIndex = (int) ((long long) writePosition % length);
-
         for (int c = 0; c < processed; ++c)
             lines[c][(size_t) writeIndex] = channelData[c][startSample + i];
 
@@ -72,8 +71,15 @@ void TapeStopModule::process (float* const* channelData, int numChannels, int st
             if (writePosition - readPosition < (double) (length - 2))
             {
                 const auto r = (long long) readPosition;
+                const auto behind = (long long) writePosition - r;
                 const float fraction = (float) (readPosition - (double) r);
-                const int index0 = (int) (r % length);
+
+                // The read head trails the write head by less than the line, so one wrap finds its index.
+                int index0 = writeIndex - (int) behind;
+
+                if (index0 < 0)
+                    index0 += lineLength;
+
                 const int index1 = index0 + 1 == lineLength ? 0 : index0 + 1;
 
                 for (int c = 0; c < processed; ++c)
@@ -89,6 +95,9 @@ void TapeStopModule::process (float* const* channelData, int numChannels, int st
                     channelData[c][startSample + i] = 0.0f;
             }
         }
+
+        if (++writeIndex == lineLength)
+            writeIndex = 0;
 
         readPosition += speed;
         writePosition += 1.0;
