@@ -82,12 +82,14 @@ constexpr int kChannels = 2;
 constexpr double kMeasuredSeconds = 20.0;
 constexpr double kTriggerRunSeconds = 12.0;
 constexpr int kTriggerEverySamples = 24000;
+constexpr int kTriggerRunRepeats = 5;
 
 struct Scenario
 {
     const char* name;
     bool plays;
     std::function<void (GestureBank::Snapshot&)> configure;
+    bool switchedOn = true;
 };
 
 void everyModuleOn (GestureBank::Snapshot& gesture)
@@ -148,6 +150,7 @@ struct Rig
         set ("global.quantize", 0.0f);
         set ("global.gestureLength", 7.0f);
         scenario.configure (processor.bank.snapshots[0]);
+        set ("global.enabled", scenario.switchedOn ? 1.0f : 0.0f);
 
         // A full capture ring, so a trigger copies whole bars as it would on stage.
         juce::MidiBuffer none;
@@ -252,27 +255,41 @@ struct WorstBlocks
 };
 
 /** Re-triggers every half second (alternating voices, the old one fading out) and keeps the slowest
-    blocks. */
+    blocks. The run is deterministic, so it is repeated and each block counts with its fastest time:
+    what remains is the block's own cost, not the moments the system took the core away. */
 WorstBlocks worstBlocks (int blockSize, const Scenario& scenario, const InputSignal& input)
 {
-    Rig rig (blockSize, scenario, input);
     const auto blocks = (int) (kTriggerRunSeconds * kRate / blockSize);
-    juce::MidiBuffer press = Rig::noteOn(), none;
+    std::vector<double> fastest ((size_t) blocks, 1.0e9);
+    std::vector<bool> triggered ((size_t) blocks, false);
+
+    for (int repeat = 0; repeat < kTriggerRunRepeats; ++repeat)
+    {
+        Rig rig (blockSize, scenario, input);
+        juce::MidiBuffer press = Rig::noteOn(), none;
+        long long nextTrigger = rig.now;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            const bool triggers = rig.now >= nextTrigger;
+            const auto seconds = rig.timeOne (triggers ? press : none);
+
+            fastest[(size_t) b] = std::min (fastest[(size_t) b], seconds);
+            triggered[(size_t) b] = triggers;
+
+            if (triggers)
+                nextTrigger += kTriggerEverySamples;
+        }
+    }
+
     WorstBlocks worst;
-    long long nextTrigger = rig.now;
 
     for (int b = 0; b < blocks; ++b)
     {
-        const bool triggers = rig.now >= nextTrigger;
-        const auto seconds = rig.timeOne (triggers ? press : none);
+        worst.worstBlock = std::max (worst.worstBlock, fastest[(size_t) b]);
 
-        worst.worstBlock = std::max (worst.worstBlock, seconds);
-
-        if (triggers)
-        {
-            worst.worstTriggerBlock = std::max (worst.worstTriggerBlock, seconds);
-            nextTrigger += kTriggerEverySamples;
-        }
+        if (triggered[(size_t) b])
+            worst.worstTriggerBlock = std::max (worst.worstTriggerBlock, fastest[(size_t) b]);
     }
 
     return worst;
@@ -293,6 +310,7 @@ int main()
         { "idle (no voice)", false, [] (GestureBank::Snapshot&) {} },
         { "stutter only", true, [] (GestureBank::Snapshot&) {} }, // the default Gesture
         { "every module, Motion, sends", true, everyModuleOn },
+        { "switched off", false, [] (GestureBank::Snapshot&) {}, false },
     };
 
     std::printf ("processBlock at 48 kHz stereo, %.0f s of audio per figure\n\n", kMeasuredSeconds);
@@ -309,7 +327,7 @@ int main()
             const auto factor = realTimeFactor (blockSize, scenario, input);
             std::printf ("%6d  %-30s %14.1f\n", blockSize, scenario.name, factor);
 
-            if (! scenario.plays)
+            if (! scenario.plays && scenario.switchedOn)
                 idle = factor;
         }
 
@@ -318,6 +336,9 @@ int main()
 
         for (size_t s = 1; s < scenarios.size(); ++s)
         {
+            if (! scenarios[s].plays)
+                continue;
+
             const auto worst = worstBlocks (blockSize, scenarios[s], input);
             std::printf ("%6d  worst block, %-27s trigger block %5.1f %% of budget, any block %5.1f %%\n", blockSize,
                          scenarios[s].name, 100.0 * worst.worstTriggerBlock / budget,

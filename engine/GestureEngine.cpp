@@ -59,9 +59,7 @@ void GestureEngine::reset() noexcept
     activeSlot = -1;
     remainingSamples = -1;
     pendingSlot = -1;
-    publishedActiveSlot.store (-1);
-    publishedPendingSlot.store (-1);
-    anyVoiceActive.store (false);
+    publish();
 }
 
 void GestureEngine::postUiEvent (int slot, bool noteOn) noexcept

@@ -55,11 +55,17 @@ void GestureVoice::prepare (double newSampleRate, int newMaxBlockSize, int numCh
     sendChannels = { workBuffers[2].data(), workBuffers[3].data() };
 
     tailLength = (long long) (4.0 * sampleRate);
+    atRest = false;
     reset();
 }
 
 void GestureVoice::reset() noexcept
 {
+    // The processor resets every block while switched off; a voice already at rest has nothing to
+    // clear, and clearing its long delay, tape and pitch lines again would cost megabytes a block.
+    if (atRest)
+        return;
+
     stutter.reset();
     divide.reset();
     gate.reset();
@@ -82,6 +88,7 @@ void GestureVoice::reset() noexcept
     volume = 1.0f;
     volumeRamp.snapToNext();
     moduleOn.fill (false);
+    atRest = true;
 }
 
 void GestureVoice::trigger (const Values& values, const TempoClock& clock, long long lengthSamples,
@@ -89,6 +96,7 @@ void GestureVoice::trigger (const Values& values, const TempoClock& clock, long 
 {
     using namespace vx::fields;
 
+    atRest = false;
     const bool wasSounding = gateTarget > 0.5f || fade > kSilentFade;
     const auto previouslyOn = moduleOn;
     const bool sendsWereRinging = tailSamples > 0;

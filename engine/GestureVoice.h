@@ -140,6 +140,9 @@ private:
     void runSends (float* const* output, int numChannels, int startSample, int numSamples) noexcept;
 
     SegmentRamp volumeRamp;
+
+    /** Nothing has run since the last reset: every module is still cleared. */
+    bool atRest = false;
     std::array<std::vector<float>, 6> workBuffers;
     std::array<float*, 2> workChannels {};
     std::array<float*, 2> sendChannels {};
