@@ -493,3 +493,32 @@ TEST (EffectiveParameters, SendTailEndsOnAFadeAndLeavesNothingForTheNextTrigger)
     for (size_t i = 0; i < next.size(); ++i)
         ASSERT_EQ (next[i], 0.0f) << "sample " << i;
 }
+
+TEST (EffectiveParameters, ASendLeftOutOfAGestureStartsCleanWhenLatchedAgain)
+{
+    // The delay rings when a Gesture without it is triggered on the same voice; the Gesture after that
+    // brings the delay back, and nothing of the first Gesture's echoes may return.
+    bool silent = false;
+    Rig rig ([&silent] (long long) { return silent ? 0.0f : 0.5f; });
+    auto withDelay = plainGesture();
+    withDelay[delayOn] = 1.0f;
+    withDelay[delayDivision] = 4.0f; // 6000 samples
+    withDelay[delayFeedback] = 90.0f;
+    rig.trigger (withDelay);
+    rig.run (9600);
+    rig.voice.release();
+    rig.run (640);
+    ASSERT_GT (rig.voice.tailSamples, 0);
+
+    rig.trigger (plainGesture());
+    rig.run (640);
+    rig.voice.release();
+    silent = true;
+    rig.run (640);
+
+    rig.trigger (withDelay);
+    const auto next = rig.run (24000);
+
+    for (size_t i = 0; i < next.size(); ++i)
+        ASSERT_EQ (next[i], 0.0f) << "sample " << i;
+}
