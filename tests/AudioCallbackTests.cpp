@@ -334,3 +334,29 @@ TEST (AudioCallback, BufferWithoutChannelsDoesNothing)
     EXPECT_EQ (rig.processor.tempoClock.ppqPosition, position);
     EXPECT_EQ (rig.processor.engine.getActiveSlot(), -1);
 }
+
+TEST (AudioCallback, TriggerLoopSeamsAndReleaseStayFreeOfClicks)
+{
+    // A 431 Hz sine moves at most 0.029 per sample; a step anywhere would jump far beyond the bound.
+    const Signal sine = [] (long long i) { return 0.5f * std::sin ((float) i * 6.2831853f * 431.0f / 48000.0f); };
+
+    for (float reverse : { 0.0f, 1.0f })
+    {
+        ProcessorRig rig;
+        rig.set ("global.quantize", 0.0f);
+        rig.set ("stutter.division", 4.0f); // 1/16: 6000 samples, not a whole number of periods
+        rig.set ("stutter.reverse", reverse);
+        rig.run (96000, sine);
+
+        const auto out = rig.run (60000, sine,
+                                  { { 96000 + 1234, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100) },
+                                    { 96000 + 50000, juce::MidiMessage::noteOff (1, 36) } });
+        float largestStep = 0.0f;
+
+        for (size_t i = 1; i < out.size(); ++i)
+            largestStep = std::max (largestStep, std::abs (out[i] - out[i - 1]));
+
+        EXPECT_LT (largestStep, 0.05f) << (reverse > 0.5f ? "reverse" : "forward");
+        EXPECT_NE (firstDifference (out, sine, 96000), -1);
+    }
+}
