@@ -114,8 +114,14 @@ void GestureVoice::trigger (const Values& values, const TempoClock& clock, long 
         const auto division = divisionSamples (clock, values[stutterDivision], (int) values[stutterDivisionType]);
         const auto repeat = std::clamp (repeatFactor, 0.25f, 4.0f);
         const auto loop = (int) (repeat * (float) division);
-        stutter.trigger (*capture, std::max (clampToInt (barSamples), loop), loop, smoothingMs,
-                         values[stutterReverse] > 0.5f, samplesAfterTrigger);
+
+        // The newest bar (or the whole loop when longer), plus the longest seam crossfade of input
+        // before it, so even a loop as long as the fragment can keep its time at the seam.
+        const auto seamLeadIn = (int) (0.05 * sampleRate) + 1;
+        const auto captureSamples = std::max (clampToInt (barSamples), loop);
+        stutter.trigger (*capture,
+                         captureSamples + std::min (seamLeadIn, std::numeric_limits<int>::max() - captureSamples), loop,
+                         smoothingMs, values[stutterReverse] > 0.5f, samplesAfterTrigger);
     }
     else
     {

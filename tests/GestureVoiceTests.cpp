@@ -278,3 +278,20 @@ TEST (GestureVoice, ResetSilencesAtOnce)
     auto out = rig.run (64);
     EXPECT_EQ (out[0][10], 0.3f);
 }
+
+TEST (GestureVoice, ALoopAsLongAsTheBarStillKeepsItsPeriod)
+{
+    // "1/1" in 4/4 is the whole bar: the fragment carries the seam's lead-in beyond it.
+    VoiceRig rig ([] (long long i) { return std::sin ((float) (i % 100000) * 0.01f); });
+    rig.run (200000);
+    auto values = defaultGesture();
+    values[stutterDivision] = 0.0f;
+    rig.trigger (values);
+    EXPECT_EQ (rig.voice.stutter.getLoopLength(), 96000);
+    EXPECT_GT (rig.voice.stutter.getFragmentLength(), 96000);
+
+    const auto out = rig.run (3 * 96000);
+
+    for (int i = 500; i < 96000; i += 61)
+        ASSERT_EQ (out[0][(size_t) (i + 2 * 96000)], out[0][(size_t) i]) << i;
+}
