@@ -2,6 +2,7 @@
 
 #include "engine/GestureTreeIds.h"
 #include "engine/SafeValues.h"
+#include "engine/UntrustedXml.h"
 #include "engine/VxParameters.h"
 
 #include <BinaryData.h>
@@ -12,20 +13,8 @@ const juce::Identifier kCategoryId { "presetCategory" };
 
 constexpr int kNumLegacyMappings = 12;
 
-/** Preset files come from anywhere. A document type declaration is the door to entity
-    expansion and to reading other files, and no preset this program writes has one. */
-bool declaresDocumentType (const juce::String& text)
-{
-    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
-}
-
-std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text)
-{
-    if (text.isEmpty() || declaresDocumentType (text))
-        return nullptr;
-
-    return juce::XmlDocument::parse (text);
-}
+/** Preset files come from anywhere; they are parsed as untrusted text. */
+std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text) { return vx::xml::parseUntrusted (text); }
 
 /** Makes every PARAM value and every Gesture field of a tree that came from a file safe
     before anything reads it. Missing values stay missing, so their usual fallbacks apply. */

@@ -253,6 +253,7 @@ TEST_F (PresetManagerTest, HostileFilesAreRefusedAndChangeNothing)
         { "wrong root", presetText ({}, param ("filter.cutoff", "5000.0"), {}, "KELPWICK_MIDIMAPPINGS") },
         { "doctype", "<?xml version=\"1.0\"?>\r\n<!DOCTYPE VexlineState [<!ENTITY x \"5000.0\">]>\r\n"
                      "<VexlineState><PARAM id=\"filter.cutoff\" value=\"&x;\"/></VexlineState>" },
+        { "nested too deep", "<VexlineState>" + juce::String::repeatedString ("<GESTURES>", 200000) },
         { "external entity", "<?xml version=\"1.0\"?>\r\n<!doctype VexlineState SYSTEM \"/etc/passwd\">\r\n"
                              "<VexlineState><PARAM id=\"filter.cutoff\" value=\"5000.0\"/></VexlineState>" },
     };
