@@ -176,6 +176,10 @@ juce::StringArray PresetManager::listPresets() const
 PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, const juce::String& category)
 {
     const auto legalName = legalPresetName (name);
+
+    if (legalName.isEmpty())
+        return {};
+
     const auto file = userPresetFile (legalName);
 
     if (file == juce::File())
