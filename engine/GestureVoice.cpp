@@ -56,6 +56,7 @@ void GestureVoice::prepare (double newSampleRate, int newMaxBlockSize, int numCh
 
     tailLength = (long long) (4.0 * sampleRate);
     atRest = false;
+    delayHoldsSound = reverbHoldsSound = true;
     reset();
 }
 
@@ -77,8 +78,7 @@ void GestureVoice::reset() noexcept
     crush.reset();
     tape.reset();
     destroyCrush.reset();
-    delay.reset();
-    reverb.reset();
+    clearSends();
 
     fade = 0.0f;
     gateTarget = 0.0f;
@@ -155,15 +155,13 @@ void GestureVoice::trigger (const Values& values, const TempoClock& clock, long 
 
     // A send that is still ringing from this voice's last Gesture carries on; one that stopped being
     // processed starts clean, so echoes of an older Gesture never come back.
-    const auto restartSend = [&] (int module, auto& send)
+    for (const auto send : { delayModule, reverbModule })
     {
-        const bool ringing = sendsWereRinging && previouslyOn[(size_t) module];
+        const bool ringing = sendsWereRinging && previouslyOn[(size_t) send];
 
-        if (moduleOn[(size_t) module] ? ! ringing : ringing)
-            send.reset();
-    };
-    restartSend (delayModule, delay);
-    restartSend (reverbModule, reverb);
+        if (moduleOn[(size_t) send] ? ! ringing : ringing)
+            clearSend (send);
+    }
 
     seed = triggerCount * 2246822519u + 1218345140u;
     ++triggerCount;
@@ -271,10 +269,7 @@ void GestureVoice::process (float* const* output, const float* const* dryInput, 
 
         // Once the tail has run out nothing of this Gesture may ring again later.
         if (wasRinging && tailSamples == 0)
-        {
-            delay.reset();
-            reverb.reset();
-        }
+            clearSends();
     }
 }
 
@@ -358,8 +353,37 @@ void GestureVoice::runSends (float* const* output, int channels, int start, int 
     const float* const* send = sendChannels.data();
 
     if (moduleOn[delayModule])
+    {
         delay.processSend (send, output, channels, start, n, returnGain);
+        delayHoldsSound = true;
+    }
 
     if (moduleOn[reverbModule])
+    {
         reverb.processSend (send, output, channels, start, n, workBuffers[4].data(), workBuffers[5].data(), returnGain);
+        reverbHoldsSound = true;
+    }
+}
+
+void GestureVoice::clearSend (int send) noexcept
+{
+    // Clearing the delay's 4-second lines is megabytes of writes; a send not run since its last
+    // clear is silent already.
+    if (send == delayModule && delayHoldsSound)
+    {
+        delay.reset();
+        delayHoldsSound = false;
+    }
+
+    if (send == reverbModule && reverbHoldsSound)
+    {
+        reverb.reset();
+        reverbHoldsSound = false;
+    }
+}
+
+void GestureVoice::clearSends() noexcept
+{
+    clearSend (delayModule);
+    clearSend (reverbModule);
 }

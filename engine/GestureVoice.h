@@ -138,11 +138,17 @@ private:
     void runChain (int numChannels, int startSample, int numSamples, double progress) noexcept;
     void crossfadeInto (float* const* output, int numChannels, int startSample, int numSamples, bool sounding) noexcept;
     void runSends (float* const* output, int numChannels, int startSample, int numSamples) noexcept;
+    void clearSend (int send) noexcept;
+    void clearSends() noexcept;
 
     SegmentRamp volumeRamp;
 
     /** Nothing has run since the last reset: every module is still cleared. */
     bool atRest = false;
+
+    /** The send has run since it was last cleared. */
+    bool delayHoldsSound = true;
+    bool reverbHoldsSound = true;
     std::array<std::vector<float>, 6> workBuffers;
     std::array<float*, 2> workChannels {};
     std::array<float*, 2> sendChannels {};
