@@ -199,6 +199,26 @@ TEST (GestureEngine, HoldEndsAtTheReleaseOrWithLatchAtTheNextBarLine)
 
         EXPECT_EQ (EngineRig::releaseSample (out, 0), 96000);
     }
+    {
+        // A release after a bar line inside its own block runs on to the following bar line, not to
+        // a point measured from the block's start.
+        EngineRig rig;
+        rig.params.latch = true;
+        rig.clock.playing = true;
+        rig.clock.ppqPosition = 3.0;
+        auto out = rig.block (kBlock, notes ({ { 36, 90, 0 } }));
+        auto more = rig.blocks (24000 - 200 - kBlock); // the next block holds the bar line at its sample 200
+        out.insert (out.end(), more.begin(), more.end());
+
+        juce::MidiBuffer release;
+        release.addEvent (juce::MidiMessage::noteOff (1, 36), 300);
+        auto released = rig.block (kBlock, release);
+        out.insert (out.end(), released.begin(), released.end());
+        more = rig.blocks (96000);
+        out.insert (out.end(), more.begin(), more.end());
+
+        EXPECT_EQ (EngineRig::releaseSample (out, 0), 24000 + 96000);
+    }
 }
 
 TEST (GestureEngine, HoldReleasesAreJudgedAgainstTheSlotPlayingWhereTheyFire)
