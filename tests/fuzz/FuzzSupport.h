@@ -49,6 +49,7 @@ inline std::unique_ptr<KelpwickProcessor> makePreparedProcessor()
 inline void serviceMessageThread (KelpwickProcessor& processor)
 {
     processor.handleUpdateNowIfNeeded();
+    processor.handleAsyncUpdate();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
 }
 

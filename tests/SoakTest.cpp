@@ -1,0 +1,482 @@
+// A long offline run of the whole processor under random playing: pad notes, trigger edges,
+// automation of every parameter, MIDI clock, bank switches and state restores. The ordinary run
+// plays a few minutes of audio; KELPWICK_SOAK_SECONDS sets another length (3600 for the hour,
+// see README.md) and KELPWICK_SOAK_SEED another random sequence.
+#include "engine/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <set>
+#include <vector>
+
+namespace
+{
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 512;
+constexpr int kNumSegments = 10;
+constexpr float kLimiterCeiling = 0.98861f;
+constexpr double kDefaultSeconds = 150.0;
+constexpr double kSecondsBetweenQuietChecks = 75.0;
+constexpr int kFirstBankController = 20;
+
+double envOr (const char* name, double fallback)
+{
+    if (const auto* text = std::getenv (name))
+        return std::atof (text);
+
+    return fallback;
+}
+
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+
+    std::nth_element (values.begin(), values.begin() + (long) values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+struct SoakFigures
+{
+    double audioSeconds = 0.0;
+    double wallSeconds = 0.0;
+    long long blocks = 0;
+    long long nonFiniteSamples = 0;
+    long long samplesOverCeiling = 0;
+    float peakWithLimiter = 0.0f;
+    float peakWithoutLimiter = 0.0f;
+    long long padNotes = 0;
+    long long triggerEdges = 0;
+    long long parameterEdits = 0;
+    long long clockMessages = 0;
+    long long bankSwitchPresses = 0;
+    long long restores = 0;
+    int quietChecks = 0;
+    int quietChecksWithVoiceOn = 0;
+    std::array<double, kNumSegments> segmentMedianNsPerSample {};
+};
+
+/** Plays the processor as a restless performer and a busy host would, block by block. */
+class SoakRun
+{
+public:
+    SoakRun (double secondsToPlay, juce::int64 seed) : seconds (secondsToPlay), random (seed)
+    {
+        processor.enableAllBuses();
+        processor.setPlayConfigDetails (2, 2, kSampleRate, kBlockSize);
+        processor.prepareToPlay (kSampleRate, kBlockSize);
+        buffer.setSize (2, kBlockSize * 2);
+        midi.ensureSize (4096);
+
+        // Four controllers switch banks, as a foot controller would.
+        for (int bank = 0; bank < 4; ++bank)
+            processor.macroCC[(size_t) (8 + bank)].store (kFirstBankController + bank);
+
+        for (auto* parameter : processor.getParameters())
+            parameters.push_back (parameter);
+    }
+
+    SoakFigures run()
+    {
+        const auto totalSamples = (long long) (seconds * kSampleRate);
+        const auto wallStart = std::chrono::steady_clock::now();
+        auto nextQuietCheck = (long long) (kSecondsBetweenQuietChecks * kSampleRate);
+
+        while (samplesPlayed < totalSamples)
+        {
+            if (samplesPlayed >= nextQuietCheck)
+            {
+                quietCheck();
+                nextQuietCheck = samplesPlayed + (long long) (kSecondsBetweenQuietChecks * kSampleRate);
+                continue;
+            }
+
+            playRandomBlock();
+        }
+
+        // The run ends with a quiet check, so that even a short run looks for stuck voices.
+        quietCheck();
+
+        figures.audioSeconds = (double) samplesPlayed / kSampleRate;
+        figures.wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
+
+        for (int s = 0; s < kNumSegments; ++s)
+            figures.segmentMedianNsPerSample[(size_t) s] = median (segmentCosts[(size_t) s]);
+
+        return figures;
+    }
+
+private:
+    //==============================================================================
+    void playRandomBlock()
+    {
+        const auto roll = random.nextInt (100);
+        const auto numSamples =
+            roll < 85 ? kBlockSize
+                      : (roll < 98 ? 1 + random.nextInt (kBlockSize) : kBlockSize + 1 + random.nextInt (kBlockSize));
+
+        fillInput (numSamples);
+        addRandomNotes (numSamples);
+        addMidiClock (numSamples);
+        addBankSwitches();
+        automateParameters();
+        maybeSnapshotOrRestore();
+
+        processAndCheck (numSamples);
+        serviceMessageThread();
+    }
+
+    /** No further playing: every held note is let go, the trigger and Auto are switched off and the
+        MIDI clock falls silent. Once the longest Gesture and its send tails had time to end, no voice
+        may still sound. */
+    void quietCheck()
+    {
+        for (auto note : heldNotes)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+
+        heldNotes.clear();
+        setPlain ("stutter.trigger", 0.0f);
+        setPlain ("global.triggerMode", 0.0f);
+        setPlain ("global.enabled", 1.0f);
+        clockRunning = false;
+
+        const auto playQuiet = [this] (double quietSeconds)
+        {
+            const auto end = samplesPlayed + (long long) (quietSeconds * kSampleRate);
+
+            while (samplesPlayed < end)
+            {
+                fillInput (kBlockSize);
+                processAndCheck (kBlockSize);
+                serviceMessageThread();
+            }
+        };
+
+        // Let the MIDI clock time out, so the tempo settles on the internal clock.
+        playQuiet (1.5);
+
+        // A press may still wait up to a bar for its grid line, and the longest Gesture is 4 bars;
+        // the sends then ring for 4 seconds.
+        const auto bpm = std::max (1.0, processor.displayBpm.load());
+        const auto beatsPerBar = std::max (1.0, processor.tempoClock.beatsPerBar());
+        playQuiet (5.0 * beatsPerBar * 60.0 / bpm + 4.5);
+
+        ++figures.quietChecks;
+
+        if (processor.engine.anyVoiceActive.load() || processor.engine.publishedActiveSlot.load() >= 0)
+        {
+            ++figures.quietChecksWithVoiceOn;
+            ADD_FAILURE() << "a voice still sounds " << figures.quietChecks << " quiet checks in, at "
+                          << (double) samplesPlayed / kSampleRate << " s (active slot "
+                          << processor.engine.publishedActiveSlot.load() << ")";
+        }
+    }
+
+    //==============================================================================
+    void fillInput (int numSamples)
+    {
+        buffer.setSize (2, numSamples, false, false, true);
+
+        // Loud noise, a quiet sine, a fading tail into the denormal range, or silence.
+        if (inputKindSamplesLeft <= 0)
+        {
+            inputKind = random.nextInt (4);
+            inputKindSamplesLeft = (int) (kSampleRate * (0.2 + 3.0 * random.nextDouble()));
+            inputLevel = inputKind == 0 ? (float) random.nextDouble() * 1.5f : 0.3f;
+        }
+
+        inputKindSamplesLeft -= numSamples;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float value = 0.0f;
+
+            switch (inputKind)
+            {
+                case 0:
+                    value = inputLevel * (random.nextFloat() * 2.0f - 1.0f);
+                    break;
+                case 1:
+                    value = inputLevel * (float) std::sin (phase);
+                    phase += 0.05;
+                    break;
+                case 2:
+                    inputLevel *= 0.9995f;
+                    value = inputLevel * (float) std::sin (phase);
+                    phase += 0.02;
+                    break;
+                default:
+                    break;
+            }
+
+            buffer.setSample (0, i, value);
+            buffer.setSample (1, i, inputKind == 1 ? -value : value);
+        }
+    }
+
+    void addRandomNotes (int numSamples)
+    {
+        if (random.nextInt (100) < 6)
+        {
+            // Mostly the pads' notes, sometimes any note.
+            const auto note = random.nextInt (100) < 85 ? 36 + random.nextInt (16) : random.nextInt (128);
+            midi.addEvent (
+                juce::MidiMessage::noteOn (1 + random.nextInt (16), note, (juce::uint8) (1 + random.nextInt (127))),
+                random.nextInt (numSamples));
+            heldNotes.insert (note);
+            ++figures.padNotes;
+        }
+
+        if (! heldNotes.empty() && random.nextInt (100) < 5)
+        {
+            auto it = heldNotes.begin();
+            std::advance (it, random.nextInt ((int) heldNotes.size()));
+            midi.addEvent (juce::MidiMessage::noteOff (1, *it), random.nextInt (numSamples));
+            heldNotes.erase (it);
+        }
+
+        if (random.nextInt (1000) < 8)
+        {
+            setPlain ("stutter.trigger", processor.cached.trigger->load() > 0.5f ? 0.0f : 1.0f);
+            ++figures.triggerEdges;
+        }
+    }
+
+    void addMidiClock (int numSamples)
+    {
+        if (random.nextInt (2000) < 3)
+        {
+            clockRunning = ! clockRunning;
+
+            if (clockRunning)
+            {
+                // Mostly musical tempi, sometimes beyond what the follower accepts.
+                const auto bpm =
+                    random.nextInt (10) < 8 ? 60.0 + 140.0 * random.nextDouble() : 10.0 + 600.0 * random.nextDouble();
+                tickInterval = kSampleRate * 60.0 / (bpm * 24.0);
+                nextTick = 0.0;
+            }
+        }
+
+        if (random.nextInt (3000) < 2)
+        {
+            const juce::uint8 transport[] = { 0xfa, 0xfb, 0xfc };
+            midi.addEvent (transport + random.nextInt (3), 1, random.nextInt (numSamples));
+            ++figures.clockMessages;
+        }
+
+        if (random.nextInt (5000) < 2)
+        {
+            midi.addEvent (juce::MidiMessage::songPositionPointer (random.nextInt (16384)),
+                           random.nextInt (numSamples));
+            ++figures.clockMessages;
+        }
+
+        if (! clockRunning)
+            return;
+
+        const juce::uint8 tick = 0xf8;
+
+        while (nextTick < numSamples)
+        {
+            midi.addEvent (&tick, 1, (int) nextTick);
+            nextTick += tickInterval;
+            ++figures.clockMessages;
+        }
+
+        nextTick -= numSamples;
+    }
+
+    void addBankSwitches()
+    {
+        if (bankControllerDown >= 0)
+        {
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, kFirstBankController + bankControllerDown, 0), 0);
+            bankControllerDown = -1;
+        }
+        else if (random.nextInt (2000) < 3)
+        {
+            bankControllerDown = random.nextInt (4);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, kFirstBankController + bankControllerDown, 127), 0);
+            ++figures.bankSwitchPresses;
+        }
+    }
+
+    void automateParameters()
+    {
+        if (random.nextInt (100) >= 30)
+            return;
+
+        for (int edits = 1 + random.nextInt (3); --edits >= 0;)
+        {
+            auto* parameter = parameters[(size_t) random.nextInt ((int) parameters.size())];
+            auto value = random.nextFloat();
+
+            // Switched off now and then, not half of the time.
+            if (parameter == processor.apvts.getParameter ("global.enabled"))
+                value = random.nextInt (10) == 0 ? 0.0f : 1.0f;
+
+            parameter->setValueNotifyingHost (value);
+            ++figures.parameterEdits;
+        }
+    }
+
+    void maybeSnapshotOrRestore()
+    {
+        if (random.nextInt (1000) < 2)
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+
+            if (snapshots.size() < 16)
+                snapshots.push_back (std::move (state));
+            else
+                snapshots[(size_t) random.nextInt (16)] = std::move (state);
+        }
+
+        if (! snapshots.empty() && random.nextInt (3000) < 2)
+        {
+            const auto& state = snapshots[(size_t) random.nextInt ((int) snapshots.size())];
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+            ++figures.restores;
+        }
+    }
+
+    //==============================================================================
+    void processAndCheck (int numSamples)
+    {
+        const bool enabled = processor.cached.enabled->load() >= 0.5f;
+        const bool limiterOn = enabled && processor.cached.limiter->load() > 0.5f;
+
+        const auto start = std::chrono::steady_clock::now();
+        processor.processBlock (buffer, midi);
+        const auto nanoseconds =
+            std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+
+        midi.clear();
+        ++figures.blocks;
+
+        if (numSamples == kBlockSize)
+        {
+            const auto segment =
+                std::min (kNumSegments - 1,
+                          (int) (samplesPlayed * kNumSegments / std::max (1LL, (long long) (seconds * kSampleRate))));
+            segmentCosts[(size_t) segment].push_back (nanoseconds / numSamples);
+        }
+
+        samplesPlayed += numSamples;
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            const auto* samples = buffer.getReadPointer (channel);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto magnitude = std::abs (samples[i]);
+
+                if (! std::isfinite (samples[i]))
+                {
+                    ++figures.nonFiniteSamples;
+                    continue;
+                }
+
+                if (limiterOn)
+                {
+                    figures.peakWithLimiter = std::max (figures.peakWithLimiter, magnitude);
+
+                    if (magnitude > kLimiterCeiling)
+                        ++figures.samplesOverCeiling;
+                }
+                else if (enabled)
+                {
+                    figures.peakWithoutLimiter = std::max (figures.peakWithoutLimiter, magnitude);
+                }
+            }
+        }
+    }
+
+    void serviceMessageThread()
+    {
+        // The processor's message-thread work (bank switches, mapping saves) and, now and then,
+        // the framework's timers (the bank writing edits into the state tree).
+        processor.handleAsyncUpdate();
+
+        if (++blocksSinceMessageLoop >= 64)
+        {
+            blocksSinceMessageLoop = 0;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+        }
+    }
+
+    void setPlain (const char* id, float plainValue)
+    {
+        if (auto* parameter = processor.apvts.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    //==============================================================================
+    const double seconds;
+    juce::Random random;
+    KelpwickProcessor processor;
+    std::vector<juce::AudioProcessorParameter*> parameters;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    std::vector<juce::MemoryBlock> snapshots;
+    std::set<int> heldNotes;
+    SoakFigures figures;
+    std::array<std::vector<double>, kNumSegments> segmentCosts;
+
+    long long samplesPlayed = 0;
+    int inputKind = 0;
+    int inputKindSamplesLeft = 0;
+    float inputLevel = 0.0f;
+    double phase = 0.0;
+    bool clockRunning = false;
+    double tickInterval = 1000.0;
+    double nextTick = 0.0;
+    int bankControllerDown = -1;
+    int blocksSinceMessageLoop = 0;
+};
+} // namespace
+
+TEST (Soak, RandomPlayingKeepsTheOutputSafeAndLeavesNoVoiceOn)
+{
+    const auto seconds = envOr ("KELPWICK_SOAK_SECONDS", kDefaultSeconds);
+    const auto seed = (juce::int64) envOr ("KELPWICK_SOAK_SEED", 20261213);
+
+    const auto figures = SoakRun (seconds, seed).run();
+
+    std::cout << "[ soak ] " << figures.audioSeconds << " s of audio in " << figures.wallSeconds << " s ("
+              << figures.audioSeconds / std::max (1e-9, figures.wallSeconds) << "x real time), " << figures.blocks
+              << " blocks, seed " << seed << "\n"
+              << "[ soak ] " << figures.padNotes << " note-ons, " << figures.triggerEdges << " trigger edges, "
+              << figures.parameterEdits << " parameter edits, " << figures.clockMessages << " clock messages, "
+              << figures.bankSwitchPresses << " bank-switch presses, " << figures.restores << " state restores\n"
+              << "[ soak ] non-finite samples " << figures.nonFiniteSamples << ", samples over the limiter ceiling "
+              << figures.samplesOverCeiling << ", peak with limiter " << figures.peakWithLimiter << ", without "
+              << figures.peakWithoutLimiter << "\n"
+              << "[ soak ] quiet checks " << figures.quietChecks << ", with a voice left on "
+              << figures.quietChecksWithVoiceOn << "\n[ soak ] median ns per sample by tenth of the run:";
+
+    for (auto cost : figures.segmentMedianNsPerSample)
+        std::cout << ' ' << cost;
+
+    std::cout << std::endl;
+
+    EXPECT_EQ (figures.nonFiniteSamples, 0);
+    EXPECT_EQ (figures.samplesOverCeiling, 0);
+    EXPECT_LE (figures.peakWithLimiter, kLimiterCeiling);
+    EXPECT_EQ (figures.quietChecksWithVoiceOn, 0);
+
+    // Cost per sample must not creep up over the run (denormals in a decaying path, say). Medians
+    // shrug off the machine's own hiccups; the allowance is wide for a busy test machine.
+    const auto first = figures.segmentMedianNsPerSample.front();
+    const auto worst = *std::max_element (figures.segmentMedianNsPerSample.begin() + kNumSegments / 2,
+                                          figures.segmentMedianNsPerSample.end());
+    EXPECT_LE (worst, 4.0 * first + 50.0) << "cost per sample grew from " << first << " ns to " << worst << " ns";
+}

@@ -1,0 +1,250 @@
+// Work that crosses threads: the audio thread against the message thread, the host's threads and
+// the views. These run in the ordinary test runner and again in the ThreadSanitizer build, which
+// runs every test named ThreadCrossing*.
+#include "engine/CircularBuffer.h"
+#include "engine/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 256;
+
+/** Runs processBlock on a thread of its own, as an audio device would, until stopped. */
+class AudioThread
+{
+public:
+    AudioThread (KelpwickProcessor& p, std::function<void (juce::MidiBuffer&, int)> midiForBlock = {})
+        : processor (p), makeMidi (std::move (midiForBlock))
+    {
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        running.store (false);
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    /** Waits until at least `count` more blocks have run. */
+    void waitForBlocks (int count) const
+    {
+        const auto target = blocks.load() + count;
+
+        while (blocks.load() < target && running.load())
+            std::this_thread::yield();
+    }
+
+    std::atomic<bool> sawNonFinite { false };
+    std::atomic<int> blocks { 0 };
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, kBlockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (2048);
+        juce::Random random (7);
+
+        while (running.load())
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < kBlockSize; ++i)
+                    buffer.setSample (channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+            midi.clear();
+
+            if (makeMidi)
+                makeMidi (midi, blocks.load());
+
+            processor.processBlock (buffer, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < kBlockSize; ++i)
+                    if (! std::isfinite (buffer.getSample (channel, i)))
+                        sawNonFinite.store (true);
+
+            blocks.fetch_add (1);
+        }
+    }
+
+    KelpwickProcessor& processor;
+    std::function<void (juce::MidiBuffer&, int)> makeMidi;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+void prepare (KelpwickProcessor& processor)
+{
+    processor.enableAllBuses();
+    processor.setPlayConfigDetails (2, 2, kSampleRate, kBlockSize);
+    processor.prepareToPlay (kSampleRate, kBlockSize);
+}
+
+void runMessageLoopFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+} // namespace
+
+TEST (ThreadCrossing, CaptureRingReadByAViewWhileTheAudioThreadWrites)
+{
+    constexpr int capacity = 4096;
+    constexpr int blocksToWrite = 4000;
+
+    CircularBuffer ring;
+    ring.prepare (2, capacity);
+
+    std::atomic<bool> writing { true };
+    std::atomic<int> wrongReads { 0 };
+
+    // Sample j of the stream holds j + 1, so a reader can tell which lap a value came from.
+    std::thread writer (
+        [&]
+        {
+            std::vector<float> left ((size_t) kBlockSize), right ((size_t) kBlockSize);
+            uint64_t next = 0;
+
+            for (int block = 0; block < blocksToWrite; ++block)
+            {
+                for (int i = 0; i < kBlockSize; ++i, ++next)
+                    left[(size_t) i] = right[(size_t) i] = (float) (next % 16777216 + 1);
+
+                const float* channels[] = { left.data(), right.data() };
+                ring.write (channels, 2, kBlockSize);
+            }
+
+            writing.store (false);
+        });
+
+    std::vector<float> span (512);
+
+    while (writing.load())
+    {
+        const auto written = ring.totalWritten.load();
+        const auto first = written > (uint64_t) span.size() ? written - span.size() : 0;
+        ring.readSpan (1, first, span.data(), (int) span.size());
+
+        for (size_t i = 0; i < span.size(); ++i)
+        {
+            const auto value = span[i];
+            const auto index = first + i;
+
+            // Either not written yet, or the sample of this index on this lap or a later one.
+            if (value != 0.0f && ((uint64_t) value - 1) % capacity != index % capacity)
+                wrongReads.fetch_add (1);
+        }
+
+        const auto single = ring.read (0, first);
+
+        if (single != 0.0f && ((uint64_t) single - 1) % capacity != first % capacity)
+            wrongReads.fetch_add (1);
+    }
+
+    writer.join();
+    EXPECT_EQ (wrongReads.load(), 0);
+    EXPECT_EQ (ring.totalWritten.load(), (uint64_t) blocksToWrite * kBlockSize);
+}
+
+TEST (ThreadCrossing, HostAutomationOfEveryParameterWhileBlocksRun)
+{
+    KelpwickProcessor processor;
+    prepare (processor);
+
+    const auto parameters = processor.getParameters();
+    {
+        // Controller 1 drives a macro from the audio thread while the host automates everything.
+        processor.macroCC[0].store (1);
+        AudioThread audio (processor, [] (juce::MidiBuffer& midi, int block)
+                           { midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, block % 128), 0); });
+
+        std::thread host (
+            [&]
+            {
+                juce::Random hostRandom (5);
+
+                for (int edit = 0; edit < 3000; ++edit)
+                {
+                    auto* parameter = parameters[hostRandom.nextInt (parameters.size())];
+
+                    // Switching the processor off or into Link only makes the blocks do less.
+                    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+                        if (withId->paramID == "global.enabled" || withId->paramID == "link.enabled")
+                            continue;
+
+                    parameter->setValueNotifyingHost (hostRandom.nextFloat());
+                }
+            });
+
+        // Meanwhile the message thread runs its timers (the bank writing edits into the tree).
+        while (audio.blocks.load() < 400)
+            runMessageLoopFor (5);
+
+        host.join();
+        audio.waitForBlocks (20);
+        audio.stop();
+        EXPECT_FALSE (audio.sawNonFinite.load());
+    }
+
+    // The state still saves and restores after all that.
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    EXPECT_GT (saved.getSize(), 0u);
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+}
+
+TEST (ThreadCrossing, StateSavedAndRestoredOnAHostThreadWhileBlocksRun)
+{
+    KelpwickProcessor processor;
+    prepare (processor);
+
+    juce::MemoryBlock original;
+    processor.getStateInformation (original);
+
+    {
+        AudioThread audio (processor,
+                           [] (juce::MidiBuffer& midi, int block)
+                           {
+                               if (block % 8 == 0)
+                                   midi.addEvent (
+                                       juce::MidiMessage::noteOn (1, 36 + (block / 8) % 16, (juce::uint8) 100), 0);
+                           });
+
+        std::atomic<bool> hostDone { false };
+        std::thread host (
+            [&]
+            {
+                for (int round = 0; round < 20; ++round)
+                {
+                    juce::MemoryBlock block;
+                    processor.getStateInformation (block);
+                    processor.setStateInformation (original.getData(), (int) original.getSize());
+                }
+
+                hostDone.store (true);
+            });
+
+        // The message thread edits the selected Gesture and finishes the restores.
+        juce::Random random (3);
+
+        while (! hostDone.load())
+        {
+            if (auto* cutoff = processor.apvts.getParameter ("filter.cutoff"))
+                cutoff->setValueNotifyingHost (random.nextFloat());
+            runMessageLoopFor (2);
+        }
+
+        host.join();
+        runMessageLoopFor (20);
+        audio.waitForBlocks (10);
+        audio.stop();
+        EXPECT_FALSE (audio.sawNonFinite.load());
+    }
+}
