@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the instrumented variants with clang, each in its own folder, and runs them:
+#   build-tsan  the tests that cross threads under ThreadSanitizer;
+#   build-fuzz  every fuzz target for a while on its seed corpus (AddressSanitizer and
+#               UndefinedBehaviorSanitizer).
+#
+#   bash tools/sanitizer-checks.sh [fuzz-seconds-per-target]    (default 60)
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+jobs="$(nproc)"
+clang_options=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+               -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELPWICK_BUILD_BENCH=OFF)
+
+# Tests whose threads meet: the audio thread against the message thread, the host's threads and the views.
+thread_tests="ThreadCrossing.*:StateBlock.*HostThread*"
+
+cmake -S . -B build-tsan "${clang_options[@]}" -DKELPWICK_TSAN=ON
+cmake --build build-tsan --parallel "$jobs" --target kelpwick_tests
+echo "== ThreadSanitizer: $thread_tests"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+    KELPWICK_TEST=1 build-tsan/tests/kelpwick_tests --gtest_filter="$thread_tests"
+
+cmake -S . -B build-fuzz "${clang_options[@]}" -DKELPWICK_FUZZ=ON
+cmake --build build-fuzz --parallel "$jobs" --target kelpwick_fuzz_targets
+bash tests/fuzz/run.sh build-fuzz "$seconds"
