@@ -31,6 +31,7 @@ KelpwickProcessor::KelpwickProcessor()
         padNotes[(size_t) pad].store (kFirstPadNote + pad);
 
     loadMappingsFromDisk();
+    hostThreadState.publishIfChanged (apvts);
     messageThreadService.startTimerHz (30);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/CircularBuffer.h"
 #include "engine/GestureBank.h"
 #include "engine/GestureEngine.h"
+#include "engine/HostThreadState.h"
 #include "engine/LinkSync.h"
 #include "engine/MidiClockSync.h"
 #include "engine/PresetManager.h"
@@ -204,9 +205,18 @@ private:
     struct MessageThreadService final : juce::Timer
     {
         explicit MessageThreadService (KelpwickProcessor& p) : owner (p) {}
-        void timerCallback() override { owner.handleAsyncUpdate(); }
+        void timerCallback() override
+        {
+            owner.handleAsyncUpdate();
+            owner.hostThreadState.publishIfChanged (owner.apvts);
+        }
         KelpwickProcessor& owner;
     };
+    /** What a host's own thread saves and restores through, instead of the live tree. */
+    HostThreadState hostThreadState { apvts.state };
+    juce::ValueTree stateCopyForHostThread() const;
+    void restoreOnMessageThread (const juce::ValueTree& tree, int bankNumber, int generation);
+
     MessageThreadService messageThreadService { *this };
 
     // Steps of the audio callback (ProcessorAudioCallback.cpp).

@@ -4,6 +4,11 @@
 
 namespace
 {
+const juce::Identifier kStateType { "VexlineState" };
+const juce::Identifier kParamType { "PARAM" };
+const juce::Identifier kParamIdId { "id" };
+const juce::Identifier kParamValueId { "value" };
+const juce::Identifier kSelectedGestureId { "selectedGesture" };
 const juce::Identifier kActiveBankId { "uiActiveBank" };
 const juce::Identifier kGesturesId { "GESTURES" };
 const juce::Identifier kLegacyActiveBankId { "activeBank" };
@@ -28,13 +33,11 @@ void KelpwickProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
     else
     {
-        // The live tree belongs to the message thread: pending edits go into the copy only and
-        // stay pending for the bank's timer. The mask is taken first, so an edit the timer writes
-        // in between is in the copy either way.
-        const auto pending = bank.pendingEditSlots.load();
-        copy = apvts.copyState();
-        bank.writeSlotsInto (copy, pending);
+        copy = stateCopyForHostThread();
     }
+
+    if (! copy.isValid())
+        return;
 
     const auto awaited = bankAwaitingRestore.load();
     copy.setProperty (kActiveBankId, awaited >= 0 ? awaited : bank.activeBank.load(), nullptr);
@@ -43,11 +46,37 @@ void KelpwickProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+juce::ValueTree KelpwickProcessor::stateCopyForHostThread() const
+{
+    // The live tree belongs to the message thread. A restore still on its way there is what the
+    // host saves; otherwise the copy the message thread last published, brought up to date with
+    // the parameters and the Gestures, which are atomics. Edits that are still pending thus go into
+    // the copy only and stay pending for the bank's timer.
+    bool isWaitingRestore = false;
+    auto copy = hostThreadState.latestCopy (restoreGeneration.load(), isWaitingRestore);
+
+    if (isWaitingRestore || ! copy.isValid())
+        return copy;
+
+    for (auto child : copy)
+    {
+        if (! child.hasType (kParamType))
+            continue;
+
+        if (auto* value = apvts.getRawParameterValue (child.getProperty (kParamIdId).toString()))
+            child.setProperty (kParamValueId, (double) value->load(), nullptr);
+    }
+
+    bank.writeSlotsInto (copy, ~uint64_t { 0 });
+    copy.getChildWithName (kGesturesId).setProperty (kSelectedGestureId, bank.selectedSlot.load(), nullptr);
+    return copy;
+}
+
 void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (xml == nullptr || ! xml->hasTagName (kStateType.toString()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
@@ -71,29 +100,40 @@ void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto clampedBank = juce::jlimit (0, GestureBank::kNumBanks - 1, bankNumber);
     const auto generation = restoreGeneration.fetch_add (1) + 1;
-    const auto finishesLater = ! onMessageThread();
 
-    if (finishesLater)
-        bankAwaitingRestore.store (clampedBank);
-
-    bank.replaceState (tree);
-
-    bank.resyncParametersFromState();
-
-    if (! finishesLater)
+    if (onMessageThread())
     {
-        finishStateRestore (clampedBank, generation);
+        restoreOnMessageThread (tree, clampedBank, generation);
         return;
     }
+
+    // The live tree belongs to the message thread, so the whole replacement happens there; until
+    // it has, a save from a host thread returns the restored state.
+    vx::safe::sanitiseParameterNodes (apvts, tree);
+    bankAwaitingRestore.store (clampedBank);
+    hostThreadState.restoreQueued (tree, generation);
 
     std::weak_ptr<bool> alive = lifetimeToken;
 
     juce::MessageManager::callAsync (
-        [this, alive, clampedBank, generation]
+        [this, alive, tree, clampedBank, generation]
         {
             if (const auto stillAlive = alive.lock())
-                finishStateRestore (clampedBank, generation);
+            {
+                restoreOnMessageThread (tree, clampedBank, generation);
+                hostThreadState.restoreFinished (generation);
+            }
         });
+}
+
+void KelpwickProcessor::restoreOnMessageThread (const juce::ValueTree& tree, int bankNumber, int generation)
+{
+    // An older restore that arrives after a newer one has nothing left to do.
+    if (generation != restoreGeneration.load() || ! bank.replaceState (tree))
+        return;
+
+    bank.resyncParametersFromState();
+    finishStateRestore (bankNumber, generation);
 }
 
 void KelpwickProcessor::finishStateRestore (int bankNumber, int generation)

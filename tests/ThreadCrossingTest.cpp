@@ -248,3 +248,57 @@ TEST (ThreadCrossing, StateSavedAndRestoredOnAHostThreadWhileBlocksRun)
         EXPECT_FALSE (audio.sawNonFinite.load());
     }
 }
+
+TEST (ThreadCrossing, HostThreadSaveRightAfterAHostThreadRestoreReturnsTheRestoredState)
+{
+    KelpwickProcessor source;
+    source.apvts.getParameter ("global.dryWet")->setValueNotifyingHost (0.33f);
+    source.bank.setActiveBank (2);
+    juce::MemoryBlock restoredBlock;
+    source.getStateInformation (restoredBlock);
+
+    KelpwickProcessor processor;
+    juce::MemoryBlock savedBlock;
+
+    std::thread host (
+        [&]
+        {
+            processor.setStateInformation (restoredBlock.getData(), (int) restoredBlock.getSize());
+            processor.getStateInformation (savedBlock);
+        });
+    host.join();
+
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (savedBlock.getData(), (int) savedBlock.getSize());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getIntAttribute ("uiActiveBank"), 2);
+
+    const auto* dryWet = saved->getChildByAttribute ("id", "global.dryWet");
+    ASSERT_NE (dryWet, nullptr);
+    EXPECT_NEAR (dryWet->getDoubleAttribute ("value"), 33.0, 0.01);
+
+    // The message thread then carries the restore out.
+    runMessageLoopFor (50);
+    EXPECT_NEAR (processor.apvts.getRawParameterValue ("global.dryWet")->load(), 33.0f, 0.01f);
+    EXPECT_EQ (processor.bank.activeBank.load(), 2);
+}
+
+TEST (ThreadCrossing, HostThreadSaveSeesMessageThreadEditsOnceTheyArePublished)
+{
+    KelpwickProcessor processor;
+    processor.bank.getGesturesTree().getChild (5).setProperty ("name", "Renamed", nullptr);
+    processor.apvts.getParameter ("filter.cutoff")->setValueNotifyingHost (0.25f);
+    runMessageLoopFor (100);
+
+    juce::MemoryBlock block;
+    std::thread host ([&] { processor.getStateInformation (block); });
+    host.join();
+
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getChildByName ("GESTURES")->getChildElement (5)->getStringAttribute ("name"), "Renamed");
+
+    const auto* cutoff = saved->getChildByAttribute ("id", "filter.cutoff");
+    ASSERT_NE (cutoff, nullptr);
+    EXPECT_FLOAT_EQ ((float) cutoff->getDoubleAttribute ("value"),
+                     processor.apvts.getRawParameterValue ("filter.cutoff")->load());
+}
