@@ -302,3 +302,70 @@ TEST (ThreadCrossing, HostThreadSaveSeesMessageThreadEditsOnceTheyArePublished)
     EXPECT_FLOAT_EQ ((float) cutoff->getDoubleAttribute ("value"),
                      processor.apvts.getRawParameterValue ("filter.cutoff")->load());
 }
+
+TEST (ThreadCrossing, PadEventsStopRequestsAndPublishedStateWhileBlocksRun)
+{
+    KelpwickProcessor processor;
+    prepare (processor);
+
+    // Every module of the first Gestures on, so the voices have work to do.
+    for (int slot = 0; slot < 4; ++slot)
+        for (int field = 0; field < vx::fields::kNumFields; ++field)
+            if (juce::String (vx::fields::defs[(size_t) field].id).endsWith (".on"))
+                processor.bank.snapshots[(size_t) slot][(size_t) field].store (1.0f);
+
+    AudioThread audio (processor);
+    juce::Random random (11);
+    int sawPlaying = 0;
+
+    for (int step = 0; step < 600; ++step)
+    {
+        const auto slot = random.nextInt (4);
+
+        switch (random.nextInt (6))
+        {
+            case 0:
+            case 1:
+                processor.engine.postUiEvent (slot, true);
+                break;
+            case 2:
+                processor.engine.postUiEvent (slot, false);
+                break;
+            case 3:
+                processor.engine.requestStop (random.nextBool() ? -1 : slot);
+                break;
+            case 4:
+                processor.bank.selectSlot (slot);
+                break;
+            default:
+                // The window's bank switch: stop what plays, then change banks.
+                processor.engine.requestStop (-1);
+                processor.bank.setActiveBank (random.nextInt (2));
+                break;
+        }
+
+        // What the pads, the motion preview and the capture view read.
+        const auto playing = processor.engine.publishedActiveSlot.load();
+        const auto voice = juce::jlimit (0, 1, processor.engine.currentVoice.load());
+        const auto progress = processor.engine.voices[(size_t) voice].publishedProgress.load();
+        EXPECT_TRUE (std::isfinite (progress));
+        EXPECT_GE (playing, -1);
+        sawPlaying += playing >= 0 ? 1 : 0;
+        juce::ignoreUnused (processor.engine.anyVoiceActive.load(), processor.engine.publishedPendingSlot.load(),
+                            processor.captureBuffer.read (0, processor.captureBuffer.totalWritten.load() / 2));
+
+        if (step % 20 == 0)
+            runMessageLoopFor (1);
+
+        audio.waitForBlocks (1);
+    }
+
+    // Stopped voices fade out and their sends ring for 4 seconds (750 blocks).
+    processor.engine.requestStop (-1);
+    audio.waitForBlocks (900);
+    audio.stop();
+
+    EXPECT_FALSE (audio.sawNonFinite.load());
+    EXPECT_GT (sawPlaying, 0);
+    EXPECT_FALSE (processor.engine.anyVoiceActive.load()) << "voices still sound after stopping everything";
+}

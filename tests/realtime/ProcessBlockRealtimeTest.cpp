@@ -98,6 +98,32 @@ protected:
         midi.addEvent (juce::MidiMessage::controllerEvent (1, number, value), sample);
     }
 
+    /** Switches every module on in every Gesture of every bank, with macros and Motion at work. */
+    void switchEveryModuleOn()
+    {
+        for (auto& snapshot : processor.bank.snapshots)
+        {
+            for (int field = 0; field < vx::fields::kNumFields; ++field)
+                if (juce::String (vx::fields::defs[(size_t) field].id).endsWith (".on"))
+                    snapshot[(size_t) field].store (1.0f);
+
+            snapshot[(size_t) vx::fields::indexOf ("motion.amount")].store (80.0f);
+            snapshot[(size_t) vx::fields::indexOf ("macro.space")].store (90.0f);
+            snapshot[(size_t) vx::fields::indexOf ("macro.destroy")].store (70.0f);
+        }
+    }
+
+    void addClockTicks (double bpm, int numSamples, double& nextTick)
+    {
+        const auto interval = kSampleRate * 60.0 / (bpm * 24.0);
+        const juce::uint8 tick = 0xf8;
+
+        for (; nextTick < numSamples; nextTick += interval)
+            midi.addEvent (&tick, 1, (int) nextTick);
+
+        nextTick -= numSamples;
+    }
+
     KelpwickProcessor processor;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
@@ -127,4 +153,219 @@ TEST_F (ProcessBlockRealtime, BypassAndOversizedBlocks)
     runBlock ("single-sample block", 1);
     runBlock ("empty block", 0);
     runBlock ("odd block", 333);
+}
+
+TEST_F (ProcessBlockRealtime, PadNotesAndTheTriggerWithEveryModuleOn)
+{
+    switchEveryModuleOn();
+    setParameter ("global.quantize", 0.0f);
+
+    for (int length = 0; length <= 7; ++length)
+    {
+        setParameter ("global.gestureLength", (float) length);
+
+        for (int pad = 0; pad < 16; ++pad)
+        {
+            addNoteOn (36 + pad, pad * 17);
+            runBlocks ("pad note with every module on", 3);
+            addNoteOff (36 + pad, 100);
+            runBlock ("pad note release");
+        }
+
+        setParameter ("stutter.trigger", 1.0f);
+        runBlocks ("trigger parameter on", 4);
+        setParameter ("stutter.trigger", 0.0f);
+        runBlocks ("trigger parameter off", 2);
+    }
+
+    // Pads pressed from the window and the computer keys, and stops from the pad menu.
+    processor.engine.postUiEvent (3, true);
+    runBlocks ("pad pressed in the window", 4);
+    processor.engine.postUiEvent (3, false);
+    processor.engine.requestStop (-1);
+    runBlocks ("stop everything", 2);
+
+    for (int i = 0; i < 40; ++i)
+        processor.engine.postUiEvent (i % 16, i % 3 != 0);
+
+    runBlocks ("a burst of window events", 2);
+}
+
+TEST_F (ProcessBlockRealtime, QuantizedWaitsAutoReleasesAndTails)
+{
+    switchEveryModuleOn();
+
+    // A press waits for the next beat line.
+    setParameter ("global.quantize", 4.0f);
+    setParameter ("global.gestureLength", 2.0f);
+    addNoteOn (40, 0);
+    runSeconds ("press waiting for the grid", 1.0);
+
+    // Auto re-fires the selected Gesture on every line of the length grid.
+    setParameter ("global.triggerMode", 1.0f);
+    runSeconds ("Auto re-triggering", 2.0);
+    setParameter ("global.triggerMode", 0.0f);
+
+    // Hold with latch: the release runs on to the bar line.
+    setParameter ("global.gestureLength", 7.0f);
+    setParameter ("global.latch", 1.0f);
+    addNoteOn (41, 10);
+    runBlocks ("held Gesture", 20);
+    addNoteOff (41, 20);
+    runSeconds ("latched release", 2.5);
+
+    // The sends ring on after the fade-out.
+    setParameter ("global.latch", 0.0f);
+    addNoteOn (42, 0);
+    runBlocks ("Gesture with sends", 30);
+    addNoteOff (42, 0);
+    runSeconds ("send tails", 5.0);
+    EXPECT_FALSE (processor.engine.anyVoiceActive.load());
+}
+
+TEST_F (ProcessBlockRealtime, MidiClockAndTransport)
+{
+    switchEveryModuleOn();
+    setParameter ("global.quantize", 3.0f);
+    double nextTick = 0.0;
+
+    const juce::uint8 start = 0xfa, stop = 0xfc, resume = 0xfb;
+    midi.addEvent (&start, 1, 0);
+
+    for (int block = 0; block < 200; ++block)
+    {
+        addClockTicks (128.0, kBlockSize, nextTick);
+
+        if (block % 25 == 5)
+            addNoteOn (36 + block % 16, 7);
+
+        runBlock ("MIDI clock at 128 BPM");
+    }
+
+    EXPECT_EQ (processor.clockSource.load(), (int) KelpwickProcessor::clockMidi);
+
+    midi.addEvent (&stop, 1, 3);
+    midi.addEvent (juce::MidiMessage::songPositionPointer (64), 4);
+    midi.addEvent (&resume, 1, 5);
+    runBlock ("stop, song position, continue");
+    runSeconds ("clock timing out", 1.5);
+}
+
+TEST_F (ProcessBlockRealtime, MidiLearnMappedControlsAndBankSwitches)
+{
+    switchEveryModuleOn();
+
+    // Learn "REPEAT" from a controller, "SPACE" from a note, and pad 4's note.
+    processor.midiLearnTarget.store (0);
+    addController (64, 127, 0);
+    addController (1, 90, 10);
+    runBlock ("learning a controller");
+    EXPECT_EQ (processor.macroCC[0].load(), 1);
+
+    processor.midiLearnTarget.store (2);
+    addNoteOn (36, 0);
+    addNoteOn (70, 5);
+    runBlock ("learning a note");
+    EXPECT_EQ (processor.macroCC[2].load(), 128 + 70);
+
+    processor.midiLearnTarget.store (12 + 4);
+    addNoteOn (60, 0);
+    runBlock ("learning a pad note");
+    EXPECT_EQ (processor.padNotes[4].load(), 60);
+    processor.handleAsyncUpdate(); // the message thread writes the mapping file
+
+    // Mapped controllers and notes move their parameters.
+    processor.macroCC[4].store (5);
+    processor.macroCC[8].store (20);
+    processor.macroCC[9].store (128 + 100);
+    addNoteOn (60, 0);
+
+    for (int value = 0; value < 128; value += 9)
+    {
+        addController (1, value, value % kBlockSize);
+        addController (5, 127 - value, 40);
+        addNoteOn (70, 100, (juce::uint8) (value + 1));
+        addNoteOff (70, 200);
+        runBlock ("mapped controllers and notes");
+    }
+
+    // Bank switches from a mapped controller and a mapped note.
+    addController (20, 127, 0);
+    runBlock ("mapped bank switch pressed");
+    processor.handleAsyncUpdate();
+    addController (20, 0, 0);
+    addNoteOn (100, 50);
+    runBlock ("mapped bank switch by note");
+    processor.handleAsyncUpdate();
+    runBlocks ("after the bank switches", 8);
+}
+
+TEST_F (ProcessBlockRealtime, HostileMidi)
+{
+    switchEveryModuleOn();
+
+    // A long SysEx, a truncated note, events beyond the block and at its very end.
+    juce::uint8 sysex[300];
+    sysex[0] = 0xf0;
+
+    for (int i = 1; i < 299; ++i)
+        sysex[i] = (juce::uint8) (i & 0x7f);
+
+    sysex[299] = 0xf7;
+    midi.addEvent (sysex, (int) sizeof (sysex), 0);
+
+    const juce::uint8 truncated[] = { 0x90 };
+    midi.addEvent (truncated, 1, 3);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 37, (juce::uint8) 100), kBlockSize + 100);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 38, (juce::uint8) 100), kBlockSize - 1);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 9000), 5);
+    midi.addEvent (juce::MidiMessage::allNotesOff (1), 6);
+    runBlock ("SysEx, truncated and misplaced events");
+
+    // Many events in one block: more than the engine takes.
+    for (int i = 0; i < 200; ++i)
+        addNoteOn (36 + i % 16, i % kBlockSize);
+
+    runBlock ("two hundred note-ons in one block");
+    runBlocks ("after the flood", 4);
+}
+
+namespace
+{
+/** A host transport playing at a fixed tempo. */
+class PlayingHost final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (97.0);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (true);
+        info.setTimeSignature (TimeSignature { 3, 4 });
+        return info;
+    }
+
+    double ppq = 0.0;
+};
+} // namespace
+
+TEST_F (ProcessBlockRealtime, HostTransportAndMonoInput)
+{
+    switchEveryModuleOn();
+    PlayingHost host;
+    processor.setPlayHead (&host);
+    setParameter ("global.quantize", 4.0f);
+
+    for (int block = 0; block < 100; ++block)
+    {
+        if (block % 10 == 0)
+            addNoteOn (36 + block / 10, 0);
+
+        runBlock ("host transport");
+        host.ppq += kBlockSize / (kSampleRate * 60.0 / 97.0);
+    }
+
+    EXPECT_EQ (processor.clockSource.load(), (int) KelpwickProcessor::clockHost);
+    processor.setPlayHead (nullptr);
 }
