@@ -27,6 +27,9 @@ KelpwickProcessor::KelpwickProcessor()
     for (auto& target : macroCC)
         target.store (-1);
 
+    for (auto& value : pendingTargetValues)
+        value.store (-1.0f);
+
     for (int pad = 0; pad < kNumPads; ++pad)
         padNotes[(size_t) pad].store (kFirstPadNote + pad);
 

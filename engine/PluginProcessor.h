@@ -76,6 +76,10 @@ public:
 
     void handleAsyncUpdate() override;
 
+    /** Message thread: tells the host the values that mapped controls gave targets 0..7 since the
+        last call (part of handleAsyncUpdate). */
+    void deliverMappedValuesToHost();
+
     /** Message thread only: whether the Link session should run now. It runs only in the
         standalone wrapper and only while "link.enabled" is on. */
     bool linkShouldRun() const;
@@ -124,6 +128,10 @@ public:
     std::array<std::atomic<int>, kNumMappingTargets> macroCC;
     std::array<std::atomic<int>, kNumPads> padNotes;
     std::array<juce::RangedAudioParameter*, kNumTargetParams> targetParams {};
+
+    /** Normalised values mapped controls gave targets 0..7, waiting for the message thread to
+        notify the host (-1 none): the framework's host notification takes a lock. */
+    std::array<std::atomic<float>, kNumTargetParams> pendingTargetValues;
     std::atomic<int> learnRejectedNote { -1 };
     std::atomic<int> pendingBankRequest { -1 };
     std::array<bool, 4> bankTriggerHeld {};

@@ -228,7 +228,13 @@ void KelpwickProcessor::applyMappedControl (bool isController, bool isNoteOn, in
                 continue;
 
             if (auto* parameter = targetParams[(size_t) target])
-                parameter->setValueNotifyingHost ((float) value / 127.0f);
+            {
+                // The Gesture takes the value now, through the bank's lock-free edit path; telling
+                // the host takes the parameters' listener lock, so the message thread does that.
+                const auto normalised = (float) value / 127.0f;
+                bank.parameterChanged (parameter->paramID, parameter->convertFrom0to1 (normalised));
+                pendingTargetValues[(size_t) target].store (normalised);
+            }
 
             continue;
         }
@@ -302,6 +308,8 @@ juce::File KelpwickProcessor::getMappingsFile() const
 
 void KelpwickProcessor::handleAsyncUpdate()
 {
+    deliverMappedValuesToHost();
+
     if (mappingsSaveRequested.exchange (false))
         saveMappingsToDisk();
 
@@ -309,6 +317,17 @@ void KelpwickProcessor::handleAsyncUpdate()
 
     if (requestedBank >= 0)
         switchBank (requestedBank);
+}
+
+void KelpwickProcessor::deliverMappedValuesToHost()
+{
+    for (int target = 0; target < kNumTargetParams; ++target)
+    {
+        const auto value = pendingTargetValues[(size_t) target].exchange (-1.0f);
+
+        if (auto* parameter = targetParams[(size_t) target]; parameter != nullptr && value >= 0.0f)
+            parameter->setValueNotifyingHost (value);
+    }
 }
 
 void KelpwickProcessor::saveMappingsToDisk() const

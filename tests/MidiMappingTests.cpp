@@ -113,7 +113,12 @@ protected:
         ASSERT_EQ (processor->midiLearnTarget.load(), -1);
     }
 
-    float parameterValue (const char* id) const { return processor->apvts.getParameter (id)->getValue(); }
+    /** The parameter's value once the message thread has told the host what mapped controls did. */
+    float parameterValue (const char* id) const
+    {
+        processor->deliverMappedValuesToHost();
+        return processor->apvts.getParameter (id)->getValue();
+    }
 
     std::unique_ptr<KelpwickProcessor> processor;
 };

@@ -206,13 +206,14 @@ TEST (ProcessorMidiControl, LearnAndMappedControlsRunInsideTheBlock)
 
     EXPECT_EQ (processor.macroCC[0].load(), 1);
     EXPECT_EQ (processor.midiLearnTarget.load(), -1);
-    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("macro.repeat")->getValue(), 1.0f)
+    EXPECT_FLOAT_EQ (processor.bank.snapshots[0][(size_t) vx::fields::indexOf ("macro.repeat")].load(), 100.0f)
         << "the message after the learn already acts as the mapped control";
     EXPECT_TRUE (processor.mappingsSaveRequested.load()) << "the audio thread only raises the request";
     EXPECT_FALSE (processor.getMappingsFile().exists());
 
     processor.handleAsyncUpdate();
     EXPECT_TRUE (processor.getMappingsFile().existsAsFile());
+    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("macro.repeat")->getValue(), 1.0f) << "and the host is told";
 }
 
 TEST (ProcessorMidiControl, MappedBankControlsSwitchBanksFromTheMessageThread)
