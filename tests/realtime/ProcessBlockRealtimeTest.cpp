@@ -350,7 +350,7 @@ public:
 };
 } // namespace
 
-TEST_F (ProcessBlockRealtime, HostTransportAndMonoInput)
+TEST_F (ProcessBlockRealtime, HostTransport)
 {
     switchEveryModuleOn();
     PlayingHost host;
