@@ -59,6 +59,7 @@ struct SoakFigures
     int quietChecks = 0;
     int quietChecksWithVoiceOn = 0;
     std::array<double, kNumSegments> segmentMedianNsPerSample {};
+    std::vector<double> probeMedianNsPerSample;
 };
 
 /** Plays the processor as a restless performer and a busy host would, block by block. */
@@ -79,6 +80,8 @@ public:
 
         for (auto* parameter : processor.getParameters())
             parameters.push_back (parameter);
+
+        probeState = makeProbeState();
     }
 
     SoakFigures run()
@@ -86,6 +89,7 @@ public:
         const auto totalSamples = (long long) (seconds * kSampleRate);
         const auto wallStart = std::chrono::steady_clock::now();
         auto nextQuietCheck = (long long) (kSecondsBetweenQuietChecks * kSampleRate);
+        cpuProbe();
 
         while (samplesPlayed < totalSamples)
         {
@@ -175,6 +179,80 @@ private:
                           << (double) samplesPlayed / kSampleRate << " s (active slot "
                           << processor.engine.publishedActiveSlot.load() << ")";
         }
+
+        cpuProbe();
+    }
+
+    /** Fills all 64 Gestures with random settings, modules on and off among them, so that bank
+        switches, restores and pad notes play a bit of everything. */
+    void randomiseEveryGesture()
+    {
+        for (int slot = 0; slot < GestureBank::kNumSlots; ++slot)
+        {
+            for (int field = 0; field < vx::fields::kNumFields; ++field)
+                if (auto* parameter = processor.apvts.getParameter (vx::fields::defs[(size_t) field].id))
+                    processor.bank.snapshots[(size_t) slot][(size_t) field].store (
+                        parameter->convertFrom0to1 (random.nextFloat()));
+
+            processor.bank.writeSlotToTreeAt (slot);
+        }
+    }
+
+    /** The state every CPU probe starts from: every module of the first Gesture on, held until
+        released, no quantize, the limiter on. */
+    juce::MemoryBlock makeProbeState()
+    {
+        for (int field = 0; field < vx::fields::kNumFields; ++field)
+            if (juce::String (vx::fields::defs[(size_t) field].id).endsWith (".on"))
+                processor.bank.snapshots[0][(size_t) field].store (1.0f);
+
+        processor.bank.writeSlotToTreeAt (0);
+        setPlain ("global.gestureLength", 7.0f);
+        setPlain ("global.quantize", 0.0f);
+        setPlain ("global.limiter", 1.0f);
+        setPlain ("global.dryWet", 100.0f);
+
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    /** The same work every time: the probe state restored, the first Gesture held through a second
+        of noise and three of silence, then released into silence while its sends ring out. The
+        median cost per sample of this must not grow over the run (denormals in a decaying path,
+        say), whatever the random playing left behind. */
+    void cpuProbe()
+    {
+        processor.setStateInformation (probeState.getData(), (int) probeState.getSize());
+        serviceMessageThread();
+
+        std::vector<double> costs;
+        const auto playProbe = [&] (double probeSeconds, bool noise)
+        {
+            for (auto end = samplesPlayed + (long long) (probeSeconds * kSampleRate); samplesPlayed < end;)
+            {
+                buffer.setSize (2, kBlockSize, false, false, true);
+                buffer.clear();
+
+                if (noise)
+                    for (int channel = 0; channel < 2; ++channel)
+                        for (int i = 0; i < kBlockSize; ++i)
+                            buffer.setSample (channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+                costs.push_back (processAndCheck (kBlockSize));
+            }
+        };
+
+        processor.engine.postUiEvent (0, true);
+        playProbe (1.0, true);
+        playProbe (3.0, false);
+        processor.engine.postUiEvent (0, false);
+        playProbe (5.0, false);
+
+        figures.probeMedianNsPerSample.push_back (median (costs));
+
+        // The probe state replaced the Gestures; the playing goes on with fresh random ones.
+        randomiseEveryGesture();
     }
 
     //==============================================================================
@@ -348,7 +426,8 @@ private:
     }
 
     //==============================================================================
-    void processAndCheck (int numSamples)
+    /** Processes the block and checks its output; returns the cost in nanoseconds per sample. */
+    double processAndCheck (int numSamples)
     {
         const bool enabled = processor.cached.enabled->load() >= 0.5f;
         const bool limiterOn = enabled && processor.cached.limiter->load() > 0.5f;
@@ -398,6 +477,8 @@ private:
                 }
             }
         }
+
+        return nanoseconds / std::max (1, numSamples);
     }
 
     void serviceMessageThread()
@@ -428,6 +509,7 @@ private:
     juce::MidiBuffer midi;
     std::vector<juce::MemoryBlock> snapshots;
     std::set<int> heldNotes;
+    juce::MemoryBlock probeState;
     SoakFigures figures;
     std::array<std::vector<double>, kNumSegments> segmentCosts;
 
@@ -466,6 +548,11 @@ TEST (Soak, RandomPlayingKeepsTheOutputSafeAndLeavesNoVoiceOn)
     for (auto cost : figures.segmentMedianNsPerSample)
         std::cout << ' ' << cost;
 
+    std::cout << "\n[ soak ] CPU probe, median ns per sample:";
+
+    for (auto cost : figures.probeMedianNsPerSample)
+        std::cout << ' ' << cost;
+
     std::cout << std::endl;
 
     EXPECT_EQ (figures.nonFiniteSamples, 0);
@@ -473,10 +560,12 @@ TEST (Soak, RandomPlayingKeepsTheOutputSafeAndLeavesNoVoiceOn)
     EXPECT_LE (figures.peakWithLimiter, kLimiterCeiling);
     EXPECT_EQ (figures.quietChecksWithVoiceOn, 0);
 
-    // Cost per sample must not creep up over the run (denormals in a decaying path, say). Medians
-    // shrug off the machine's own hiccups; the allowance is wide for a busy test machine.
-    const auto first = figures.segmentMedianNsPerSample.front();
-    const auto worst = *std::max_element (figures.segmentMedianNsPerSample.begin() + kNumSegments / 2,
-                                          figures.segmentMedianNsPerSample.end());
-    EXPECT_LE (worst, 4.0 * first + 50.0) << "cost per sample grew from " << first << " ns to " << worst << " ns";
+    // The probe's cost per sample must not creep up over the run. Medians shrug off the machine's
+    // own hiccups; the allowance is wide for a busy test machine.
+    ASSERT_GE (figures.probeMedianNsPerSample.size(), 2u);
+    const auto first = figures.probeMedianNsPerSample.front();
+    const auto worst =
+        *std::max_element (figures.probeMedianNsPerSample.begin() + 1, figures.probeMedianNsPerSample.end());
+    EXPECT_LE (worst, 3.0 * first + 20.0)
+        << "the probe's cost per sample grew from " << first << " ns to " << worst << " ns";
 }
