@@ -35,7 +35,7 @@ void GestureVoice::prepare (double newSampleRate, int newMaxBlockSize, int numCh
     const auto channels = std::clamp (numChannels, 1, 2);
 
     stutter.prepare (sampleRate, channels, (int) (12.0 * sampleRate) + 1);
-    divide.prepare (sampleRate, channels);
+    divide.prepare (sampleRate, channels, maxBlockSize);
     gate.prepare (sampleRate, channels);
     pitch.prepare (sampleRate, channels);
     filter.prepare (sampleRate, channels);
@@ -132,7 +132,8 @@ void GestureVoice::trigger (const Values& values, const TempoClock& clock, long 
     {
         const auto bars = kDivideBarMultipliers[(size_t) truncatedIndex (values[divideBars], 2)];
         const auto rate = kDivideRates[(size_t) truncatedIndex (values[divideFactor], 2)];
-        divide.trigger (*capture, clampToInt ((long long) bars * barSamples), rate, values[divideSmoothing]);
+        divide.trigger (*capture, clampToInt ((long long) bars * barSamples), rate, values[divideSmoothing],
+                        samplesAfterTrigger);
     }
     else
     {

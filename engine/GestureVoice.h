@@ -62,7 +62,7 @@ public:
     void reset() noexcept;
 
     /** lengthSamples is -1 for a Gesture that runs until released. samplesAfterTrigger is how much of
-        the capture ring is newer than the trigger sample; the stutter loops what came before it. */
+        the capture ring is newer than the trigger sample; the stutter and divide replay what came before it. */
     void trigger (const Values& values, const TempoClock& clock, long long lengthSamples, long long barSamples,
                   float repeatFactor, int samplesAfterTrigger = 0) noexcept;
 

@@ -7,11 +7,18 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-void TempoDivideModule::prepare (double newSampleRate, int numChannels)
+namespace
+{
+/** The playback speed process uses: the live rate clamped to 0.2 .. 4 (a non-finite one as 0.2). */
+double playbackRate (double rate) noexcept { return rate >= 0.2 ? std::min (rate, 4.0) : 0.2; }
+} // namespace
+
+void TempoDivideModule::prepare (double newSampleRate, int numChannels, int maxBlockSize)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     capacity = std::max ((int) (kStoreSeconds * sampleRate), 255) + 1;
     channelCount = numChannels < 2 ? 1 : 2;
+    maxWrite = std::max (0, maxBlockSize);
 
     // The seam never crossfades longer than the longest smoothing time, so that much lead-in suffices.
     leadInCapacity = smoothingSamplesFor ((float) kMaxSmoothingMs);
@@ -28,6 +35,8 @@ void TempoDivideModule::reset() noexcept
     position = 0.0;
     fragmentLength = 0;
     leadIn = 0;
+    source = nullptr;
+    copied = 0;
 }
 
 int TempoDivideModule::smoothingSamplesFor (float smoothingMs) const noexcept
@@ -36,17 +45,22 @@ int TempoDivideModule::smoothingSamplesFor (float smoothingMs) const noexcept
     return (int) ((float) sampleRate * seconds);
 }
 
-void TempoDivideModule::trigger (const CircularBuffer& capture, int lengthSamples, float newRate,
-                                 float smoothingMs) noexcept
+void TempoDivideModule::trigger (const CircularBuffer& capture, int lengthSamples, float newRate, float smoothingMs,
+                                 int samplesAfterTrigger) noexcept
 {
     const auto written = capture.totalWritten.load();
     const auto ringCapacity = (uint64_t) std::max (0, capture.capacity.load());
+    const auto later = (uint64_t) std::max (0, samplesAfterTrigger);
 
-    if (written == 0 || capacity <= 0 || ringCapacity == 0 || fragment[0].empty())
+    // Nothing was heard before the trigger sample yet.
+    if (written <= later || ringCapacity <= later || capacity <= 0 || fragment[0].empty())
         return;
 
+    // The stretch ends where the trigger falls, not at the end of the block the ring already holds.
+    const auto end = written - later;
+    const auto kept = std::min (end, ringCapacity - later);
+
     const int smoothing = smoothingSamplesFor (smoothingMs);
-    const auto kept = std::min (written, ringCapacity);
     const int avail = (int) std::min (kept, (uint64_t) capacity);
     const int length = std::clamp (lengthSamples, std::min (64, avail), avail);
 
@@ -58,15 +72,61 @@ void TempoDivideModule::trigger (const CircularBuffer& capture, int lengthSample
     const auto before = (int) std::min (kept - (uint64_t) length, (uint64_t) leadInCapacity);
     leadIn = std::min (before, length / 4);
 
-    const auto first = written - (uint64_t) length - (uint64_t) leadIn;
-    const int total = leadIn + length;
-
-    for (int c = 0; c < channelCount; ++c)
-        capture.readSpan (c, first, fragment[(size_t) c].data(), total);
+    source = &capture;
+    firstIndex = end - (uint64_t) length - (uint64_t) leadIn;
+    copied = 0;
 
     position = 0.0;
     rate = std::clamp ((double) newRate, 0.2, 4.0);
     active = true;
+
+    // The oldest samples may already be due to go with the ring's next write.
+    copyDue (0);
+}
+
+void TempoDivideModule::copyDue (int numSamples) noexcept
+{
+    const int stored = leadIn + fragmentLength;
+
+    if (source == nullptr || copied >= stored)
+        return;
+
+    int due = copyChunk >= stored - copied ? stored : copied + std::max (0, copyChunk);
+
+    // The ring's next write takes the place of its oldest maxWrite samples.
+    const auto written = source->totalWritten.load (std::memory_order_acquire);
+    const auto ringCapacity = (uint64_t) std::max (0, source->capacity.load (std::memory_order_relaxed));
+    const auto keptAfterNextWrite = written + (uint64_t) maxWrite;
+
+    if (keptAfterNextWrite > ringCapacity + firstIndex)
+        due = (int) std::max ((uint64_t) due,
+                              std::min (keptAfterNextWrite - ringCapacity - firstIndex, (uint64_t) stored));
+
+    // Everything this call's samples can read: the play position's reach and its interpolation neighbour.
+    // The seam reads the lead-in and the stretch's head, which are older still.
+    const double p = (position >= 0.0 && position < (double) fragmentLength) ? position : 0.0;
+    const double reach =
+        std::min (p + (double) std::max (0, numSamples) * playbackRate (rate) + 2.0, (double) fragmentLength);
+    due = std::max (due, leadIn + (int) reach + 1);
+
+    copyUpTo (due);
+}
+
+void TempoDivideModule::copyUpTo (int storedEnd) noexcept
+{
+    const int stored = leadIn + fragmentLength;
+    storedEnd = std::min (storedEnd, stored);
+
+    if (source == nullptr || storedEnd <= copied)
+        return;
+
+    for (int c = 0; c < channelCount; ++c)
+        source->readSpan (c, firstIndex + (uint64_t) copied, fragment[(size_t) c].data() + copied, storedEnd - copied);
+
+    copied = storedEnd;
+
+    if (copied >= stored)
+        source = nullptr;
 }
 
 void TempoDivideModule::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
@@ -76,6 +136,8 @@ void TempoDivideModule::process (float* const* channels, int numChannels, int st
     if (! active || N < 1 || numSamples < 1 || fragment[0].empty())
         return;
 
+    copyDue (numSamples);
+
     const int X = std::clamp (crossfade, 0, leadIn > 0 ? std::min (leadIn, N / 2) : N / 2);
     const int S = N - X;
     const int lastStored = leadIn + N - 1;
@@ -84,7 +146,7 @@ void TempoDivideModule::process (float* const* channels, int numChannels, int st
     // stretch's start, so every pass lasts N / rate. Without one, later passes start after the crossfade.
     const int seamSource = leadIn > 0 ? leadIn - X : 0;
     const int restart = leadIn > 0 ? 0 : X;
-    const double r = rate >= 0.2 ? std::min (rate, 4.0) : 0.2;
+    const double r = playbackRate (rate);
     const int outChannels = channels != nullptr ? std::max (0, numChannels) : 0;
     constexpr float halfPi = juce::MathConstants<float>::halfPi;
 

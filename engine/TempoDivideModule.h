@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 class CircularBuffer;
@@ -12,20 +13,29 @@ class CircularBuffer;
     nothing before the stretch, the seam instead blends into the stretch's own head (later passes then
     start after the crossfade).
 
-    prepare and trigger run off the real-time path or once per Gesture; process never allocates. */
+    The stretch can be several bars long, too much to copy in the one block in which a Gesture starts.
+    The trigger only notes where it lies in the ring; process then copies it oldest part first, a chunk
+    per call, always ahead of both the play position and the ring's overwriting of its oldest samples.
+    Samples of the ring never change before they are overwritten, so the replay sounds exactly as if
+    the whole stretch had been copied at the trigger.
+
+    prepare runs off the real-time path; trigger and process never allocate. */
 class TempoDivideModule
 {
 public:
-    /** Sizes the fragment store for 12 seconds of input plus the longest seam lead-in. Allocates. */
-    void prepare (double newSampleRate, int numChannels);
+    /** Sizes the fragment store for 12 seconds of input plus the longest seam lead-in. maxBlockSize is
+        the most the ring is written between two process calls. Allocates. */
+    void prepare (double newSampleRate, int numChannels, int maxBlockSize);
 
     /** Inactive with an empty fragment. */
     void reset() noexcept;
 
-    /** Copies the newest lengthSamples of the ring (at least 64 when the ring has them, at most what it
-        holds) and starts playing them from the oldest sample at the given rate. Does nothing when the ring
-        has written nothing. */
-    void trigger (const CircularBuffer& capture, int lengthSamples, float newRate, float smoothingMs) noexcept;
+    /** Takes the lengthSamples heard up to the trigger sample (at least 64 when the ring has them, at most
+        what it holds) and starts playing them from the oldest sample at the given rate. samplesAfterTrigger
+        is how much of the ring is newer than the trigger sample (the rest of the block it fell in). Does
+        nothing while no input before the trigger sample exists. The ring must outlive the replay. */
+    void trigger (const CircularBuffer& capture, int lengthSamples, float newRate, float smoothingMs,
+                  int samplesAfterTrigger = 0) noexcept;
 
     void stop() noexcept { active = false; }
     bool isActive() const noexcept { return active && fragmentLength > 0; }
@@ -35,6 +45,9 @@ public:
 
     /** The seam crossfade in samples that trigger chooses for a smoothing time (1..80 ms). */
     int smoothingSamplesFor (float smoothingMs) const noexcept;
+
+    /** Whether the whole stretch has been copied out of the ring. */
+    bool isFullyCopied() const noexcept { return copied >= leadIn + fragmentLength; }
 
     static constexpr double kMaxSmoothingMs = 80.0;
     static constexpr double kStoreSeconds = 12.0;
@@ -47,10 +60,21 @@ public:
     int crossfade = 0; // seam crossfade in samples; written live by the voice
     double position = 0.0; // play position in the stretch, 0 .. fragmentLength
     double rate = 0.5; // playback speed 0.2 .. 4; written live by the voice
+    int copyChunk = 4096; // samples per channel copied per process call beyond what is due
 
 private:
+    /** Copies what is due before this call renders numSamples: everything the ring's next write may
+        overwrite, everything the play position reaches, and one chunk more. */
+    void copyDue (int numSamples) noexcept;
+    void copyUpTo (int storedEnd) noexcept;
+
     // Each vector holds the lead-in (input just before the stretch) followed by the stretch itself.
     std::array<std::vector<float>, 2> fragment;
     int leadInCapacity = 0;
     int leadIn = 0; // valid lead-in samples in front of the stretch
+    int maxWrite = 0; // the most the ring is written between two process calls
+
+    const CircularBuffer* source = nullptr; // the ring the stretch is still being copied from
+    uint64_t firstIndex = 0; // absolute ring index of the first stored (lead-in) sample
+    int copied = 0; // stored samples copied so far, oldest first
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -38,7 +39,7 @@ void fillRing (CircularBuffer& ring, int samplesWritten, ValueAt valueAt, int ca
 TempoDivideModule preparedDivide (int channels = 2)
 {
     TempoDivideModule divide;
-    divide.prepare (kRate, channels);
+    divide.prepare (kRate, channels, 1024);
     return divide;
 }
 
@@ -265,5 +266,125 @@ TEST (TempoDivideModule, MonoStoreFeedsEveryOutputChannel)
     {
         EXPECT_EQ (left[i], right[i]);
         EXPECT_NEAR (left[i], (8000.0f + 0.5f * (float) i) * 0.001f, 1.0e-5f);
+    }
+}
+
+TEST (TempoDivideModule, StretchEndsAtTheTriggerSampleNotAtTheEndOfItsBlock)
+{
+    struct Case
+    {
+        int written, later, fragment;
+    };
+
+    const Case cases[] = {
+        { 200000, 0, kBar },
+        { 200000, 37, kBar },
+        { 200000, 511, kBar },
+        { 5000, 1000, 4000 }, // only what was heard before the trigger sample
+    };
+
+    for (const auto& c : cases)
+    {
+        CircularBuffer ring;
+        fillRing (ring, c.written, [] (int i) { return (float) i * 0.001f; });
+        auto divide = preparedDivide();
+        divide.trigger (ring, kBar, 2.0f, 15.0f, c.later);
+        ASSERT_EQ (divide.fragmentLength, c.fragment) << c.later;
+
+        std::vector<float> left (1000), right (1000);
+        float* channels[] = { left.data(), right.data() };
+        divide.process (channels, 2, 0, 1000);
+
+        const int oldest = c.written - c.later - c.fragment;
+
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_NEAR (left[(size_t) i], (float) (oldest + 2 * i) * 0.001f, 1.0e-3f) << c.later << " at " << i;
+    }
+
+    // Nothing heard before the trigger sample: nothing to replay.
+    CircularBuffer tiny;
+    fillRing (tiny, 200, [] (int i) { return (float) i; });
+    auto idle = preparedDivide();
+    idle.trigger (tiny, kBar, 2.0f, 15.0f, 200);
+    EXPECT_FALSE (idle.isActive());
+}
+
+TEST (TempoDivideModule, CopyingTheStretchAcrossBlocksSoundsExactlyLikeCopyingItAtOnce)
+{
+    // The ring keeps being written while the replay runs. The stretch copied in chunks must stay ahead of
+    // the ring overwriting its oldest samples and of the play position, at every rate, block size and
+    // number of segments a block is cut into; a module that copies everything at the trigger is the reference.
+    struct Case
+    {
+        int ringCapacity, writtenBefore, length;
+        float rate;
+        int blockSize, segments, chunk, later;
+    };
+
+    const Case cases[] = {
+        { 20000, 50000, 4 * kBar, 0.5f, 64, 1, 4096, 0 }, // the stretch is the whole ring: its head goes next block
+        { 20000, 50000, 4 * kBar, 0.5f, 1024, 3, 0, 100 }, // only what is due, at the largest block
+        { 20000, 50000, 4 * kBar, 1.0f / 3.0f, 64, 2, 0, 0 },
+        { 200000, 300000, kBar, 2.0f, 64, 1, 0, 17 }, // playback runs ahead of the ring's overwriting
+        { 200000, 300000, kBar, 4.0f, 512, 4, 0, 0 },
+        { 200000, 300000, 2 * kBar, 2.0f, 128, 1, 4096, 0 },
+        { 200000, 30000, kBar, 2.0f, 64, 1, 100, 0 }, // the ring holds less than asked for
+    };
+
+    const auto valueAt = [] (int i) { return std::sin ((float) i * 0.0123f) + 1.0e-6f * (float) (i % 1000); };
+
+    for (const auto& c : cases)
+    {
+        CircularBuffer ring;
+        fillRing (ring, c.writtenBefore, valueAt, c.ringCapacity);
+
+        auto chunked = preparedDivide();
+        chunked.copyChunk = c.chunk;
+        auto atOnce = preparedDivide();
+        atOnce.copyChunk = std::numeric_limits<int>::max();
+
+        chunked.trigger (ring, c.length, c.rate, 20.0f, c.later);
+        atOnce.trigger (ring, c.length, c.rate, 20.0f, c.later);
+        ASSERT_TRUE (atOnce.isFullyCopied());
+        ASSERT_FALSE (chunked.isFullyCopied()) << "nothing left to copy in chunks";
+        ASSERT_EQ (chunked.fragmentLength, atOnce.fragmentLength);
+
+        // Several passes, so the seam and the wrap are heard too.
+        const auto total = (int) (3.0 * chunked.fragmentLength / c.rate);
+        std::vector<float> in[2] = { std::vector<float> ((size_t) c.blockSize),
+                                     std::vector<float> ((size_t) c.blockSize) };
+        std::vector<float> a[2] = { in[0], in[1] }, b[2] = { in[0], in[1] };
+        int written = c.writtenBefore;
+
+        for (int done = 0; done < total; done += c.blockSize)
+        {
+            for (int i = 0; i < c.blockSize; ++i)
+            {
+                in[0][(size_t) i] = valueAt (written + i);
+                in[1][(size_t) i] = -in[0][(size_t) i];
+            }
+
+            const float* source[] = { in[0].data(), in[1].data() };
+            ring.write (source, 2, c.blockSize);
+            written += c.blockSize;
+
+            float* chunkedOut[] = { a[0].data(), a[1].data() };
+            float* atOnceOut[] = { b[0].data(), b[1].data() };
+
+            for (int s = 0; s < c.segments; ++s)
+            {
+                const int start = c.blockSize * s / c.segments;
+                const int end = c.blockSize * (s + 1) / c.segments;
+                chunked.process (chunkedOut, 2, start, end - start);
+                atOnce.process (atOnceOut, 2, start, end - start);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < c.blockSize; ++i)
+                    ASSERT_EQ (a[ch][(size_t) i], b[ch][(size_t) i]) << "rate " << c.rate << " block " << c.blockSize
+                                                                     << " at sample " << done + i << " channel " << ch;
+        }
+
+        EXPECT_TRUE (chunked.isFullyCopied());
     }
 }
