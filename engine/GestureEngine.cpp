@@ -317,13 +317,17 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
             continue;
         }
 
-        if (! hold)
+        // A Gesture started in Hold has no end of its own, so its release still ends it when the
+        // length was changed while it played; otherwise it would play on for ever.
+        const bool unboundedGesturePlays = activeSlot >= 0 && remainingSamples < 0;
+
+        if (! hold && ! unboundedGesturePlays)
             continue;
 
         // Whether a release ends anything is decided where it fires, against the slot playing then.
         scheduled.add (event);
 
-        if (event.slot == pendingSlot)
+        if (hold && event.slot == pendingSlot)
             pendingSlot = -1;
     }
 

@@ -279,6 +279,23 @@ TEST (GestureEngine, ReleasesCountOnlyInHold)
     EXPECT_EQ (rig.engine.getActiveSlot(), 6);
 }
 
+TEST (GestureEngine, AHoldGestureEndsAtItsReleaseEvenAfterTheLengthChanged)
+{
+    // Pressed in Hold, the length knob turned to "1/8" while the pad is held, then released.
+    EngineRig rig;
+    rig.engine.postUiEvent (4, true);
+    rig.block();
+    rig.params.gestureLength = 1;
+    rig.blocks (4 * kBlock);
+    ASSERT_EQ (rig.engine.getActiveSlot(), 4);
+
+    rig.engine.postUiEvent (4, false);
+    rig.block();
+    EXPECT_EQ (rig.engine.getActiveSlot(), -1);
+    rig.blocks (kFade + kBlock);
+    EXPECT_FALSE (rig.engine.anyVoiceActive.load());
+}
+
 TEST (GestureEngine, EventsAtTheSameSampleFireInGatheringOrder)
 {
     EngineRig rig;
