@@ -177,7 +177,12 @@ private:
             ++figures.quietChecksWithVoiceOn;
             ADD_FAILURE() << "a voice still sounds " << figures.quietChecks << " quiet checks in, at "
                           << (double) samplesPlayed / kSampleRate << " s (active slot "
-                          << processor.engine.publishedActiveSlot.load() << ")";
+                          << processor.engine.publishedActiveSlot.load() << ", length "
+                          << processor.cached.gestureLength->load() << ", latch " << processor.cached.latch->load()
+                          << ", remaining samples " << processor.engine.getRemainingSamples() << ", waiting slot "
+                          << processor.engine.getPendingSlot() << ", selected slot "
+                          << processor.bank.selectedSlot.load() << ", clock source " << processor.clockSource.load()
+                          << ")";
         }
 
         cpuProbe();
