@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "engine/UntrustedXml.h"
 
 #include <optional>
 
@@ -368,7 +369,8 @@ void KelpwickProcessor::loadMappingsFromDisk()
     if (! file.existsAsFile() || file.getSize() > kMaxMappingsFileBytes)
         return;
 
-    const auto xml = juce::XmlDocument::parse (file);
+    // Read as text first: the framework's parser reads past the end of raw bytes that are not UTF-8.
+    const auto xml = vx::xml::parseUntrusted (file.loadFileAsString());
 
     if (xml == nullptr || ! xml->hasTagName (kMappingsRootId.toString()))
         return;
