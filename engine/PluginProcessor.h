@@ -80,6 +80,10 @@ public:
         last call (part of handleAsyncUpdate). */
     void deliverMappedValuesToHost();
 
+    /** Message thread: reads the mapping file over the current mappings. The constructor calls it;
+        nothing else needs to, but the reader can be exercised on its own. */
+    void loadMappingsFromDisk();
+
     /** Message thread only: whether the Link session should run now. It runs only in the
         standalone wrapper and only while "link.enabled" is on. */
     bool linkShouldRun() const;
@@ -200,7 +204,6 @@ private:
     /** Counts restores; one finished late on the message thread applies only if no newer one came. */
     std::atomic<int> restoreGeneration { 0 };
 
-    void loadMappingsFromDisk();
     void saveMappingsToDisk() const;
     void learnTarget (int target, bool isController, int number) noexcept;
     void learnPadNote (int pad, int note) noexcept;

@@ -10,16 +10,13 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static const auto mappingFile = []
-    {
-        KelpwickProcessor probe;
-        return probe.presetManager.getPresetDirectory().getChildFile ("midi-mappings.xml");
-    }();
+    static auto processor = fuzz::makePreparedProcessor();
 
-    if (! mappingFile.replaceWithData (data, size))
+    if (! processor->getMappingsFile().replaceWithData (data, size))
         return 0;
 
-    auto processor = fuzz::makePreparedProcessor();
+    fuzz::resetProcessor (*processor);
+    processor->loadMappingsFromDisk();
 
     // Every controller and a spread of notes, so that whatever the file mapped gets used.
     juce::MidiBuffer midi;

@@ -73,15 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size < kNumSettingBytes)
         return 0;
 
-    // A learn in an earlier input must not leak into this one through the mapping file.
-    static const auto mappingFile = []
-    {
-        KelpwickProcessor probe;
-        return probe.presetManager.getPresetDirectory().getChildFile ("midi-mappings.xml");
-    }();
-    mappingFile.deleteFile();
+    static auto processor = fuzz::makePreparedProcessor();
 
-    auto processor = fuzz::makePreparedProcessor();
+    fuzz::resetProcessor (*processor);
     applySettings (*processor, data);
 
     juce::MidiBuffer midi;

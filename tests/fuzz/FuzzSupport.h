@@ -15,7 +15,7 @@
     thread, which thus is the message thread. */
 namespace fuzz
 {
-constexpr double kSampleRate = 48000.0;
+constexpr double kSampleRate = 16000.0;
 constexpr int kBlockSize = 256;
 
 inline void startFramework()
@@ -32,7 +32,44 @@ inline void startFramework()
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
 
     // Lives as long as the process; the fuzzer ends it with exit().
-    new juce::ScopedJuceInitialiser_GUI();
+    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (framework);
+}
+
+/** Puts a processor back to its starting point, so that one processor can serve every input:
+    constructing one per input (with its Link session) or restoring a whole state block each time
+    would take most of the fuzzer's time. Parameters and Gestures go back to their defaults. */
+inline void resetProcessor (KelpwickProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+    for (auto& snapshot : processor.bank.snapshots)
+        for (int field = 0; field < vx::fields::kNumFields; ++field)
+            snapshot[(size_t) field].store (vx::fields::defs[(size_t) field].defaultValue);
+
+    processor.bank.setActiveBank (0);
+    processor.bank.selectSlot (0);
+
+    // Silence and the clocks' starting points without preparing again, which would be the
+    // slowest part of every input.
+    processor.engine.reset();
+    processor.midiClock.reset();
+    processor.tempoClock.prepare (kSampleRate);
+
+    for (auto& mapping : processor.macroCC)
+        mapping.store (-1);
+
+    for (int pad = 0; pad < KelpwickProcessor::kNumPads; ++pad)
+        processor.padNotes[(size_t) pad].store (KelpwickProcessor::kFirstPadNote + pad);
+
+    processor.midiLearnTarget.store (-1);
+    processor.learnRejectedNote.store (-1);
+    processor.pendingBankRequest.store (-1);
+    processor.mappingsSaveRequested.store (false);
+    processor.deliverMappedValuesToHost();
+    processor.bankTriggerHeld = {};
+    processor.lastManualTrigger = false;
 }
 
 inline std::unique_ptr<KelpwickProcessor> makePreparedProcessor()
