@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "engine/SafeValues.h"
+#include "engine/UntrustedXml.h"
 
 namespace
 {
@@ -74,7 +75,7 @@ juce::ValueTree KelpwickProcessor::stateCopyForHostThread() const
 
 void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = vx::xml::parseStateBlock (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (kStateType.toString()))
         return;

@@ -101,12 +101,51 @@ bool nestsDeeperThan (const juce::String& text, int maxDepth)
     return false;
 }
 
+bool hasProcessingInstructionAfterDeclaration (const juce::String& text)
+{
+    auto rest = text.trimStart();
+
+    if (rest.startsWith ("<?xml"))
+    {
+        const auto end = rest.indexOf ("?>");
+
+        if (end < 0)
+            return true;
+
+        rest = rest.substring (end + 2);
+    }
+
+    return rest.contains ("<?");
+}
+
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
+{
+    // The wrapping: a magic number, the length of the text, then the text (and a terminating zero).
+    constexpr juce::uint32 kMagic = 0x21324356;
+    constexpr int kHeaderBytes = 8;
+
+    if (data == nullptr || sizeInBytes <= kHeaderBytes || juce::ByteOrder::littleEndianInt (data) != kMagic)
+        return nullptr;
+
+    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (declaredLength <= 0)
+        return nullptr;
+
+    // Decoding text that is not UTF-8 may step a few bytes past its end: zeros are put there.
+    const auto length = (size_t) juce::jmin (sizeInBytes - kHeaderBytes, declaredLength);
+    juce::MemoryBlock text (length + 8, true);
+    text.copyFrom (juce::addBytesToPointer (data, kHeaderBytes), 0, length);
+
+    return parseUntrusted (juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length));
+}
+
 std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& text)
 {
     if (text.isEmpty() || text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
         return nullptr;
 
-    if (nestsDeeperThan (text, kMaxNesting))
+    if (nestsDeeperThan (text, kMaxNesting) || hasProcessingInstructionAfterDeclaration (text))
         return nullptr;
 
     return juce::XmlDocument::parse (text);

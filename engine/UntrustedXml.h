@@ -21,4 +21,14 @@ bool nestsDeeperThan (const juce::String& text, int maxDepth);
     files), or nests deeper than kMaxNesting. The text is parsed as it is: nothing it names is
     ever opened. */
 std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& text);
+
+/** Whether the text holds a processing instruction ("<?") anywhere but in an XML declaration at
+    its start. The framework's parser loops for ever on one inside an element, so such text is
+    refused; nothing this program writes has one. */
+bool hasProcessingInstructionAfterDeclaration (const juce::String& text);
+
+/** The document element of a plug-in state block (the framework's binary wrapping of XML text),
+    read as parseUntrusted reads text; nullptr when the block is not such a wrapping. Unlike the
+    framework's own reader it never reads past the end of the block, whatever bytes it holds. */
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
 } // namespace vx::xml

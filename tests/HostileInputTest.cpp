@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 const juce::File corpus { juce::File (KELPWICK_TEST_DATA_DIR).getSiblingFile ("fuzz").getChildFile ("corpus") };
@@ -14,6 +16,17 @@ juce::MemoryBlock corpusFile (const char* target, const char* name)
     juce::MemoryBlock data;
     EXPECT_TRUE (corpus.getChildFile (target).getChildFile (name).loadFileAsData (data)) << name;
     return data;
+}
+
+/** The framework's binary wrapping of XML text, as hosts hand state blocks over. */
+juce::MemoryBlock stateBlock (const char* text, size_t length)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) length);
+    out.write (text, length);
+    out.writeByte (0);
+    return out.getMemoryBlock();
 }
 
 /** Writes the bytes as the mapping file, builds a processor (which reads it) and removes the file. */
@@ -50,5 +63,53 @@ TEST (HostileInput, MappingFilesThatAreNotUtf8)
         const auto processor = processorReadingMappingFile (juce::MemoryBlock (text, sizeof (text) - 1));
         EXPECT_EQ (processor->macroCC[2].load(), 74);
         EXPECT_EQ (processor->padNotes[1].load(), 60);
+    }
+}
+
+TEST (HostileInput, ProcessingInstructionsInsideElementsAreRefusedInsteadOfHangingTheParser)
+{
+    // The framework's parser looped for ever on this mapping file.
+    {
+        const auto processor =
+            processorReadingMappingFile (corpusFile ("fuzz_mapping_file", "regression-processing-instruction.xml"));
+
+        for (const auto& mapping : processor->macroCC)
+            EXPECT_EQ (mapping.load(), -1);
+    }
+
+    const char stateText[] = "<VexlineState><PARAM id=\"global.dryWet\" value=\"10\"/<?x?>text</VexlineState>";
+
+    // A state block of that shape changes nothing.
+    {
+        KelpwickProcessor processor;
+        const auto before = processor.apvts.getRawParameterValue ("global.dryWet")->load();
+        const auto block = stateBlock (stateText, sizeof (stateText) - 1);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (processor.apvts.getRawParameterValue ("global.dryWet")->load(), before);
+    }
+
+    // Nor does a preset.
+    {
+        KelpwickProcessor processor;
+        const auto file = processor.presetManager.getPresetDirectory().getChildFile ("Hanging.vexline");
+        ASSERT_TRUE (file.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + stateText));
+        EXPECT_FALSE (processor.presetManager.loadPreset ("Hanging"));
+        file.deleteFile();
+    }
+}
+
+TEST (HostileInput, StateBlocksEndingInBrokenUtf8)
+{
+    // Decoding a sequence cut off at the block's end used to read past the end of the host's data.
+    for (const char* tail : { "\xff", "\xf0\x9f", "\xc3", "\xe2\x82" })
+    {
+        const auto text =
+            juce::String ("<VexlineState><PARAM id=\"global.dryWet\" value=\"25.0\"/></VexlineState>") + "";
+        auto bytes = text.toStdString() + tail;
+        const auto block = stateBlock (bytes.data(), bytes.size());
+
+        KelpwickProcessor processor;
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("global.dryWet")->load(), 25.0f);
     }
 }
