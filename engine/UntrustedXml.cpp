@@ -17,6 +17,76 @@ namespace
     {
         return text.compare (at, std::char_traits<char>::length (prefix), prefix) == 0;
     }
+
+    /** Length of the well-formed UTF-8 sequence at `at`, or 0 when the bytes there are not one
+        (stray continuation bytes, overlong forms, surrogates, code points past U+10FFFF, a
+        sequence cut short). */
+    size_t utf8SequenceLength (const std::string& bytes, size_t at)
+    {
+        const auto lead = (unsigned char) bytes[at];
+
+        if (lead < 0x80)
+            return 1;
+
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xbf; // allowed range of the second byte
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+            length = 2;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            length = 3;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            length = 4;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return 0;
+
+        if (at + length > bytes.size())
+            return 0;
+
+        for (size_t i = 1; i < length; ++i)
+        {
+            const auto next = (unsigned char) bytes[at + i];
+
+            if (i == 1 ? (next < low || next > high) : (next & 0xc0) != 0x80)
+                return 0;
+        }
+
+        return length;
+    }
+
+    /** The text with every byte that is not part of well-formed UTF-8 replaced by U+FFFD. A string
+        keeps whatever bytes it was made from, and the framework's parser steps past the end of
+        text on malformed sequences. */
+    juce::String withValidUtf8 (const juce::String& text)
+    {
+        const auto bytes = text.toStdString();
+        std::string clean;
+        clean.reserve (bytes.size());
+
+        for (size_t at = 0; at < bytes.size();)
+        {
+            if (const auto length = utf8SequenceLength (bytes, at))
+            {
+                clean.append (bytes, at, length);
+                at += length;
+            }
+            else
+            {
+                clean.append ("\xef\xbf\xbd");
+                ++at;
+            }
+        }
+
+        return juce::String::fromUTF8 (clean.data(), (int) clean.size());
+    }
 } // namespace
 
 bool nestsDeeperThan (const juce::String& text, int maxDepth)
@@ -140,8 +210,10 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     return parseUntrusted (juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length));
 }
 
-std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& text)
+std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedText)
 {
+    const auto text = withValidUtf8 (untrustedText);
+
     if (text.isEmpty() || text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
         return nullptr;
 

@@ -113,3 +113,35 @@ TEST (HostileInput, StateBlocksEndingInBrokenUtf8)
         EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("global.dryWet")->load(), 25.0f);
     }
 }
+
+TEST (HostileInput, MalformedUtf8InsideStateBlocksAndPresetsIsReplacedNotFollowed)
+{
+    // The framework's parser stepped past the end of text holding sequences like these.
+    {
+        KelpwickProcessor processor;
+        const auto block = corpusFile ("fuzz_state_information", "regression-broken-utf8.bin");
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    // A damaged byte in a Gesture's name costs that character, not the state.
+    const std::string text = "<VexlineState><PARAM id=\"global.dryWet\" value=\"35.0\"/><GESTURES>"
+                             "<GESTURE name=\"Ab\xed\xed\" stutter_on=\"1\"/></GESTURES></VexlineState>";
+    {
+        KelpwickProcessor processor;
+        const auto block = stateBlock (text.data(), text.size());
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("global.dryWet")->load(), 35.0f);
+
+        const auto name = processor.bank.getGesturesTree().getChild (0).getProperty ("name").toString();
+        EXPECT_TRUE (name.startsWith ("Ab")) << name;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (name.toRawUTF8(), (int) name.getNumBytesAsUTF8()));
+    }
+    {
+        KelpwickProcessor processor;
+        const auto file = processor.presetManager.getPresetDirectory().getChildFile ("Damaged.vexline");
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+        EXPECT_TRUE (processor.presetManager.loadPreset ("Damaged"));
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("global.dryWet")->load(), 35.0f);
+        file.deleteFile();
+    }
+}
