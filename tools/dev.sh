@@ -3,7 +3,7 @@
 # application or runs every test.
 #
 #   bash tools/dev.sh run    install what is missing, build, start the standalone application
-#   bash tools/dev.sh test   install what is missing, build, run every test
+#   bash tools/dev.sh test   install what is missing, build, run every test, then the sanitizer checks
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -15,6 +15,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev xvfb xauth lilv-utils iproute2 util-linux
+    clang-14 libclang-rt-14-dev llvm-14
 )
 
 install_missing_packages()
@@ -48,9 +49,10 @@ case "${1:-}" in
     test)
         install_missing_packages
         build
-        cd build
         # Window tests need a display; CI has none.
-        xvfb-run -a ctest --output-on-failure --parallel "$(nproc)"
+        (cd build && xvfb-run -a ctest --output-on-failure --parallel "$(nproc)")
+        # ThreadSanitizer and fuzz builds with clang (build-tsan/, build-fuzz/), 45 s per fuzz target.
+        bash tools/sanitizer-checks.sh 45
         ;;
     *)
         echo "usage: bash tools/dev.sh run|test" >&2

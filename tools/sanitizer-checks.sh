@@ -9,6 +9,8 @@ set -euo pipefail
 
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
+# The sanitizers' reports name functions and lines through llvm-symbolizer.
+export PATH="/usr/lib/llvm-14/bin:$PATH"
 jobs="$(nproc)"
 clang_options=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
                -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELPWICK_BUILD_BENCH=OFF)
