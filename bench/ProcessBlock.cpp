@@ -2,9 +2,9 @@
 //
 // For blocks of 64, 128 and 512 samples it prints the real-time factor (seconds of audio per second
 // of processing on one core) of processBlock idle, with a stutter-only Gesture and with every module
-// on; the cost of a plain stereo copy of the block as the floor; and the worst single block,
-// triggers included, as a share of the block's real-time budget. Every operator new and every mutex
-// lock made inside processBlock is counted.
+// on (each the fastest of several runs); the cost of a plain stereo copy of the block as the floor;
+// and the worst single block, triggers included, as a share of the block's real-time budget. Every
+// operator new and every mutex lock made inside processBlock is counted.
 
 #include "engine/PluginProcessor.h"
 
@@ -80,6 +80,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kRate = 48000.0;
 constexpr int kChannels = 2;
 constexpr double kMeasuredSeconds = 20.0;
+constexpr int kMeasuredRepeats = 5;
 constexpr double kTriggerRunSeconds = 12.0;
 constexpr int kTriggerEverySamples = 24000;
 constexpr int kTriggerRunRepeats = 5;
@@ -202,7 +203,9 @@ struct Rig
 };
 
 /** Seconds of audio per second of a host loop that copies each block in and runs processBlock on
-    it, playing the scenario throughout. Timed as a whole, so no clock reading weighs on small blocks. */
+    it, playing the scenario throughout. Timed as a whole, so no clock reading weighs on small blocks;
+    the fastest of several runs counts, as an idle run lasts only milliseconds and one interruption by
+    the system would otherwise weigh on it heavily. */
 double realTimeFactor (int blockSize, const Scenario& scenario, const InputSignal& input)
 {
     Rig rig (blockSize, scenario, input);
@@ -212,13 +215,19 @@ double realTimeFactor (int blockSize, const Scenario& scenario, const InputSigna
         rig.processOne (press);
 
     const auto blocks = (int) (kMeasuredSeconds * kRate / blockSize);
-    const auto start = Clock::now();
+    auto fastest = 1.0e9;
 
-    for (int b = 0; b < blocks; ++b)
-        rig.processOne (none);
+    for (int repeat = 0; repeat < kMeasuredRepeats; ++repeat)
+    {
+        const auto start = Clock::now();
 
-    const auto busy = std::chrono::duration<double> (Clock::now() - start).count();
-    return (double) blocks * blockSize / kRate / busy;
+        for (int b = 0; b < blocks; ++b)
+            rig.processOne (none);
+
+        fastest = std::min (fastest, std::chrono::duration<double> (Clock::now() - start).count());
+    }
+
+    return (double) blocks * blockSize / kRate / fastest;
 }
 
 /** The same host loop with a plain stereo copy in place of processBlock: the floor. */
@@ -227,25 +236,30 @@ double floorRealTimeFactor (int blockSize, const InputSignal& input)
     juce::AudioBuffer<float> buffer (kChannels, blockSize), output (kChannels, blockSize);
     const auto blocks = (int) (kMeasuredSeconds * kRate / blockSize);
     long long now = 0;
-    const auto start = Clock::now();
+    auto fastest = 1.0e9;
 
-    for (int b = 0; b < blocks; ++b)
+    for (int repeat = 0; repeat < kMeasuredRepeats; ++repeat)
     {
-        input.copyInto (buffer, now);
+        const auto start = Clock::now();
 
-        for (int c = 0; c < kChannels; ++c)
-            juce::FloatVectorOperations::copy (output.getWritePointer (c), buffer.getReadPointer (c), blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            input.copyInto (buffer, now);
 
-        now += blockSize;
+            for (int c = 0; c < kChannels; ++c)
+                juce::FloatVectorOperations::copy (output.getWritePointer (c), buffer.getReadPointer (c), blockSize);
+
+            now += blockSize;
+        }
+
+        fastest = std::min (fastest, std::chrono::duration<double> (Clock::now() - start).count());
     }
-
-    const auto busy = std::chrono::duration<double> (Clock::now() - start).count();
 
     // Keeps the copies from being optimised away.
     if (output.getSample (0, 0) > 1.0e9f)
         std::printf (" ");
 
-    return (double) blocks * blockSize / kRate / busy;
+    return (double) blocks * blockSize / kRate / fastest;
 }
 
 struct WorstBlocks
@@ -313,7 +327,8 @@ int main()
         { "switched off", false, [] (GestureBank::Snapshot&) {}, false },
     };
 
-    std::printf ("processBlock at 48 kHz stereo, %.0f s of audio per figure\n\n", kMeasuredSeconds);
+    std::printf ("processBlock at 48 kHz stereo, the fastest of %d runs of %.0f s of audio per figure\n\n",
+                 kMeasuredRepeats, kMeasuredSeconds);
     std::printf ("%6s  %-30s %14s\n", "block", "scenario", "real-time x");
 
     for (const int blockSize : { 64, 128, 512 })

@@ -1,14 +1,15 @@
 #include "engine/CircularBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 void CircularBuffer::prepare (int numChannels, int newCapacity)
 {
     numChannels = std::max (0, numChannels);
     newCapacity = std::max (0, newCapacity);
 
-    capacity.store (0);
-    totalWritten.store (0);
+    capacity.store (0, std::memory_order_release);
+    totalWritten.store (0, std::memory_order_release);
     writeIndex = 0;
 
     const bool sameSize = numChannels == (int) channels.size() && newCapacity == allocatedCapacity;
@@ -18,16 +19,15 @@ void CircularBuffer::prepare (int numChannels, int newCapacity)
         channels.clear();
 
         for (int c = 0; c < numChannels; ++c)
-            channels.emplace_back (new std::atomic<float>[(size_t) newCapacity]);
+            channels.emplace_back (new float[(size_t) newCapacity]);
 
         allocatedCapacity = newCapacity;
     }
 
     for (auto& channel : channels)
-        for (int i = 0; i < newCapacity; ++i)
-            channel[(size_t) i].store (0.0f, std::memory_order_relaxed);
+        std::fill (channel.get(), channel.get() + newCapacity, 0.0f);
 
-    capacity.store (newCapacity);
+    capacity.store (newCapacity, std::memory_order_release);
 }
 
 void CircularBuffer::write (const float* const* source, int numSourceChannels, int numSamples) noexcept
@@ -37,42 +37,47 @@ void CircularBuffer::write (const float* const* source, int numSourceChannels, i
     if (numSamples < 1 || cap == 0)
         return;
 
+    // Of a block longer than the ring only its newest cap samples would remain.
+    const auto skipped = numSamples > cap ? numSamples - cap : 0;
+    const auto count = numSamples - skipped;
+
+    // A block that fits wraps the write position at most once; only a longer one needs a division.
+    const auto start =
+        skipped == 0 ? writeIndex : (int) (((uint64_t) writeIndex + (uint64_t) skipped) % (uint64_t) cap);
+
     if (source != nullptr && numSourceChannels > 0)
     {
+        const auto firstRun = std::min (count, cap - start);
+
         for (size_t c = 0; c < channels.size(); ++c)
         {
-            const auto* in = source[std::min ((size_t) numSourceChannels - 1, c)];
+            const auto* in = source[std::min ((size_t) numSourceChannels - 1, c)] + skipped;
             auto* out = channels[c].get();
-            auto pos = writeIndex;
 
-            // In runs up to the wrap, so the copy loop carries no wrap test per sample.
-            for (int done = 0; done < numSamples;)
-            {
-                const auto run = std::min (numSamples - done, cap - pos);
+            std::memcpy (out + start, in, (size_t) firstRun * sizeof (float));
 
-                for (int i = 0; i < run; ++i)
-                    out[pos + i].store (in[done + i], std::memory_order_relaxed);
-
-                done += run;
-                pos = pos + run == cap ? 0 : pos + run;
-            }
+            if (count > firstRun)
+                std::memcpy (out, in + firstRun, (size_t) (count - firstRun) * sizeof (float));
         }
     }
 
-    writeIndex = (int) (((uint64_t) writeIndex + (uint64_t) numSamples) % (uint64_t) cap);
-    totalWritten.fetch_add ((uint64_t) numSamples, std::memory_order_release);
+    writeIndex = start + count >= cap ? start + count - cap : start + count;
+
+    // The only writer: a plain release store publishes the block without a locked read-modify-write.
+    totalWritten.store (totalWritten.load (std::memory_order_relaxed) + (uint64_t) numSamples,
+                        std::memory_order_release);
 }
 
 float CircularBuffer::read (int channel, uint64_t index) const noexcept
 {
-    const auto cap = (uint64_t) capacity.load (std::memory_order_relaxed);
+    const auto cap = (uint64_t) capacity.load (std::memory_order_acquire);
     const auto written = totalWritten.load (std::memory_order_acquire);
 
     if (cap == 0 || channels.empty() || index >= written || written - index > cap)
         return 0.0f;
 
     const auto c = (size_t) std::clamp (channel, 0, (int) channels.size() - 1);
-    return channels[c][index % cap].load (std::memory_order_relaxed);
+    return channels[c][index % cap];
 }
 
 void CircularBuffer::readSpan (int channel, uint64_t firstIndex, float* destination, int numSamples) const noexcept
@@ -80,7 +85,7 @@ void CircularBuffer::readSpan (int channel, uint64_t firstIndex, float* destinat
     if (destination == nullptr || numSamples < 1)
         return;
 
-    const auto cap = (uint64_t) capacity.load (std::memory_order_relaxed);
+    const auto cap = (uint64_t) capacity.load (std::memory_order_acquire);
     const auto written = totalWritten.load (std::memory_order_acquire);
     const auto count = (uint64_t) numSamples;
 
@@ -103,14 +108,12 @@ void CircularBuffer::readSpan (int channel, uint64_t firstIndex, float* destinat
     auto* out = destination + leading;
     auto index = begin;
 
+    // At most two runs: up to the ring's end, then from its start.
     while (index < end)
     {
         const auto pos = index % cap;
         const auto run = std::min (end - index, cap - pos);
-
-        for (uint64_t i = 0; i < run; ++i)
-            out[i] = source[pos + i].load (std::memory_order_relaxed);
-
+        std::memcpy (out, source + pos, (size_t) run * sizeof (float));
         out += run;
         index += run;
     }

@@ -414,6 +414,10 @@ void GestureEngine::render (float* const* output, const float* const* dryInput, 
 
         if (end > pos)
         {
+            // Nothing has touched the output yet: it is still the block's input, all of it.
+            if (deferredDryStore != nullptr && (voices[0].isActive() || voices[1].isActive()))
+                fillDeferredDry (output, numChannels, numSamples);
+
             for (auto& voice : voices)
                 voice.process (output, dryInput, numChannels, pos, end - pos);
 
@@ -442,6 +446,15 @@ void GestureEngine::render (float* const* output, const float* const* dryInput, 
     }
 }
 
+void GestureEngine::fillDeferredDry (const float* const* output, int numChannels, int numSamples) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        std::copy (output[c], output[c] + numSamples, deferredDryStore[c]);
+
+    deferredDryStore = nullptr;
+    dryFilled = true;
+}
+
 void GestureEngine::publish() noexcept
 {
     const auto& current = voices[(size_t) currentVoice.load (std::memory_order_relaxed)];
@@ -464,6 +477,21 @@ void GestureEngine::process (float* const* output, const float* const* dryInput,
 {
     jassert (numSamples <= maxBlock);
     numSamples = std::min (numSamples, maxBlock);
+    dryFilled = deferredDryStore == nullptr;
+
+    // Most blocks on stage have nothing playing and nothing to start: no voice sounds, no Gesture is
+    // active or waiting for its grid line, and no pad, trigger, note or stop request arrived.
+    const bool nothingToDo = ! voices[0].isActive() && ! voices[1].isActive() && activeSlot < 0 && pendingSlot < 0
+                             && remainingSamples < 0 && params.triggerEdge == 0 && midi.isEmpty()
+                             && (params.triggerMode != 1 || ! clock.playing)
+                             && stopRequest.load (std::memory_order_relaxed) == kNoStop
+                             && ringRead.load (std::memory_order_relaxed) == ringWrite.load (std::memory_order_acquire);
+
+    if (nothingToDo)
+    {
+        deferredDryStore = nullptr;
+        return;
+    }
 
     takeStopRequest();
     refreshPlayingGesture (clock, bank, params);
@@ -475,5 +503,6 @@ void GestureEngine::process (float* const* output, const float* const* dryInput,
     schedule (raw, scheduled, numSamples, clock, bank, params);
 
     render (output, dryInput, numChannels, numSamples, scheduled, clock, bank, params);
+    deferredDryStore = nullptr;
     publish();
 }

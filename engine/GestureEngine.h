@@ -31,11 +31,13 @@ public:
         bool repeatDiv = true;
     };
 
+    /** Left uninitialised in the fixed lists below: every block makes two of them, and only the
+        entries added are ever read. */
     struct Event
     {
-        int sampleOffset = 0;
-        int slot = -1;
-        bool noteOn = false;
+        int sampleOffset;
+        int slot;
+        bool noteOn;
     };
 
     struct UiEvent
@@ -75,6 +77,15 @@ public:
                   const GlobalParams& params, int midiFirstSample = 0,
                   int midiEndSample = std::numeric_limits<int>::max()) noexcept;
 
+    /** For the next process call only: dryInput is not filled yet, and output still holds the block's
+        input. The engine copies output into dryStore (the buffers dryInput points to) just before a voice
+        first sounds in the block, so a block in which nothing sounds costs no copy. */
+    void deferDryCopy (float* const* dryStore) noexcept { deferredDryStore = dryStore; }
+
+    /** Whether the last process call's dry input held the block: always, unless its copy was deferred
+        and nothing sounded, in which case output was left as the block's input. */
+    bool dryInputFilled() const noexcept { return dryFilled; }
+
     /** Starts a Gesture on the other voice; the slot is clamped only for reading the bank.
         samplesAfterTrigger: how much of the capture ring is newer than the trigger sample. */
     void triggerSlot (int slot, const TempoClock& clock, const GestureBank& bank, const GlobalParams& params,
@@ -113,7 +124,7 @@ private:
     template <int Capacity>
     struct FixedEvents
     {
-        std::array<Event, Capacity> events {};
+        std::array<Event, Capacity> events;
         int size = 0;
 
         bool add (const Event& e) noexcept
@@ -142,11 +153,14 @@ private:
     void fire (const Event& event, int atSample, int numSamples, const TempoClock& clock, const GestureBank& bank,
                const GlobalParams& params) noexcept;
     void publish() noexcept;
+    void fillDeferredDry (const float* const* output, int numChannels, int numSamples) noexcept;
 
     int activeSlot = -1;
     long long remainingSamples = -1;
     int pendingSlot = -1;
     int maxBlock = 0;
+    float* const* deferredDryStore = nullptr;
+    bool dryFilled = true;
 
     std::array<UiEvent, kRingSize> ring {};
     std::atomic<int> ringWrite { 0 };

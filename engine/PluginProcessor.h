@@ -237,6 +237,7 @@ private:
     void renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, const juce::MidiBuffer& midi,
                       bool lastPiece, const GestureEngine::GlobalParams& engineParams) noexcept;
     void mixDryAndWet (float* const* channels, const float* const* dry, int numChannels, int numSamples) noexcept;
+    void applyGainToInput (float* const* channels, int numChannels, int numSamples) noexcept;
     void runLimiter (float* const* channels, int numChannels, int numSamples) noexcept;
 
     int preparedBlockSize = 0;

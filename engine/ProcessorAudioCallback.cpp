@@ -1,5 +1,7 @@
 #include "engine/PluginProcessor.h"
 
+#include "engine/PeakLevel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -58,10 +60,12 @@ void KelpwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (numSamples < 1 || preparedBlockSize < 1)
         return;
 
+    // The engine looks notes up in the table only for the block's note messages.
     int padNoteTable[kNumPads];
 
-    for (int pad = 0; pad < kNumPads; ++pad)
-        padNoteTable[pad] = padNotes[(size_t) pad].load();
+    if (! midi.isEmpty())
+        for (int pad = 0; pad < kNumPads; ++pad)
+            padNoteTable[pad] = padNotes[(size_t) pad].load();
 
     auto engineParams = makeEngineParams (padNoteTable);
 
@@ -147,18 +151,20 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
     const auto channels = std::min ({ buffer.getNumChannels(), dryBuffer.getNumChannels(), kMaxChannels });
 
     float* wet[kMaxChannels] {};
-    const float* dry[kMaxChannels] {};
+    float* dryStore[kMaxChannels] {};
 
     for (int c = 0; c < channels; ++c)
     {
         wet[c] = buffer.getWritePointer (c) + startSample;
-        auto* dryChannel = dryBuffer.getWritePointer (c);
-        std::copy (wet[c], wet[c] + numSamples, dryChannel);
-        dry[c] = dryChannel;
+        dryStore[c] = dryBuffer.getWritePointer (c);
     }
 
+    // The buffer still holds the input. Its dry copy waits until a voice sounds: while nothing plays
+    // the output stays the input, and a block costs no copy.
     if (channels > 0)
-        captureBuffer.write (dry, channels, numSamples);
+        captureBuffer.write (wet, channels, numSamples);
+
+    engine.deferDryCopy (dryStore);
 
     // Later pieces of a long block see the clock where they start.
     auto pieceClock = tempoClock;
@@ -166,10 +172,13 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
     if (startSample > 0 && pieceClock.playing)
         pieceClock.ppqPosition += (double) startSample / pieceClock.samplesPerBeat();
 
-    engine.process (wet, dry, channels, numSamples, midi, pieceClock, bank, engineParams, startSample,
+    engine.process (wet, dryStore, channels, numSamples, midi, pieceClock, bank, engineParams, startSample,
                     lastPiece ? std::numeric_limits<int>::max() : startSample + numSamples);
 
-    mixDryAndWet (wet, dry, channels, numSamples);
+    if (engine.dryInputFilled())
+        mixDryAndWet (wet, dryStore, channels, numSamples);
+    else
+        applyGainToInput (wet, channels, numSamples);
 
     if (valueOf (cached.limiter, 1.0f) > 0.5f)
         runLimiter (wet, channels, numSamples);
@@ -209,6 +218,33 @@ void KelpwickProcessor::mixDryAndWet (float* const* channels, const float* const
     }
 }
 
+void KelpwickProcessor::applyGainToInput (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // Nothing sounded: wet and dry are both the input, so any mix of them is the input too.
+    mixSmoother.setTargetValue (0.01f * valueOf (cached.dryWet, 100.0f));
+    gainSmoother.setTargetValue (juce::Decibels::decibelsToGain (valueOf (cached.outputGain, 0.0f), -100.0f));
+    mixSmoother.skip (numSamples);
+
+    if (! gainSmoother.isSmoothing())
+    {
+        const auto gain = gainSmoother.getCurrentValue();
+
+        if (gain != 1.0f)
+            for (int c = 0; c < numChannels; ++c)
+                juce::FloatVectorOperations::multiply (channels[c], gain, numSamples);
+
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto gain = gainSmoother.getNextValue();
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] *= gain;
+    }
+}
+
 void KelpwickProcessor::runLimiter (float* const* channels, int numChannels, int numSamples) noexcept
 {
     auto envelope = limiterEnvelope.gain;
@@ -216,15 +252,7 @@ void KelpwickProcessor::runLimiter (float* const* channels, int numChannels, int
     // At rest with nothing above the threshold the limiter changes no sample.
     if (envelope == 1.0f)
     {
-        auto blockPeak = 0.0f;
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const auto range = juce::FloatVectorOperations::findMinAndMax (channels[c], numSamples);
-            blockPeak = std::max ({ blockPeak, range.getEnd(), -range.getStart() });
-        }
-
-        if (blockPeak <= kLimiterThreshold)
+        if (vx::peakMagnitude (channels, numChannels, numSamples) <= kLimiterThreshold)
             return;
     }
 
@@ -236,8 +264,14 @@ void KelpwickProcessor::runLimiter (float* const* channels, int numChannels, int
             peak = std::max (peak, std::abs (channels[c][i]));
 
         const auto target = peak > kLimiterThreshold ? kLimiterThreshold / peak : 1.0f;
-        envelope += (target - envelope)
-                    * (envelope > target ? limiterEnvelope.attackCoefficient : limiterEnvelope.releaseCoefficient);
+        const auto moved =
+            envelope
+            + (target - envelope)
+                  * (envelope > target ? limiterEnvelope.attackCoefficient : limiterEnvelope.releaseCoefficient);
+
+        // In single precision the release toward unity stalls a hair below it (about 1e-4 at 48 kHz), where
+        // a step no longer changes the gain. There it becomes unity, so quiet blocks skip the limiter again.
+        envelope = moved == envelope && target == 1.0f ? 1.0f : moved;
 
         for (int c = 0; c < numChannels; ++c)
         {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -81,6 +82,47 @@ TEST_F (CircularBufferTest, ABlockLongerThanTheRingLeavesItsNewestSamples)
     writeRamp (1); // lands after the wrapped block
     EXPECT_EQ (ring.read (0, 24), 24.0f);
     EXPECT_EQ (ring.read (0, 17), 17.0f);
+}
+
+TEST (CircularBufferLongBlocks, EveryStartAndLengthKeepsExactlyTheNewestSamples)
+{
+    // Blocks of every length up to beyond the ring, from every write position: the bulk copies must put
+    // each kept sample at its own index and leave nothing older readable.
+    constexpr int capacity = 8;
+
+    for (int before = 0; before < capacity; ++before)
+    {
+        for (const int length : { 1, 5, 8, 9, 13, 19, 30 })
+        {
+            CircularBuffer ring;
+            ring.prepare (2, capacity);
+            int next = 0;
+
+            for (const int n : { before, length, 3 })
+            {
+                std::vector<float> left ((size_t) std::max (n, 1)), right (left.size());
+
+                for (int i = 0; i < n; ++i, ++next)
+                {
+                    left[(size_t) i] = (float) next + 1.0f;
+                    right[(size_t) i] = -(float) next - 1.0f;
+                }
+
+                const float* channels[] = { left.data(), right.data() };
+                ring.write (channels, 2, n);
+
+                ASSERT_EQ (ring.totalWritten.load(), (uint64_t) next);
+
+                for (int index = 0; index < next + 2; ++index)
+                {
+                    const bool kept = index < next && next - index <= capacity;
+                    ASSERT_EQ (ring.read (0, (uint64_t) index), kept ? (float) index + 1.0f : 0.0f)
+                        << before << " then " << length << ", index " << index;
+                    ASSERT_EQ (ring.read (1, (uint64_t) index), kept ? -(float) index - 1.0f : 0.0f);
+                }
+            }
+        }
+    }
 }
 
 TEST_F (CircularBufferTest, ChannelIndicesOutsideTheRingReadTheNearestChannel)
