@@ -16,6 +16,12 @@ void CrushModule::reset() noexcept
     mixRamp.snapToNext();
 }
 
+void CrushModule::restartHold() noexcept
+{
+    holdCounter = 0;
+    held[0] = held[1] = 0.0f;
+}
+
 void CrushModule::process (float* const* channelData, int numChannels, int startSample, int numSamples) noexcept
 {
     if (numSamples < 1)

@@ -13,6 +13,10 @@ public:
     /** Counter and held values back to 0; the mix starts at its setting without gliding. */
     void reset() noexcept;
 
+    /** Starts a Gesture: the first held value is taken from its first sample, never carried over from
+        an earlier Gesture. The mix keeps gliding, so a voice still sounding does not step. */
+    void restartHold() noexcept;
+
     /** Processes samples startSample .. startSample + numSamples - 1 of min(channels, numChannels)
         channels in place. The mix glides from its previous setting across the segment. */
     void process (float* const* channelData, int numChannels, int startSample, int numSamples) noexcept;

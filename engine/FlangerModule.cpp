@@ -30,6 +30,12 @@ void FlangerModule::reset() noexcept
     phase = 0.0;
 }
 
+void FlangerModule::trigger (bool fromSilence) noexcept
+{
+    if (fromSilence)
+        reset();
+}
+
 void FlangerModule::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
 {
     if (numSamples < 1)

@@ -17,6 +17,11 @@ public:
     /** Silent lines, write index and phase 0. */
     void reset() noexcept;
 
+    /** Starts a Gesture. When the voice (or this module) was silent until now the lines are cleared and
+        the sweep restarts, so the line can never replay audio of an earlier Gesture; a voice still
+        sounding keeps its line for a seamless hand-over. */
+    void trigger (bool fromSilence) noexcept;
+
     /** Processes min(prepared channels, numChannels) channels in place. */
     void process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
 

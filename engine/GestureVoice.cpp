@@ -146,6 +146,13 @@ void GestureVoice::trigger (const Values& values, const TempoClock& clock, long 
     if (moduleOn[pitchModule])
         pitch.trigger (! (wasSounding && previouslyOn[pitchModule]));
 
+    // Nor may the flanger's line, nor a value either crusher still holds.
+    if (moduleOn[flangerModule])
+        flanger.trigger (! (wasSounding && previouslyOn[flangerModule]));
+
+    crush.restartHold();
+    destroyCrush.restartHold();
+
     if (moduleOn[tapeModule])
     {
         tape.curveExponent = 1.0 + 3.0 * std::clamp ((double) values[tapeCurve] * 0.01, 0.0, 1.0);

@@ -235,3 +235,67 @@ TEST (VoiceEffectModules, DivideAloneReplaysTheLastBarAtDoubleSpeedOnTheBarGrid)
     for (size_t i = 100; i < 48000; i += 331)
         ASSERT_NEAR (out[0][i + 2 * 48000], out[0][i], 1.0e-6f) << i;
 }
+
+TEST (VoiceEffectModules, AGestureStartedFromSilenceHearsNothingOfAnEarlierOne)
+{
+    // A Gesture plays loud input, is released and fades out; the next one starts on the same voice over
+    // silence. Neither the flanger's line nor a value either crusher still holds may bring back any of
+    // the earlier Gesture: silence in, silence out.
+    struct Case
+    {
+        const char* name;
+        std::function<void (Values&)> configure;
+    };
+
+    const Case cases[] = {
+        { "flanger",
+          [] (Values& v)
+          {
+              v = onlyModule (flangerOn);
+              v[flangerDepth] = 15.0f;
+              v[flangerFeedback] = 60.0f;
+              v[flangerMix] = 100.0f;
+          } },
+        { "crush",
+          [] (Values& v)
+          {
+              v = onlyModule (crushOn);
+              v[crushBits] = 8.0f;
+              v[crushRate] = 50.0f;
+              v[crushMix] = 100.0f;
+          } },
+        { "destroy crusher",
+          [] (Values& v)
+          {
+              v = onlyModule (crushOn);
+              v[crushMix] = 0.0f;
+              v[macroDestroy] = 100.0f;
+          } },
+    };
+
+    constexpr long long releaseAt = 4810;
+    constexpr long long loudUntil = releaseAt + 1000; // through the fade-out
+
+    for (const auto& c : cases)
+    {
+        Rig rig ([] (long long n)
+                 { return n < loudUntil ? 0.5f + 0.1f * (float) std::sin ((double) n * 0.05) : 0.0f; });
+        Values values {};
+        c.configure (values);
+
+        rig.trigger (values);
+        rig.run ((int) releaseAt);
+        rig.voice.release();
+        rig.run (2000);
+        ASSERT_FALSE (rig.voice.isActive()) << c.name;
+
+        rig.trigger (values);
+        const auto out = rig.run (4000);
+
+        for (size_t i = 0; i < out[0].size(); ++i)
+        {
+            ASSERT_EQ (out[0][i], 0.0f) << c.name << " at " << i;
+            ASSERT_EQ (out[1][i], 0.0f) << c.name << " at " << i;
+        }
+    }
+}
