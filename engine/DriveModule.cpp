@@ -1,5 +1,7 @@
 #include "engine/DriveModule.h"
 
+#include "engine/FastTanh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,20 +57,49 @@ void DriveModule::process (float* const* channels, int numChannels, int startSam
     const juce::ScopedNoDenormals noDenormals;
     const int c = std::clamp (numChannels, 0, channelCount);
 
-    for (int ch = 0; ch < c; ++ch)
+    // In runs: first the shaping of the run, which carries nothing from sample to sample and goes four
+    // at a time, then the tone filter of every channel side by side, each carrying its own state.
+    constexpr int kRun = 64;
+    float shaped[2][kRun];
+    const float keep = 1.0f - toneCoefficient;
+    const float dry = 1.0f - mix;
+    float z[2] = { toneState[0], toneState[1] };
+
+    for (int start = 0; start < numSamples; start += kRun)
     {
-        float* data = channels[ch] + startSample;
-        float z = toneState[ch];
+        const int n = std::min (kRun, numSamples - start);
 
-        for (int i = 0; i < numSamples; ++i)
+        // The shaped value comes scaled by the filter's coefficient: z moves to keep x z + coefficient x y.
+        for (int ch = 0; ch < c; ++ch)
+            vx::dsp::tanhApproxRun (channels[ch] + startSample + start, shaped[ch], n, preGain,
+                                    makeup * toneCoefficient);
+
+        if (c == 2)
         {
-            const float x = data[i];
-            const float y = std::tanh (x * preGain) * makeup;
-            z += toneCoefficient * (y - z);
-            data[i] = x * (1.0f - mix) + z * mix;
-        }
+            float* left = channels[0] + startSample + start;
+            float* right = channels[1] + startSample + start;
 
-        // Out of the denormal range in silence, and never stuck on a non-finite value.
-        toneState[ch] = std::abs (z) >= 1.0e-20f && std::abs (z) < 1.0e20f ? z : 0.0f;
+            for (int i = 0; i < n; ++i)
+            {
+                z[0] = keep * z[0] + shaped[0][i];
+                z[1] = keep * z[1] + shaped[1][i];
+                left[i] = left[i] * dry + z[0] * mix;
+                right[i] = right[i] * dry + z[1] * mix;
+            }
+        }
+        else if (c == 1)
+        {
+            float* data = channels[0] + startSample + start;
+
+            for (int i = 0; i < n; ++i)
+            {
+                z[0] = keep * z[0] + shaped[0][i];
+                data[i] = data[i] * dry + z[0] * mix;
+            }
+        }
     }
+
+    // Out of the denormal range in silence, and never stuck on a non-finite value.
+    for (int ch = 0; ch < c; ++ch)
+        toneState[ch] = std::abs (z[ch]) >= 1.0e-20f && std::abs (z[ch]) < 1.0e20f ? z[ch] : 0.0f;
 }
