@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace
@@ -58,6 +59,7 @@ struct SoakFigures
     long long restores = 0;
     int quietChecks = 0;
     int quietChecksWithVoiceOn = 0;
+    double longestQuietSeconds = 0.0;
     std::array<double, kNumSegments> segmentMedianNsPerSample {};
     std::vector<double> probeMedianNsPerSample;
 };
@@ -144,6 +146,7 @@ private:
             midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
 
         heldNotes.clear();
+        const auto quietStart = samplesPlayed;
         setPlain ("stutter.trigger", 0.0f);
         setPlain ("global.triggerMode", 0.0f);
         setPlain ("global.enabled", 1.0f);
@@ -161,14 +164,20 @@ private:
             }
         };
 
-        // Let the MIDI clock time out, so the tempo settles on the internal clock.
+        // A Gesture's length is fixed in samples when it starts, at the tempo of that moment: 4 bars
+        // of 4/4 at the slowest MIDI clock the follower accepts (20 per minute) last 48 seconds, a
+        // press may first wait up to a bar for its grid line, and the sends ring for 4 seconds after
+        // the fade-out. Whatever still sounds after all that is stuck.
+        constexpr double longestGestureSeconds = 5 * 4 * 60.0 / 20.0;
         playQuiet (1.5);
+        const auto limit = samplesPlayed + (long long) ((longestGestureSeconds + 4.5) * kSampleRate);
 
-        // A press may still wait up to a bar for its grid line, and the longest Gesture is 4 bars;
-        // the sends then ring for 4 seconds.
-        const auto bpm = std::max (1.0, processor.displayBpm.load());
-        const auto beatsPerBar = std::max (1.0, processor.tempoClock.beatsPerBar());
-        playQuiet (5.0 * beatsPerBar * 60.0 / bpm + 4.5);
+        while (samplesPlayed < limit
+               && (processor.engine.anyVoiceActive.load() || processor.engine.publishedActiveSlot.load() >= 0))
+            playQuiet (0.5);
+
+        figures.longestQuietSeconds =
+            std::max (figures.longestQuietSeconds, (double) (samplesPlayed - quietStart) / kSampleRate);
 
         ++figures.quietChecks;
 
@@ -182,10 +191,22 @@ private:
                           << ", remaining samples " << processor.engine.getRemainingSamples() << ", waiting slot "
                           << processor.engine.getPendingSlot() << ", selected slot "
                           << processor.bank.selectedSlot.load() << ", clock source " << processor.clockSource.load()
-                          << ")";
+                          << ")" << describeVoices();
         }
 
         cpuProbe();
+    }
+
+    std::string describeVoices() const
+    {
+        std::ostringstream text;
+
+        for (const auto& voice : processor.engine.voices)
+            text << "\n  voice: gate target " << voice.gateTarget << ", fade " << voice.fade << ", fade step "
+                 << voice.fadeStep << ", tail " << voice.tailSamples << " of " << voice.tailLength << ", elapsed "
+                 << voice.elapsed;
+
+        return text.str();
     }
 
     /** Fills all 64 Gestures with random settings, modules on and off among them, so that bank
@@ -548,7 +569,8 @@ TEST (Soak, RandomPlayingKeepsTheOutputSafeAndLeavesNoVoiceOn)
               << figures.samplesOverCeiling << ", peak with limiter " << figures.peakWithLimiter << ", without "
               << figures.peakWithoutLimiter << "\n"
               << "[ soak ] quiet checks " << figures.quietChecks << ", with a voice left on "
-              << figures.quietChecksWithVoiceOn << "\n[ soak ] median ns per sample by tenth of the run:";
+              << figures.quietChecksWithVoiceOn << ", longest wait for silence " << figures.longestQuietSeconds
+              << " s\n[ soak ] median ns per sample by tenth of the run:";
 
     for (auto cost : figures.segmentMedianNsPerSample)
         std::cout << ' ' << cost;
@@ -568,9 +590,10 @@ TEST (Soak, RandomPlayingKeepsTheOutputSafeAndLeavesNoVoiceOn)
     // The probe's cost per sample must not creep up over the run. Medians shrug off the machine's
     // own hiccups; the allowance is wide for a busy test machine.
     ASSERT_GE (figures.probeMedianNsPerSample.size(), 2u);
-    const auto first = figures.probeMedianNsPerSample.front();
-    const auto worst =
-        *std::max_element (figures.probeMedianNsPerSample.begin() + 1, figures.probeMedianNsPerSample.end());
+    const auto& probes = figures.probeMedianNsPerSample;
+    const auto half = (long) (probes.size() + 1) / 2;
+    const auto first = median (std::vector<double> (probes.begin(), probes.begin() + half));
+    const auto worst = *std::max_element (probes.begin() + half, probes.end());
     EXPECT_LE (worst, 3.0 * first + 20.0)
         << "the probe's cost per sample grew from " << first << " ns to " << worst << " ns";
 }
