@@ -1,7 +1,21 @@
 #include "engine/CircularBuffer.h"
 
 #include <algorithm>
-#include <cstring>
+
+namespace
+{
+void copyIn (std::atomic<float>* destination, const float* source, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        destination[i].store (source[i], std::memory_order_relaxed);
+}
+
+void copyOut (float* destination, const std::atomic<float>* source, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        destination[i] = source[i].load (std::memory_order_relaxed);
+}
+} // namespace
 
 void CircularBuffer::prepare (int numChannels, int newCapacity)
 {
@@ -19,13 +33,14 @@ void CircularBuffer::prepare (int numChannels, int newCapacity)
         channels.clear();
 
         for (int c = 0; c < numChannels; ++c)
-            channels.emplace_back (new float[(size_t) newCapacity]);
+            channels.emplace_back (new std::atomic<float>[(size_t) newCapacity]);
 
         allocatedCapacity = newCapacity;
     }
 
     for (auto& channel : channels)
-        std::fill (channel.get(), channel.get() + newCapacity, 0.0f);
+        for (int i = 0; i < newCapacity; ++i)
+            channel[(size_t) i].store (0.0f, std::memory_order_relaxed);
 
     capacity.store (newCapacity, std::memory_order_release);
 }
@@ -54,10 +69,10 @@ void CircularBuffer::write (const float* const* source, int numSourceChannels, i
             const auto* in = source[std::min ((size_t) numSourceChannels - 1, c)] + skipped;
             auto* out = channels[c].get();
 
-            std::memcpy (out + start, in, (size_t) firstRun * sizeof (float));
+            copyIn (out + start, in, firstRun);
 
             if (count > firstRun)
-                std::memcpy (out, in + firstRun, (size_t) (count - firstRun) * sizeof (float));
+                copyIn (out, in + firstRun, count - firstRun);
         }
     }
 
@@ -77,7 +92,7 @@ float CircularBuffer::read (int channel, uint64_t index) const noexcept
         return 0.0f;
 
     const auto c = (size_t) std::clamp (channel, 0, (int) channels.size() - 1);
-    return channels[c][index % cap];
+    return channels[c][index % cap].load (std::memory_order_relaxed);
 }
 
 void CircularBuffer::readSpan (int channel, uint64_t firstIndex, float* destination, int numSamples) const noexcept
@@ -113,7 +128,7 @@ void CircularBuffer::readSpan (int channel, uint64_t firstIndex, float* destinat
     {
         const auto pos = index % cap;
         const auto run = std::min (end - index, cap - pos);
-        std::memcpy (out, source + pos, (size_t) run * sizeof (float));
+        copyOut (out, source + pos, (int) run);
         out += run;
         index += run;
     }

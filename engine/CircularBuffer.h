@@ -40,7 +40,9 @@ public:
     std::atomic<uint64_t> totalWritten { 0 };
 
 private:
-    using Channel = std::unique_ptr<float[]>;
+    // Atomic samples: the capture view reads them on the message thread while the audio thread
+    // writes. Relaxed loads and stores cost what plain ones do, without the data race.
+    using Channel = std::unique_ptr<std::atomic<float>[]>;
 
     std::vector<Channel> channels;
     int writeIndex = 0;
