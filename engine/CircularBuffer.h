@@ -8,14 +8,10 @@
 /** The capture ring: the most recent input, addressed by an absolute sample count since the last
     prepare. One writer (the audio thread); readers on the audio thread and on the message thread.
 
-    The samples are plain floats written with bulk copies, since writing every block is the larger part
-    of the callback's cost while nothing plays. The write count and the capacity are atomics: the
-    writer publishes a block's samples with a release store of totalWritten, and a reader that loads it
-    with acquire sees every sample below it. Readers on the audio thread therefore always read exactly
-    what was written. A reader on another thread (the capture view) never waits and never makes the
-    writer wait, but may read a sample at the moment the writer overwrites it with the newest input, so
-    a drawing may mix samples of two blocks. That race is benign, affects only what is drawn, and is
-    the one the thread-sanitizer suppressions allow for the ring's reads. */
+    The samples, the write count and the capacity are atomics, accessed with relaxed loads and stores
+    (release and acquire for the write count): the capture view reads while the audio thread writes,
+    without a lock, without a data race and without either side waiting. A drawing may still mix
+    samples of two blocks, which only affects what is drawn. */
 class CircularBuffer
 {
 public:

@@ -1,5 +1,6 @@
 #include "engine/GestureVoice.h"
 #include "engine/MotionCurve.h"
+#include "engine/OnePole.h"
 #include "engine/VxParameters.h"
 
 #include <algorithm>
@@ -10,13 +11,6 @@ namespace
 using namespace vx::fields;
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
-
-/** One-pole coefficient for a time constant in ms; 1 (no smoothing) for a span of one sample or less. */
-float coefficientForMs (float ms, double sampleRate) noexcept
-{
-    const double n = (double) ms * 0.001 * sampleRate;
-    return n > 1.0 ? (float) (1.0 - std::exp (-1.0 / n)) : 1.0f;
-}
 
 float clamp01 (float value) noexcept { return std::clamp (value, 0.0f, 1.0f); }
 } // namespace
@@ -45,15 +39,15 @@ void GestureVoice::applyEffectiveParameters (double progress) noexcept
         const float depth = p[gateDepth] * 0.01f * motion.gateDepth;
         gate.stepSamples = std::max (1, gateStepSamples);
         gate.closedLevel = depth < 0.0f ? 1.0f : 1.0f - std::min (depth, 1.0f);
-        gate.attackCoefficient = coefficientForMs (p[gateAttack], rate);
-        gate.releaseCoefficient = coefficientForMs (p[gateRelease], rate);
+        gate.attackCoefficient = vx::dsp::onePoleCoefficientForMs (p[gateAttack], rate);
+        gate.releaseCoefficient = vx::dsp::onePoleCoefficientForMs (p[gateRelease], rate);
         gate.pattern = (int) p[gatePattern] & 0xFF;
     }
 
     if (moduleOn[pitchModule])
     {
         pitch.targetRatio = std::pow (2.0, ((double) p[pitchSemitones] + motion.pitchSemitones) / 12.0);
-        pitch.glide = coefficientForMs (p[pitchGlide], rate);
+        pitch.glide = vx::dsp::onePoleCoefficientForMs (p[pitchGlide], rate);
     }
 
     if (moduleOn[filterModule])

@@ -1,19 +1,10 @@
 #include "engine/PluginProcessor.h"
 
-#include <cmath>
+#include "engine/OnePole.h"
 
 namespace
 {
 const juce::Identifier kStateType { "VexlineState" };
-
-/** One-pole coefficient for a time span in samples; a span of one sample or less is instant. */
-float onePoleCoefficient (double spanInSamples)
-{
-    if (spanInSamples <= 1.0)
-        return 1.0f;
-
-    return (float) (1.0 - std::exp (-1.0 / spanInSamples));
-}
 } // namespace
 
 KelpwickProcessor::KelpwickProcessor()
@@ -109,8 +100,8 @@ void KelpwickProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     mixSmoother.reset ((int) rampLength);
     gainSmoother.reset ((int) rampLength);
 
-    limiterEnvelope.attackCoefficient = onePoleCoefficient (0.001 * sampleRate);
-    limiterEnvelope.releaseCoefficient = onePoleCoefficient (0.08 * sampleRate);
+    limiterEnvelope.attackCoefficient = vx::dsp::onePoleCoefficient (0.001 * sampleRate);
+    limiterEnvelope.releaseCoefficient = vx::dsp::onePoleCoefficient (0.08 * sampleRate);
     limiterEnvelope.gain = 1.0f;
 }
 

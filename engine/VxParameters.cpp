@@ -204,6 +204,16 @@ const std::array<FieldDef, kNumFields> defs { {
     { "macro.destroy", 0.0f },
 } };
 
+std::array<float, kNumFields> defaultValues() noexcept
+{
+    std::array<float, kNumFields> values {};
+
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = defs[i].defaultValue;
+
+    return values;
+}
+
 int indexOf (const juce::String& parameterId) noexcept
 {
     for (int i = 0; i < kNumFields; ++i)

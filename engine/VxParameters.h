@@ -41,6 +41,9 @@ inline constexpr int kNumFields = 60;
 /** The 60 fields of a Gesture snapshot, in their fixed order. */
 extern const std::array<FieldDef, kNumFields> defs;
 
+/** A fresh Gesture: every field at its default. */
+std::array<float, kNumFields> defaultValues() noexcept;
+
 /** Index of a field by its parameter id, or -1 when the id is not a Gesture field. */
 int indexOf (const juce::String& parameterId) noexcept;
 

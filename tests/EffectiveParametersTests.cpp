@@ -17,10 +17,7 @@ constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 Values plainGesture()
 {
-    Values values {};
-
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = defs[i].defaultValue;
+    Values values = vx::fields::defaultValues();
 
     values[stutterOn] = 0.0f;
     values[stutterSmoothing] = 1.0f; // fades in within 48 samples

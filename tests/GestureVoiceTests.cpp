@@ -16,10 +16,7 @@ constexpr int kBlock = 256;
 
 Values defaultGesture()
 {
-    Values values {};
-
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = defs[i].defaultValue;
+    Values values = vx::fields::defaultValues();
 
     return values;
 }

@@ -24,10 +24,7 @@ float inputAt (long long i, int channel)
 /** Every chain stage on with settings that make each one plainly audible; no sends, no stutter. */
 Values chainGesture()
 {
-    Values values {};
-
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = defs[i].defaultValue;
+    Values values = vx::fields::defaultValues();
 
     values[stutterOn] = 0.0f;
     values[stutterSmoothing] = 1.0f;

@@ -21,10 +21,7 @@ constexpr double kPi = 3.14159265358979323846;
 /** The default Gesture with every module off but the given one. */
 Values onlyModule (int onField)
 {
-    Values values {};
-
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = defs[i].defaultValue;
+    Values values = vx::fields::defaultValues();
 
     for (const auto field : GestureVoice::kOnSwitchFields)
         values[(size_t) field] = 0.0f;

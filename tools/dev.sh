@@ -49,10 +49,11 @@ case "${1:-}" in
     test)
         install_missing_packages
         build
-        # Window tests need a display; CI has none.
-        (cd build && xvfb-run -a ctest --output-on-failure --parallel "$(nproc)")
         # ThreadSanitizer and fuzz builds with clang (build-tsan/, build-fuzz/), 45 s per fuzz target.
         bash tools/sanitizer-checks.sh 45
+        # The test runner's summary closes the run. Window tests need a display; CI has none.
+        cd build
+        xvfb-run -a ctest --output-on-failure --parallel "$(nproc)"
         ;;
     *)
         echo "usage: bash tools/dev.sh run|test" >&2
