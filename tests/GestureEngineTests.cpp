@@ -167,6 +167,28 @@ TEST (GestureEngine, QuantizeWaitsForTheGridOnlyWhileTheClockPlays)
     }
 }
 
+/** With latch on and the clock playing from startPpq: note 36 pressed at sample 0, released at sample
+    300 of the block that follows samplesBeforeRelease further samples; where the voice's fade-out begins. */
+static int latchedReleaseSample (double startPpq, int samplesBeforeRelease)
+{
+    EngineRig rig;
+    rig.params.latch = true;
+    rig.clock.playing = true;
+    rig.clock.ppqPosition = startPpq;
+    auto out = rig.block (kBlock, notes ({ { 36, 90, 0 } }));
+    auto more = rig.blocks (samplesBeforeRelease);
+    out.insert (out.end(), more.begin(), more.end());
+
+    juce::MidiBuffer release;
+    release.addEvent (juce::MidiMessage::noteOff (1, 36), 300);
+    auto released = rig.block (kBlock, release);
+    out.insert (out.end(), released.begin(), released.end());
+    more = rig.blocks (96000);
+    out.insert (out.end(), more.begin(), more.end());
+
+    return EngineRig::releaseSample (out, 0);
+}
+
 TEST (GestureEngine, HoldEndsAtTheReleaseOrWithLatchAtTheNextBarLine)
 {
     {
@@ -183,41 +205,13 @@ TEST (GestureEngine, HoldEndsAtTheReleaseOrWithLatchAtTheNextBarLine)
     {
         // Latch, playing from beat 0: a release at sample 300 of the block at 2560 runs on to the
         // bar line at 96000.
-        EngineRig rig;
-        rig.params.latch = true;
-        rig.clock.playing = true;
-        auto out = rig.block (kBlock, notes ({ { 36, 90, 0 } }));
-        auto more = rig.blocks (4 * kBlock);
-        out.insert (out.end(), more.begin(), more.end());
-
-        juce::MidiBuffer release;
-        release.addEvent (juce::MidiMessage::noteOff (1, 36), 300);
-        auto released = rig.block (kBlock, release);
-        out.insert (out.end(), released.begin(), released.end());
-        more = rig.blocks (96000);
-        out.insert (out.end(), more.begin(), more.end());
-
-        EXPECT_EQ (EngineRig::releaseSample (out, 0), 96000);
+        EXPECT_EQ (latchedReleaseSample (0.0, 4 * kBlock), 96000);
     }
     {
         // A release after a bar line inside its own block runs on to the following bar line, not to
         // a point measured from the block's start.
-        EngineRig rig;
-        rig.params.latch = true;
-        rig.clock.playing = true;
-        rig.clock.ppqPosition = 3.0;
-        auto out = rig.block (kBlock, notes ({ { 36, 90, 0 } }));
-        auto more = rig.blocks (24000 - 200 - kBlock); // the next block holds the bar line at its sample 200
-        out.insert (out.end(), more.begin(), more.end());
-
-        juce::MidiBuffer release;
-        release.addEvent (juce::MidiMessage::noteOff (1, 36), 300);
-        auto released = rig.block (kBlock, release);
-        out.insert (out.end(), released.begin(), released.end());
-        more = rig.blocks (96000);
-        out.insert (out.end(), more.begin(), more.end());
-
-        EXPECT_EQ (EngineRig::releaseSample (out, 0), 24000 + 96000);
+        // The block after the first run holds the bar line at its sample 200.
+        EXPECT_EQ (latchedReleaseSample (3.0, 24000 - 200 - kBlock), 24000 + 96000);
     }
 }
 
