@@ -81,6 +81,29 @@ constexpr double kRate = 48000.0;
 constexpr int kChannels = 2;
 constexpr double kMeasuredSeconds = 20.0;
 constexpr int kMeasuredRepeats = 5;
+
+// An idle run of 20 s of audio lasts about a millisecond, short enough for one unlucky moment on a
+// shared machine to spoil several in a row: fast runs repeat until they have taken this long together.
+constexpr double kLeastMeasuringSeconds = 1.0;
+constexpr int kMostRepeats = 500;
+
+/** Runs one timed pass of the host loop as often as the rules above ask; answers the fastest. */
+double fastestRun (const std::function<void()>& pass)
+{
+    auto fastest = 1.0e9, total = 0.0;
+
+    for (int repeat = 0; repeat < kMostRepeats && (repeat < kMeasuredRepeats || total < kLeastMeasuringSeconds);
+         ++repeat)
+    {
+        const auto start = Clock::now();
+        pass();
+        const auto seconds = std::chrono::duration<double> (Clock::now() - start).count();
+        fastest = std::min (fastest, seconds);
+        total += seconds;
+    }
+
+    return fastest;
+}
 constexpr double kTriggerRunSeconds = 12.0;
 constexpr int kTriggerEverySamples = 24000;
 constexpr int kTriggerRunRepeats = 5;
@@ -204,7 +227,7 @@ struct Rig
 
 /** Seconds of audio per second of a host loop that copies each block in and runs processBlock on
     it, playing the scenario throughout. Timed as a whole, so no clock reading weighs on small blocks;
-    the fastest of several runs counts, as an idle run lasts only milliseconds and one interruption by
+    the fastest of several runs counts, as an idle run lasts only a millisecond and one interruption by
     the system would otherwise weigh on it heavily. */
 double realTimeFactor (int blockSize, const Scenario& scenario, const InputSignal& input)
 {
@@ -215,17 +238,12 @@ double realTimeFactor (int blockSize, const Scenario& scenario, const InputSigna
         rig.processOne (press);
 
     const auto blocks = (int) (kMeasuredSeconds * kRate / blockSize);
-    auto fastest = 1.0e9;
-
-    for (int repeat = 0; repeat < kMeasuredRepeats; ++repeat)
-    {
-        const auto start = Clock::now();
-
-        for (int b = 0; b < blocks; ++b)
-            rig.processOne (none);
-
-        fastest = std::min (fastest, std::chrono::duration<double> (Clock::now() - start).count());
-    }
+    const auto fastest = fastestRun (
+        [&]
+        {
+            for (int b = 0; b < blocks; ++b)
+                rig.processOne (none);
+        });
 
     return (double) blocks * blockSize / kRate / fastest;
 }
@@ -236,24 +254,20 @@ double floorRealTimeFactor (int blockSize, const InputSignal& input)
     juce::AudioBuffer<float> buffer (kChannels, blockSize), output (kChannels, blockSize);
     const auto blocks = (int) (kMeasuredSeconds * kRate / blockSize);
     long long now = 0;
-    auto fastest = 1.0e9;
-
-    for (int repeat = 0; repeat < kMeasuredRepeats; ++repeat)
-    {
-        const auto start = Clock::now();
-
-        for (int b = 0; b < blocks; ++b)
+    const auto fastest = fastestRun (
+        [&]
         {
-            input.copyInto (buffer, now);
+            for (int b = 0; b < blocks; ++b)
+            {
+                input.copyInto (buffer, now);
 
-            for (int c = 0; c < kChannels; ++c)
-                juce::FloatVectorOperations::copy (output.getWritePointer (c), buffer.getReadPointer (c), blockSize);
+                for (int c = 0; c < kChannels; ++c)
+                    juce::FloatVectorOperations::copy (output.getWritePointer (c), buffer.getReadPointer (c),
+                                                       blockSize);
 
-            now += blockSize;
-        }
-
-        fastest = std::min (fastest, std::chrono::duration<double> (Clock::now() - start).count());
-    }
+                now += blockSize;
+            }
+        });
 
     // Keeps the copies from being optimised away.
     if (output.getSample (0, 0) > 1.0e9f)
@@ -327,8 +341,9 @@ int main()
         { "switched off", false, [] (GestureBank::Snapshot&) {}, false },
     };
 
-    std::printf ("processBlock at 48 kHz stereo, the fastest of %d runs of %.0f s of audio per figure\n\n",
-                 kMeasuredRepeats, kMeasuredSeconds);
+    std::printf ("processBlock at 48 kHz stereo: per figure the fastest of at least %d runs of %.0f s of audio, "
+                 "repeated until they took %.0f s together\n\n",
+                 kMeasuredRepeats, kMeasuredSeconds, kLeastMeasuringSeconds);
     std::printf ("%6s  %-30s %14s\n", "block", "scenario", "real-time x");
 
     for (const int blockSize : { 64, 128, 512 })

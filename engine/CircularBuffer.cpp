@@ -1,19 +1,34 @@
 #include "engine/CircularBuffer.h"
 
+#include "engine/PeakLevel.h"
+
 #include <algorithm>
+#include <cstring>
+#include <thread>
 
 namespace
 {
-void copyIn (std::atomic<float>* destination, const float* source, int numSamples) noexcept
+// Relaxed atomic accesses to plain floats (what C++20's atomic_ref offers), for the few samples a
+// Reader reads and for the rare block written while it reads.
+float loadRelaxed (const float& source) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        destination[i].store (source[i], std::memory_order_relaxed);
+    float value;
+    __atomic_load (&source, &value, __ATOMIC_RELAXED);
+    return value;
 }
 
-void copyOut (float* destination, const std::atomic<float>* source, int numSamples) noexcept
+float copyIn (float* destination, const float* source, int numSamples, bool atomically, float peak) noexcept
 {
+    if (! atomically)
+        return vx::copyMeasuringPeak (destination, source, numSamples, peak);
+
     for (int i = 0; i < numSamples; ++i)
-        destination[i] = source[i].load (std::memory_order_relaxed);
+    {
+        auto value = source[i];
+        __atomic_store (destination + i, &value, __ATOMIC_RELAXED);
+    }
+
+    return vx::detail::accumulatePeak<false> (peak, source, numSamples, nullptr);
 }
 } // namespace
 
@@ -22,35 +37,61 @@ void CircularBuffer::prepare (int numChannels, int newCapacity)
     numChannels = std::max (0, numChannels);
     newCapacity = std::max (0, newCapacity);
 
-    capacity.store (0, std::memory_order_release);
-    totalWritten.store (0, std::memory_order_release);
+    // A Reader's read that began before the capacity went to 0 may still be looking at the storage;
+    // one that begins after it sees 0 and leaves the storage alone.
+    capacity.store (0);
+
+    while (activeReads.load() != 0)
+        std::this_thread::yield();
+
+    totalWritten.store (0);
+    writeLimit.store (0);
     writeIndex = 0;
 
-    const bool sameSize = numChannels == (int) channels.size() && newCapacity == allocatedCapacity;
-
-    if (! sameSize)
+    if (numChannels != (int) channels.size() || newCapacity != allocatedCapacity)
     {
         channels.clear();
 
         for (int c = 0; c < numChannels; ++c)
-            channels.emplace_back (new std::atomic<float>[(size_t) newCapacity]);
+            channels.emplace_back (new float[(size_t) newCapacity]);
 
         allocatedCapacity = newCapacity;
     }
 
     for (auto& channel : channels)
-        for (int i = 0; i < newCapacity; ++i)
-            channel[(size_t) i].store (0.0f, std::memory_order_relaxed);
+        std::fill (channel.get(), channel.get() + newCapacity, 0.0f);
 
-    capacity.store (newCapacity, std::memory_order_release);
+    capacity.store (newCapacity);
 }
 
-void CircularBuffer::write (const float* const* source, int numSourceChannels, int numSamples) noexcept
+float CircularBuffer::write (const float* const* source, int numSourceChannels, int numSamples) noexcept
 {
     const auto cap = capacity.load (std::memory_order_relaxed);
 
     if (numSamples < 1 || cap == 0)
-        return;
+        return -1.0f;
+
+    const auto written = totalWritten.load (std::memory_order_relaxed);
+    const auto end = written + (uint64_t) numSamples;
+
+    // Tickets first: a Reader counts itself in before it takes its ticket, so once its ticket is seen
+    // here, so is its count, and this block is guarded.
+    const auto tickets = ticketsIssued.load (std::memory_order_acquire);
+    const bool guarded = attachedReaders.load (std::memory_order_acquire) > 0;
+    auto readInProgress = false;
+
+    if (guarded)
+    {
+        // The limit goes out before the look for reads (both sequentially consistent): a read that the
+        // look misses began after it, so it sees the limit and keeps off the samples this block
+        // overwrites; a read the look finds gets atomic stores. No plain store meets a concurrent load.
+        writeLimit.store (end, std::memory_order_seq_cst);
+        readInProgress = activeReads.load (std::memory_order_seq_cst) != 0;
+    }
+    else
+    {
+        writeLimit.store (end, std::memory_order_relaxed);
+    }
 
     // Of a block longer than the ring only its newest cap samples would remain.
     const auto skipped = numSamples > cap ? numSamples - cap : 0;
@@ -60,39 +101,94 @@ void CircularBuffer::write (const float* const* source, int numSourceChannels, i
     const auto start =
         skipped == 0 ? writeIndex : (int) (((uint64_t) writeIndex + (uint64_t) skipped) % (uint64_t) cap);
 
-    if (source != nullptr && numSourceChannels > 0)
+    auto peak = -1.0f;
+
+    if (source != nullptr && numSourceChannels > 0 && ! channels.empty())
     {
         const auto firstRun = std::min (count, cap - start);
+        peak = 0.0f;
 
         for (size_t c = 0; c < channels.size(); ++c)
         {
-            const auto* in = source[std::min ((size_t) numSourceChannels - 1, c)] + skipped;
+            const auto* in = source[std::min ((size_t) numSourceChannels - 1, c)];
             auto* out = channels[c].get();
 
-            copyIn (out + start, in, firstRun);
+            if (skipped > 0)
+                peak = vx::detail::accumulatePeak<false> (peak, in, skipped, nullptr);
+
+            in += skipped;
+            peak = copyIn (out + start, in, firstRun, readInProgress, peak);
 
             if (count > firstRun)
-                copyIn (out, in + firstRun, count - firstRun);
+                peak = copyIn (out, in + firstRun, count - firstRun, readInProgress, peak);
         }
     }
 
     writeIndex = start + count >= cap ? start + count - cap : start + count;
+    totalWritten.store (end, std::memory_order_release);
 
-    // The only writer: a plain release store publishes the block without a locked read-modify-write.
-    totalWritten.store (totalWritten.load (std::memory_order_relaxed) + (uint64_t) numSamples,
-                        std::memory_order_release);
+    // The Readers whose tickets this block saw may read from now on: every later block is guarded for
+    // as long as they exist.
+    if (guarded && ticketsSeen.load (std::memory_order_relaxed) != tickets)
+        ticketsSeen.store (tickets, std::memory_order_release);
+
+    return peak;
+}
+
+const float* CircularBuffer::sampleAddress (int channel, uint64_t index, uint64_t cap) const noexcept
+{
+    if (channels.empty())
+        return nullptr;
+
+    const auto c = (size_t) std::clamp (channel, 0, (int) channels.size() - 1);
+    return channels[c].get() + index % cap;
 }
 
 float CircularBuffer::read (int channel, uint64_t index) const noexcept
 {
-    const auto cap = (uint64_t) capacity.load (std::memory_order_acquire);
-    const auto written = totalWritten.load (std::memory_order_acquire);
+    const auto cap = (uint64_t) capacity.load (std::memory_order_relaxed);
+    const auto written = totalWritten.load (std::memory_order_relaxed);
 
-    if (cap == 0 || channels.empty() || index >= written || written - index > cap)
+    if (cap == 0 || index >= written || written - index > cap)
         return 0.0f;
 
-    const auto c = (size_t) std::clamp (channel, 0, (int) channels.size() - 1);
-    return channels[c][index % cap].load (std::memory_order_relaxed);
+    const auto* sample = sampleAddress (channel, index, cap);
+    return sample != nullptr ? *sample : 0.0f;
+}
+
+CircularBuffer::Reader::Reader (const CircularBuffer& ringToRead) noexcept : ring (ringToRead)
+{
+    ring.attachedReaders.fetch_add (1);
+    ticket = ring.ticketsIssued.fetch_add (1) + 1;
+}
+
+CircularBuffer::Reader::~Reader() { ring.attachedReaders.fetch_sub (1, std::memory_order_release); }
+
+float CircularBuffer::Reader::read (int channel, uint64_t index) const noexcept
+{
+    // Until the writer has seen this Reader it may still copy blocks without looking for reads.
+    if (ring.ticketsSeen.load (std::memory_order_acquire) < ticket)
+        return 0.0f;
+
+    ring.activeReads.fetch_add (1);
+
+    auto value = 0.0f;
+    const auto cap = (uint64_t) ring.capacity.load();
+
+    // The oldest readable index is counted from the limit, not from the write count, so a block being
+    // copied in right now is never read from.
+    if (cap > 0)
+    {
+        const auto limit = ring.writeLimit.load();
+        const auto written = ring.totalWritten.load (std::memory_order_acquire);
+
+        if (index < written && limit - index <= cap)
+            if (const auto* sample = ring.sampleAddress (channel, index, cap))
+                value = loadRelaxed (*sample);
+    }
+
+    ring.activeReads.fetch_sub (1, std::memory_order_release);
+    return value;
 }
 
 void CircularBuffer::readSpan (int channel, uint64_t firstIndex, float* destination, int numSamples) const noexcept
@@ -100,8 +196,9 @@ void CircularBuffer::readSpan (int channel, uint64_t firstIndex, float* destinat
     if (destination == nullptr || numSamples < 1)
         return;
 
-    const auto cap = (uint64_t) capacity.load (std::memory_order_acquire);
-    const auto written = totalWritten.load (std::memory_order_acquire);
+    // The writer's own thread: nothing is written while this runs, so plain copies are safe.
+    const auto cap = (uint64_t) capacity.load (std::memory_order_relaxed);
+    const auto written = totalWritten.load (std::memory_order_relaxed);
     const auto count = (uint64_t) numSamples;
 
     if (cap == 0 || channels.empty())
@@ -128,7 +225,7 @@ void CircularBuffer::readSpan (int channel, uint64_t firstIndex, float* destinat
     {
         const auto pos = index % cap;
         const auto run = std::min (end - index, cap - pos);
-        copyOut (out, source + pos, (int) run);
+        std::memcpy (out, source + pos, sizeof (float) * (size_t) run);
         out += run;
         index += run;
     }

@@ -6,41 +6,78 @@
 #include <vector>
 
 /** The capture ring: the most recent input, addressed by an absolute sample count since the last
-    prepare. One writer (the audio thread); readers on the audio thread and on the message thread.
+    prepare. One writer (the audio thread), which also reads it; other threads read it through a Reader.
 
-    The samples, the write count and the capacity are atomics, accessed with relaxed loads and stores
-    (release and acquire for the write count): the capture view reads while the audio thread writes,
-    without a lock, without a data race and without either side waiting. A drawing may still mix
-    samples of two blocks, which only affects what is drawn. */
+    Samples are plain floats, so the writer's block is one bulk copy. A Reader on another thread (the
+    capture view) reads without a lock, without a data race and without the writer ever waiting: once
+    a Reader exists, each write publishes the end of the block it is about to copy in `writeLimit`
+    before it looks for a read in progress, and stores its samples atomically if it finds one. A read
+    never touches the samples the block in progress overwrites. While no Reader exists a write is a
+    plain copy and nothing more. A drawing may still mix samples of two blocks, which only affects
+    what is drawn. */
 class CircularBuffer
 {
 public:
-    /** Message thread. Sizes to numChannels x capacity zeros (negative values count as 0) and empties
-        the ring. Preparing again with the same sizes keeps the storage, so a reader never sees it freed. */
+    /** Sizes to numChannels x capacity zeros (negative values count as 0) and empties the ring. Never
+        runs while write() does; waits for a Reader's read in progress before it touches the storage.
+        Preparing again with the same sizes keeps the storage. */
     void prepare (int numChannels, int newCapacity);
 
-    /** Audio thread. Source channel min(numSourceChannels - 1, c) feeds ring channel c. */
-    void write (const float* const* source, int numSourceChannels, int numSamples) noexcept;
+    /** Audio thread. Source channel min(numSourceChannels - 1, c) feeds ring channel c. Answers the
+        largest magnitude among the source samples that fed the ring, measured in the same pass, so the
+        limiter need not read an untouched block again; -1 when nothing was taken in. */
+    float write (const float* const* source, int numSourceChannels, int numSamples) noexcept;
 
-    /** The sample at absolute index, or 0 when it is not written yet or already overwritten.
-        A channel outside the ring reads the nearest one. */
+    /** The writer's thread (or any thread while nothing writes). The sample at absolute index, or 0
+        when it is not written yet or already overwritten. A channel outside the ring reads the nearest. */
     float read (int channel, uint64_t index) const noexcept;
 
-    /** numSamples samples from absolute index firstIndex on, as read() gives them, copied in runs
-        rather than one lookup per sample (a trigger copies whole bars on the audio thread). */
+    /** The writer's thread. numSamples samples from absolute index firstIndex on, as read() gives them,
+        copied in runs rather than one lookup per sample (a trigger copies whole bars). */
     void readSpan (int channel, uint64_t firstIndex, float* destination, int numSamples) const noexcept;
 
+    /** The writer's thread, like the storage it counts. */
     int getNumChannels() const noexcept { return (int) channels.size(); }
+
+    /** Reads the ring from a thread other than the writer's, for as long as it lives. */
+    class Reader
+    {
+    public:
+        explicit Reader (const CircularBuffer& ringToRead) noexcept;
+        ~Reader();
+
+        /** As CircularBuffer::read(), except that it gives 0 until the writer has seen this Reader
+            (the next block written after it was made) and for the samples a block being written
+            right now overwrites. */
+        float read (int channel, uint64_t index) const noexcept;
+
+    private:
+        const CircularBuffer& ring;
+        uint64_t ticket;
+
+        Reader (const Reader&) = delete;
+        Reader& operator= (const Reader&) = delete;
+    };
 
     std::atomic<int> capacity { 0 };
     std::atomic<uint64_t> totalWritten { 0 };
 
 private:
-    // Atomic samples: the capture view reads them on the message thread while the audio thread
-    // writes. Relaxed loads and stores cost what plain ones do, without the data race.
-    using Channel = std::unique_ptr<std::atomic<float>[]>;
+    using Channel = std::unique_ptr<float[]>;
 
     std::vector<Channel> channels;
     int writeIndex = 0;
     int allocatedCapacity = 0;
+
+    // totalWritten plus the block being copied in; equal to totalWritten between writes.
+    std::atomic<uint64_t> writeLimit { 0 };
+
+    // Readers on other threads: how many exist, the tickets handed out to them, the newest ticket the
+    // writer has seen while guarding its writes, and how many reads are in progress right now.
+    mutable std::atomic<int> attachedReaders { 0 };
+    mutable std::atomic<uint64_t> ticketsIssued { 0 };
+    std::atomic<uint64_t> ticketsSeen { 0 };
+    mutable std::atomic<int> activeReads { 0 };
+
+    const float* sampleAddress (int channel, uint64_t index, uint64_t cap) const noexcept;
 };

@@ -471,6 +471,15 @@ void GestureEngine::publish() noexcept
     storeIfChanged (publishedPendingSlot, pendingSlot);
 }
 
+bool GestureEngine::hasWork (const juce::MidiBuffer& midi, const TempoClock& clock,
+                             const GlobalParams& params) const noexcept
+{
+    return voices[0].isActive() || voices[1].isActive() || activeSlot >= 0 || pendingSlot >= 0 || remainingSamples >= 0
+           || params.triggerEdge != 0 || ! midi.isEmpty() || (params.triggerMode == 1 && clock.playing)
+           || stopRequest.load (std::memory_order_relaxed) != kNoStop
+           || ringRead.load (std::memory_order_relaxed) != ringWrite.load (std::memory_order_acquire);
+}
+
 void GestureEngine::process (float* const* output, const float* const* dryInput, int numChannels, int numSamples,
                              const juce::MidiBuffer& midi, const TempoClock& clock, const GestureBank& bank,
                              const GlobalParams& params, int midiFirstSample, int midiEndSample) noexcept
@@ -479,15 +488,8 @@ void GestureEngine::process (float* const* output, const float* const* dryInput,
     numSamples = std::min (numSamples, maxBlock);
     dryFilled = deferredDryStore == nullptr;
 
-    // Most blocks on stage have nothing playing and nothing to start: no voice sounds, no Gesture is
-    // active or waiting for its grid line, and no pad, trigger, note or stop request arrived.
-    const bool nothingToDo = ! voices[0].isActive() && ! voices[1].isActive() && activeSlot < 0 && pendingSlot < 0
-                             && remainingSamples < 0 && params.triggerEdge == 0 && midi.isEmpty()
-                             && (params.triggerMode != 1 || ! clock.playing)
-                             && stopRequest.load (std::memory_order_relaxed) == kNoStop
-                             && ringRead.load (std::memory_order_relaxed) == ringWrite.load (std::memory_order_acquire);
-
-    if (nothingToDo)
+    // Most blocks on stage have nothing playing and nothing to start.
+    if (! hasWork (midi, clock, params))
     {
         deferredDryStore = nullptr;
         return;

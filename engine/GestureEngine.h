@@ -77,6 +77,10 @@ public:
                   const GlobalParams& params, int midiFirstSample = 0,
                   int midiEndSample = std::numeric_limits<int>::max()) noexcept;
 
+    /** Whether a process call with these arguments would do more than pass the block through: a voice
+        sounds, a Gesture plays or waits for its grid line, or a pad, trigger, note or stop arrived. */
+    bool hasWork (const juce::MidiBuffer& midi, const TempoClock& clock, const GlobalParams& params) const noexcept;
+
     /** For the next process call only: dryInput is not filled yet, and output still holds the block's
         input. The engine copies output into dryStore (the buffers dryInput points to) just before a voice
         first sounds in the block, so a block in which nothing sounds costs no copy. */

@@ -6,34 +6,32 @@
 
 namespace vx
 {
-/** The largest magnitude among numSamples samples of every given channel (0 for none). A NaN sample is
-    passed over, as a per-sample maximum that keeps its running value when a comparison fails would do.
-    Four lanes at a time where the processor has them: the limiter scans every block with it. */
-inline float peakMagnitude (const float* const* channels, int numChannels, int numSamples) noexcept
+namespace detail
 {
-    float peak = 0.0f;
-
-    const auto scalarPeak = [&peak] (const float* samples, int from, int to)
+    /** The larger of peak and the largest magnitude among numSamples samples; with copy, the samples also
+    go to destination in the same pass. A NaN sample is passed over, as a per-sample maximum that keeps
+    its running value when a comparison fails would do. */
+    template <bool copy>
+    inline float accumulatePeak (float peak, const float* samples, int numSamples, float* destination) noexcept
     {
-        for (int i = from; i < to; ++i)
-        {
-            const auto magnitude = samples[i] < 0.0f ? -samples[i] : samples[i];
-            peak = magnitude > peak ? magnitude : peak;
-        }
-    };
+        int i = 0;
 
 #if defined(__SSE2__) || defined(_M_X64)
-    const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
 
-    // Four independent running maxima, so the loop is not bound by the latency of one chain. maxps
-    // answers its second operand when either is NaN: the running maximum goes second.
-    __m128 m0 = _mm_setzero_ps(), m1 = _mm_setzero_ps(), m2 = _mm_setzero_ps(), m3 = _mm_setzero_ps();
+        const auto magnitudeAt = [&] (int at)
+        {
+            const auto values = _mm_loadu_ps (samples + at);
 
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const float* samples = channels[c];
-        const auto magnitudeAt = [&] (int at) { return _mm_and_ps (_mm_loadu_ps (samples + at), magnitudeMask); };
-        int i = 0;
+            if constexpr (copy)
+                _mm_storeu_ps (destination + at, values);
+
+            return _mm_and_ps (values, magnitudeMask);
+        };
+
+        // Four independent running maxima, so the loop is not bound by the latency of one chain. maxps
+        // answers its second operand when either is NaN: the running maximum goes second.
+        __m128 m0 = _mm_set1_ps (peak), m1 = m0, m2 = m0, m3 = m0;
 
         for (; i + 16 <= numSamples; i += 16)
         {
@@ -46,19 +44,42 @@ inline float peakMagnitude (const float* const* channels, int numChannels, int n
         for (; i + 4 <= numSamples; i += 4)
             m0 = _mm_max_ps (magnitudeAt (i), m0);
 
-        scalarPeak (samples, i, numSamples);
-    }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, _mm_max_ps (_mm_max_ps (m0, m1), _mm_max_ps (m2, m3)));
 
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, _mm_max_ps (_mm_max_ps (m0, m1), _mm_max_ps (m2, m3)));
-
-    for (const auto lane : lanes)
-        peak = lane > peak ? lane : peak;
-#else
-    for (int c = 0; c < numChannels; ++c)
-        scalarPeak (channels[c], 0, numSamples);
+        for (const auto lane : lanes)
+            peak = lane > peak ? lane : peak;
 #endif
 
+        for (; i < numSamples; ++i)
+        {
+            if constexpr (copy)
+                destination[i] = samples[i];
+
+            const auto magnitude = samples[i] < 0.0f ? -samples[i] : samples[i];
+            peak = magnitude > peak ? magnitude : peak;
+        }
+
+        return peak;
+    }
+} // namespace detail
+
+/** The largest magnitude among numSamples samples of every given channel (0 for none). A NaN sample is
+    passed over. Four lanes at a time where the processor has them: the limiter scans every block with it. */
+inline float peakMagnitude (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    float peak = 0.0f;
+
+    for (int c = 0; c < numChannels; ++c)
+        peak = detail::accumulatePeak<false> (peak, channels[c], numSamples, nullptr);
+
     return peak;
+}
+
+/** Copies numSamples samples and answers the larger of peak and their largest magnitude, reading each
+    sample once: the capture ring measures the block it takes in for the limiter. */
+inline float copyMeasuringPeak (float* destination, const float* source, int numSamples, float peak) noexcept
+{
+    return detail::accumulatePeak<true> (peak, source, numSamples, destination);
 }
 } // namespace vx

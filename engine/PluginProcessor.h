@@ -4,6 +4,7 @@
 #include "engine/GestureBank.h"
 #include "engine/GestureEngine.h"
 #include "engine/HostThreadState.h"
+#include "engine/LazyNoDenormals.h"
 #include "engine/LinkSync.h"
 #include "engine/MidiClockSync.h"
 #include "engine/PresetManager.h"
@@ -18,8 +19,9 @@
 #include <vector>
 
 /** The plug-in's audio processor and the owner of every piece of sound-making state. */
-class KelpwickProcessor : public juce::AudioProcessor,
-                          public juce::AsyncUpdater
+class KelpwickProcessor
+    : public juce::AudioProcessor
+    , public juce::AsyncUpdater
 {
 public:
     enum ClockSource : int
@@ -113,6 +115,7 @@ public:
     juce::AudioBuffer<float> dryBuffer;
     juce::LinearSmoothedValue<float> mixSmoother { 1.0f };
     juce::LinearSmoothedValue<float> gainSmoother { 1.0f };
+    float targetGainDb = 0.0f; // the output gain the smoother's target was last computed from
 
     std::atomic<double> displayBpm { 120.0 };
     std::atomic<int> clockSource { clockInternal };
@@ -235,10 +238,16 @@ private:
     ClockSource updateTempoClock (int numSamples) noexcept;
     GestureEngine::GlobalParams makeEngineParams (const int* padNoteTable) noexcept;
     void renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, const juce::MidiBuffer& midi,
-                      bool lastPiece, const GestureEngine::GlobalParams& engineParams) noexcept;
+                      bool lastPiece, const GestureEngine::GlobalParams& engineParams,
+                      vx::LazyNoDenormals& noDenormals) noexcept;
+    void updateMixAndGainTargets() noexcept;
     void mixDryAndWet (float* const* channels, const float* const* dry, int numChannels, int numSamples) noexcept;
-    void applyGainToInput (float* const* channels, int numChannels, int numSamples) noexcept;
-    void runLimiter (float* const* channels, int numChannels, int numSamples) noexcept;
+    /** Answers whether it changed any sample. */
+    bool applyGainToInput (float* const* channels, int numChannels, int numSamples,
+                           vx::LazyNoDenormals& noDenormals) noexcept;
+    /** knownPeak: the block's largest magnitude when already measured, else below 0. */
+    void runLimiter (float* const* channels, int numChannels, int numSamples, float knownPeak,
+                     vx::LazyNoDenormals& noDenormals) noexcept;
 
     int preparedBlockSize = 0;
 

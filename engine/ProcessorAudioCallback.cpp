@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 
+#include "engine/LazyNoDenormals.h"
 #include "engine/PeakLevel.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ float valueOf (const std::atomic<float>* value, float fallback) noexcept
 
 void KelpwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    vx::LazyNoDenormals noDenormals;
 
     // A buffer without channels carries nothing to capture, process or hand back.
     if (buffer.getNumChannels() < 1)
@@ -73,7 +74,7 @@ void KelpwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     for (int start = 0; start < numSamples; start += preparedBlockSize)
     {
         const auto pieceLength = std::min (preparedBlockSize, numSamples - start);
-        renderPiece (buffer, start, pieceLength, midi, start + pieceLength >= numSamples, engineParams);
+        renderPiece (buffer, start, pieceLength, midi, start + pieceLength >= numSamples, engineParams, noDenormals);
 
         // The trigger parameter's edge belongs to the block's first sample only.
         engineParams.triggerEdge = 0;
@@ -146,7 +147,8 @@ GestureEngine::GlobalParams KelpwickProcessor::makeEngineParams (const int* padN
 
 void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                      const juce::MidiBuffer& midi, bool lastPiece,
-                                     const GestureEngine::GlobalParams& engineParams) noexcept
+                                     const GestureEngine::GlobalParams& engineParams,
+                                     vx::LazyNoDenormals& noDenormals) noexcept
 {
     const auto channels = std::min ({ buffer.getNumChannels(), dryBuffer.getNumChannels(), kMaxChannels });
 
@@ -159,12 +161,7 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
         dryStore[c] = dryBuffer.getWritePointer (c);
     }
 
-    // The buffer still holds the input. Its dry copy waits until a voice sounds: while nothing plays
-    // the output stays the input, and a block costs no copy.
-    if (channels > 0)
-        captureBuffer.write (wet, channels, numSamples);
-
-    engine.deferDryCopy (dryStore);
+    const auto inputPeak = channels > 0 ? captureBuffer.write (wet, channels, numSamples) : -1.0f;
 
     // Later pieces of a long block see the clock where they start.
     auto pieceClock = tempoClock;
@@ -172,24 +169,51 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
     if (startSample > 0 && pieceClock.playing)
         pieceClock.ppqPosition += (double) startSample / pieceClock.samplesPerBeat();
 
-    engine.process (wet, dryStore, channels, numSamples, midi, pieceClock, bank, engineParams, startSample,
-                    lastPiece ? std::numeric_limits<int>::max() : startSample + numSamples);
+    // Most blocks on stage have nothing to play or start, and their output stays their input.
+    const bool engineWorks = engine.hasWork (midi, pieceClock, engineParams);
 
-    if (engine.dryInputFilled())
+    if (engineWorks)
+    {
+        noDenormals.engage();
+
+        // The buffer still holds the input. Its dry copy waits until a voice sounds, so a block in which
+        // nothing ends up sounding costs no copy.
+        engine.deferDryCopy (dryStore);
+        engine.process (wet, dryStore, channels, numSamples, midi, pieceClock, bank, engineParams, startSample,
+                        lastPiece ? std::numeric_limits<int>::max() : startSample + numSamples);
+    }
+
+    updateMixAndGainTargets();
+
+    // Whether the block still holds exactly what the capture ring measured on the way in.
+    auto untouched = false;
+
+    if (engineWorks && engine.dryInputFilled())
         mixDryAndWet (wet, dryStore, channels, numSamples);
     else
-        applyGainToInput (wet, channels, numSamples);
+        untouched = ! applyGainToInput (wet, channels, numSamples, noDenormals);
 
     if (valueOf (cached.limiter, 1.0f) > 0.5f)
-        runLimiter (wet, channels, numSamples);
+        runLimiter (wet, channels, numSamples, untouched ? inputPeak : -1.0f, noDenormals);
+}
+
+void KelpwickProcessor::updateMixAndGainTargets() noexcept
+{
+    mixSmoother.setTargetValue (0.01f * valueOf (cached.dryWet, 100.0f));
+
+    // The power function is the dearest step of an idle block; the gain changes only with its parameter.
+    const auto gainDb = valueOf (cached.outputGain, 0.0f);
+
+    if (gainDb != targetGainDb)
+    {
+        targetGainDb = gainDb;
+        gainSmoother.setTargetValue (juce::Decibels::decibelsToGain (gainDb, -100.0f));
+    }
 }
 
 void KelpwickProcessor::mixDryAndWet (float* const* channels, const float* const* dry, int numChannels,
                                       int numSamples) noexcept
 {
-    mixSmoother.setTargetValue (0.01f * valueOf (cached.dryWet, 100.0f));
-    gainSmoother.setTargetValue (juce::Decibels::decibelsToGain (valueOf (cached.outputGain, 0.0f), -100.0f));
-
     if (! mixSmoother.isSmoothing() && ! gainSmoother.isSmoothing())
     {
         const auto mix = mixSmoother.getCurrentValue();
@@ -218,23 +242,28 @@ void KelpwickProcessor::mixDryAndWet (float* const* channels, const float* const
     }
 }
 
-void KelpwickProcessor::applyGainToInput (float* const* channels, int numChannels, int numSamples) noexcept
+bool KelpwickProcessor::applyGainToInput (float* const* channels, int numChannels, int numSamples,
+                                          vx::LazyNoDenormals& noDenormals) noexcept
 {
     // Nothing sounded: wet and dry are both the input, so any mix of them is the input too.
-    mixSmoother.setTargetValue (0.01f * valueOf (cached.dryWet, 100.0f));
-    gainSmoother.setTargetValue (juce::Decibels::decibelsToGain (valueOf (cached.outputGain, 0.0f), -100.0f));
     mixSmoother.skip (numSamples);
 
     if (! gainSmoother.isSmoothing())
     {
         const auto gain = gainSmoother.getCurrentValue();
 
-        if (gain != 1.0f)
-            for (int c = 0; c < numChannels; ++c)
-                juce::FloatVectorOperations::multiply (channels[c], gain, numSamples);
+        if (gain == 1.0f)
+            return false;
 
-        return;
+        noDenormals.engage();
+
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::multiply (channels[c], gain, numSamples);
+
+        return true;
     }
+
+    noDenormals.engage();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -243,18 +272,25 @@ void KelpwickProcessor::applyGainToInput (float* const* channels, int numChannel
         for (int c = 0; c < numChannels; ++c)
             channels[c][i] *= gain;
     }
+
+    return true;
 }
 
-void KelpwickProcessor::runLimiter (float* const* channels, int numChannels, int numSamples) noexcept
+void KelpwickProcessor::runLimiter (float* const* channels, int numChannels, int numSamples, float knownPeak,
+                                    vx::LazyNoDenormals& noDenormals) noexcept
 {
     auto envelope = limiterEnvelope.gain;
 
     // At rest with nothing above the threshold the limiter changes no sample.
     if (envelope == 1.0f)
     {
-        if (vx::peakMagnitude (channels, numChannels, numSamples) <= kLimiterThreshold)
+        const auto peak = knownPeak >= 0.0f ? knownPeak : vx::peakMagnitude (channels, numChannels, numSamples);
+
+        if (peak <= kLimiterThreshold)
             return;
     }
+
+    noDenormals.engage();
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -10,7 +10,8 @@ void TempoClock::prepare (double newSampleRate) noexcept
 
 void TempoClock::setTempo (double newBpm) noexcept
 {
-    if (newBpm > 0.0)
+    // Stored only on a change: a store just before the block's step would hold up its read of the tempo.
+    if (newBpm > 0.0 && newBpm != bpm)
         bpm = newBpm;
 }
 
@@ -29,11 +30,13 @@ void TempoClock::update (double newBpm, double ppq, bool isPlaying, int newNumer
 
 void TempoClock::advanceInternal (int numSamples) noexcept
 {
-    const auto spb = samplesPerBeat();
+    if (numSamples != lastStep.samples || bpm != lastStep.bpm || sampleRate != lastStep.sampleRate)
+    {
+        const auto spb = samplesPerBeat();
+        lastStep = { bpm, sampleRate, numSamples > 0 && spb > 0.0 ? (double) numSamples / spb : 0.0, numSamples };
+    }
 
-    if (numSamples > 0 && spb > 0.0)
-        ppqPosition += (double) numSamples / spb;
-
+    ppqPosition += lastStep.beats;
     playing = true;
 }
 

@@ -33,4 +33,14 @@ struct TempoClock
 
     /** Samples to the first grid line at or after the position, 0 when not playing or gridBeats <= 0. */
     int samplesUntilNextBoundary (double gridBeats) const noexcept;
+
+private:
+    // The internal clock's step for one block, kept while tempo, rate and block length stay: its two
+    // divisions are the dearest part of an idle block.
+    struct Step
+    {
+        double bpm = 0.0, sampleRate = 0.0, beats = 0.0;
+        int samples = 0;
+    };
+    Step lastStep;
 };

@@ -275,6 +275,34 @@ TEST (AudioCallback, SwitchedOffPassesTheInputAndStopsEverything)
     EXPECT_EQ (rig.processor.captureBuffer.totalWritten.load(), written);
 }
 
+TEST (AudioCallback, LeavesTheHostsFloatingPointModeAsItFoundIt)
+{
+    // Denormals are flushed only while the callback computes, and the host's own mode comes back.
+    const auto hostFlushes = juce::FloatVectorOperations::areDenormalsDisabled();
+    const auto flushingAfter = [] { return juce::FloatVectorOperations::areDenormalsDisabled(); };
+
+    for (const auto flushing : { false, true })
+    {
+        juce::FloatVectorOperations::disableDenormalisedNumberSupport (flushing);
+
+        ProcessorRig rig;
+        rig.set ("global.quantize", 0.0f);
+        rig.run (4096, ramp); // idle
+        EXPECT_EQ (flushingAfter(), flushing);
+
+        rig.run (4096, ramp, { { 4096, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100) } });
+        ASSERT_TRUE (rig.processor.engine.anyVoiceActive.load());
+        EXPECT_EQ (flushingAfter(), flushing);
+
+        rig.set ("global.outputGain", -6.0f); // the idle input scaled
+        rig.processor.engine.reset();
+        rig.run (4096, ramp);
+        EXPECT_EQ (flushingAfter(), flushing);
+    }
+
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport (hostFlushes);
+}
+
 TEST (AudioCallback, LongBlockIsPlayedInPiecesOfThePreparedSize)
 {
     ProcessorRig rig (256);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -154,4 +155,81 @@ TEST_F (CircularBufferTest, PreparingAgainEmptiesTheRingAndRestartsTheCount)
     writeRamp (1);
     EXPECT_EQ (ring.read (0, 0), 6.0f);
     EXPECT_EQ (ring.read (0, 1), 0.0f);
+}
+
+TEST_F (CircularBufferTest, AReaderReadsWhatTheWriterSeesOnceTheWriterHasSeenIt)
+{
+    writeRamp (5);
+    CircularBuffer::Reader reader (ring);
+
+    // Until the next block the writer may still be copying without looking for reads.
+    EXPECT_EQ (reader.read (0, 4), 0.0f);
+
+    writeRamp (6); // 11 written, 3..10 kept
+    for (uint64_t index = 0; index < 13; ++index)
+        for (int channel : { -1, 0, 1, 5 })
+            EXPECT_EQ (reader.read (channel, index), ring.read (channel, index)) << channel << ", " << index;
+
+    EXPECT_EQ (reader.read (0, 3), 3.0f); // the oldest kept sample
+    EXPECT_EQ (reader.read (1, 10), -10.0f);
+
+    {
+        // A reader made later waits for a block of its own; the first one keeps reading meanwhile.
+        CircularBuffer::Reader later (ring);
+        EXPECT_EQ (later.read (0, 10), 0.0f);
+        EXPECT_EQ (reader.read (0, 10), 10.0f);
+        writeRamp (1);
+        EXPECT_EQ (later.read (0, 10), 10.0f);
+    }
+
+    // Preparing again empties what every reader sees.
+    ring.prepare (2, 8);
+    EXPECT_EQ (reader.read (0, 10), 0.0f);
+    EXPECT_EQ (reader.read (0, 0), 0.0f);
+}
+
+TEST (CircularBufferPeak, AWriteAnswersTheLargestMagnitudeItTookIn)
+{
+    struct Case
+    {
+        const char* what;
+        int ringCapacity;
+        std::vector<float> left, right;
+        int sourceChannels;
+        float expected;
+    };
+
+    // length samples of 0.1 with one louder sample at the given place.
+    const auto quietWith = [] (int length, int at, float loud)
+    {
+        std::vector<float> samples ((size_t) length, 0.1f);
+        samples[(size_t) at] = loud;
+        return samples;
+    };
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases {
+        { "two channels", 64, { 0.1f, -0.2f, 0.3f }, { 0.0f, -0.7f, 0.2f }, 2, 0.7f },
+        { "one source for both", 64, { 0.1f, -0.4f, 0.3f }, {}, 1, 0.4f },
+        { "a NaN passed over", 64, { 0.1f, nan, -0.25f }, { 0.0f, 0.0f, 0.0f }, 2, 0.25f },
+        { "silence", 64, std::vector<float> (37, 0.0f), std::vector<float> (37, 0.0f), 2, 0.0f },
+        // Past the four-lane steps, and in the part of a long block the ring has no room for.
+        { "loudest in the tail", 64, quietWith (21, 20, -0.75f), quietWith (21, 0, 0.5f), 2, 0.75f },
+        { "loudest where the ring has no room", 8, quietWith (30, 5, 0.2f), quietWith (30, 2, -0.9f), 2, 0.9f },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        CircularBuffer ring;
+        ring.prepare (2, testCase.ringCapacity);
+        const float* channels[] = { testCase.left.data(), testCase.right.data() };
+
+        EXPECT_EQ (ring.write (channels, testCase.sourceChannels, (int) testCase.left.size()), testCase.expected)
+            << testCase.what;
+    }
+
+    CircularBuffer unprepared;
+    const float sample = 1.0f;
+    const float* one[] = { &sample };
+    EXPECT_LT (unprepared.write (one, 1, 1), 0.0f) << "nothing taken in, nothing measured";
 }

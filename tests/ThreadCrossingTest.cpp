@@ -104,6 +104,9 @@ TEST (ThreadCrossing, CaptureRingReadByAViewWhileTheAudioThreadWrites)
 
     std::atomic<bool> writing { true };
     std::atomic<int> wrongReads { 0 };
+    std::atomic<int> samplesSeen { 0 };
+    std::atomic<int> readerRounds { 0 };
+    uint64_t blocksWritten = 0;
 
     // Sample j of the stream holds j + 1, so a reader can tell which lap a value came from.
     std::thread writer (
@@ -112,7 +115,8 @@ TEST (ThreadCrossing, CaptureRingReadByAViewWhileTheAudioThreadWrites)
             std::vector<float> left ((size_t) kBlockSize), right ((size_t) kBlockSize);
             uint64_t next = 0;
 
-            for (int block = 0; block < blocksToWrite; ++block)
+            // At least so many blocks, and on until readers have come and gone many times.
+            for (; blocksWritten < (uint64_t) blocksToWrite || readerRounds.load() < 200; ++blocksWritten)
             {
                 for (int i = 0; i < kBlockSize; ++i, ++next)
                     left[(size_t) i] = right[(size_t) i] = (float) (next % 16777216 + 1);
@@ -124,33 +128,84 @@ TEST (ThreadCrossing, CaptureRingReadByAViewWhileTheAudioThreadWrites)
             writing.store (false);
         });
 
-    std::vector<float> span (512);
+    // The view's reads: the newest samples, as it draws them, and the oldest ones, which the writer is
+    // about to overwrite. Readers come and go while the writer runs.
+    const auto check = [&] (float value, uint64_t index)
+    {
+        // Either not readable, or the sample of this index on this lap or a later one.
+        if (value != 0.0f && ((uint64_t) value - 1) % capacity != index % capacity)
+            wrongReads.fetch_add (1);
+
+        samplesSeen.fetch_add (value != 0.0f ? 1 : 0, std::memory_order_relaxed);
+    };
 
     while (writing.load())
     {
-        const auto written = ring.totalWritten.load();
-        const auto first = written > (uint64_t) span.size() ? written - span.size() : 0;
-        ring.readSpan (1, first, span.data(), (int) span.size());
+        CircularBuffer::Reader reader (ring);
 
-        for (size_t i = 0; i < span.size(); ++i)
+        for (int pass = 0; pass < 20 && writing.load(); ++pass)
         {
-            const auto value = span[i];
-            const auto index = first + i;
+            const auto written = ring.totalWritten.load();
+            const auto newest = written > 512 ? written - 512 : 0;
 
-            // Either not written yet, or the sample of this index on this lap or a later one.
-            if (value != 0.0f && ((uint64_t) value - 1) % capacity != index % capacity)
-                wrongReads.fetch_add (1);
+            for (uint64_t index = newest; index < newest + 512; ++index)
+                check (reader.read (1, index), index);
+
+            const auto oldest = written > (uint64_t) capacity ? written - capacity : 0;
+
+            for (uint64_t index = oldest; index < oldest + 2 * kBlockSize; ++index)
+                check (reader.read (0, index), index);
         }
 
-        const auto single = ring.read (0, first);
-
-        if (single != 0.0f && ((uint64_t) single - 1) % capacity != first % capacity)
-            wrongReads.fetch_add (1);
+        readerRounds.fetch_add (1);
     }
 
     writer.join();
     EXPECT_EQ (wrongReads.load(), 0);
-    EXPECT_EQ (ring.totalWritten.load(), (uint64_t) blocksToWrite * kBlockSize);
+    EXPECT_GT (samplesSeen.load(), 0) << "the readers never got to read";
+    EXPECT_EQ (ring.totalWritten.load(), blocksWritten * kBlockSize);
+}
+
+TEST (ThreadCrossing, CaptureRingPreparedAgainWhileAViewReads)
+{
+    // A host may prepare again, with a new rate and so a new ring size, while the window is open. No
+    // audio runs meanwhile, but the view keeps reading.
+    CircularBuffer ring;
+    ring.prepare (2, 1024);
+    CircularBuffer::Reader reader (ring);
+
+    std::vector<float> block (256, 0.5f);
+    const float* channels[] = { block.data(), block.data() };
+    ring.write (channels, 2, 256); // lets the reader in
+
+    std::atomic<bool> preparing { true };
+    std::atomic<int> wrongReads { 0 };
+    std::atomic<int> passes { 0 };
+
+    std::thread view (
+        [&]
+        {
+            while (preparing.load())
+            {
+                for (uint64_t index = 0; index < 300; ++index)
+                    if (const auto value = reader.read ((int) index % 2, index); value != 0.0f && value != 0.5f)
+                        wrongReads.fetch_add (1);
+
+                passes.fetch_add (1);
+            }
+        });
+
+    for (int round = 0; round < 300 || passes.load() < 300; ++round)
+    {
+        ring.prepare (round % 3 == 0 ? 1 : 2, 512 + 256 * (round % 5));
+        ring.write (channels, 2, 256);
+    }
+
+    preparing.store (false);
+    view.join();
+
+    EXPECT_EQ (wrongReads.load(), 0);
+    EXPECT_EQ (reader.read (0, 255), 0.5f);
 }
 
 TEST (ThreadCrossing, HostAutomationOfEveryParameterWhileBlocksRun)
@@ -315,6 +370,7 @@ TEST (ThreadCrossing, PadEventsStopRequestsAndPublishedStateWhileBlocksRun)
                 processor.bank.snapshots[(size_t) slot][(size_t) field].store (1.0f);
 
     AudioThread audio (processor);
+    const CircularBuffer::Reader captureView (processor.captureBuffer);
     juce::Random random (11);
     int sawPlaying = 0;
 
@@ -352,7 +408,7 @@ TEST (ThreadCrossing, PadEventsStopRequestsAndPublishedStateWhileBlocksRun)
         EXPECT_GE (playing, -1);
         sawPlaying += playing >= 0 ? 1 : 0;
         juce::ignoreUnused (processor.engine.anyVoiceActive.load(), processor.engine.publishedPendingSlot.load(),
-                            processor.captureBuffer.read (0, processor.captureBuffer.totalWritten.load() / 2));
+                            captureView.read (0, processor.captureBuffer.totalWritten.load() / 2));
 
         if (step % 20 == 0)
             runMessageLoopFor (1);
