@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <optional>
 #include <vector>
 
 //==============================================================================
@@ -114,6 +115,7 @@ struct Scenario
     bool plays;
     std::function<void (GestureBank::Snapshot&)> configure;
     bool switchedOn = true;
+    bool captureViewOpen = false; // a reader of the capture ring exists, so every write is guarded
 };
 
 void everyModuleOn (GestureBank::Snapshot& gesture)
@@ -176,6 +178,9 @@ struct Rig
         scenario.configure (processor.bank.snapshots[0]);
         set ("global.enabled", scenario.switchedOn ? 1.0f : 0.0f);
 
+        if (scenario.captureViewOpen)
+            captureView.emplace (processor.captureBuffer);
+
         // A full capture ring, so a trigger copies whole bars as it would on stage.
         juce::MidiBuffer none;
 
@@ -221,6 +226,7 @@ struct Rig
 
     const InputSignal& input;
     KelpwickProcessor processor;
+    std::optional<CircularBuffer::Reader> captureView;
     juce::AudioBuffer<float> buffer;
     long long now = 0;
 };
@@ -339,6 +345,7 @@ int main()
         { "stutter only", true, [] (GestureBank::Snapshot&) {} }, // the default Gesture
         { "every module, Motion, sends", true, everyModuleOn },
         { "switched off", false, [] (GestureBank::Snapshot&) {}, false },
+        { "idle, capture view open", false, [] (GestureBank::Snapshot&) {}, true, true },
     };
 
     std::printf ("processBlock at 48 kHz stereo: per figure the fastest of at least %d runs of %.0f s of audio, "
@@ -357,7 +364,7 @@ int main()
             const auto factor = realTimeFactor (blockSize, scenario, input);
             std::printf ("%6d  %-30s %14.1f\n", blockSize, scenario.name, factor);
 
-            if (! scenario.plays && scenario.switchedOn)
+            if (! scenario.plays && scenario.switchedOn && ! scenario.captureViewOpen)
                 idle = factor;
         }
 
