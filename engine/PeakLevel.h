@@ -8,9 +8,9 @@ namespace vx
 {
 namespace detail
 {
-    /** The larger of peak and the largest magnitude among numSamples samples; with copy, the samples also
-    go to destination in the same pass. A NaN sample is passed over, as a per-sample maximum that keeps
-    its running value when a comparison fails would do. */
+    /** The larger of peak and the largest magnitude among numSamples samples; with copy, the samples
+        also go to destination in the same pass. A NaN sample is passed over, as a per-sample maximum
+        that keeps its running value when a comparison fails would do. */
     template <bool copy>
     inline float accumulatePeak (float peak, const float* samples, int numSamples, float* destination) noexcept
     {

@@ -30,13 +30,11 @@ void TempoClock::update (double newBpm, double ppq, bool isPlaying, int newNumer
 
 void TempoClock::advanceInternal (int numSamples) noexcept
 {
-    if (numSamples != lastStep.samples || bpm != lastStep.bpm || sampleRate != lastStep.sampleRate)
-    {
-        const auto spb = samplesPerBeat();
-        lastStep = { bpm, sampleRate, numSamples > 0 && spb > 0.0 ? (double) numSamples / spb : 0.0, numSamples };
-    }
+    const auto spb = samplesPerBeat();
 
-    ppqPosition += lastStep.beats;
+    if (numSamples > 0 && spb > 0.0)
+        ppqPosition += (double) numSamples / spb;
+
     playing = true;
 }
 
