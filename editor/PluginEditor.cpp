@@ -53,20 +53,20 @@ int readWidth (const juce::ValueTree& state, const juce::Identifier& id, int fal
 
 juce::String noteName (int note) { return juce::MidiMessage::getMidiNoteName (note, true, true, 3); }
 
-bool isPopupClick (const juce::MouseEvent& e)
-{
-    return e.mods.isRightButtonDown() || e.mods.isCtrlDown();
-}
+bool isPopupClick (const juce::MouseEvent& e) { return e.mods.isRightButtonDown() || e.mods.isCtrlDown(); }
 
 juce::String tempoTooltip (int source)
 {
     switch (source)
     {
-        case KelpwickProcessor::clockHost: return "Tempo comes from the host";
-        case KelpwickProcessor::clockMidi: return "Tempo follows the incoming MIDI clock";
+        case KelpwickProcessor::clockHost:
+            return "Tempo comes from the host";
+        case KelpwickProcessor::clockMidi:
+            return "Tempo follows the incoming MIDI clock";
         case KelpwickProcessor::clockLink:
             return "Ableton Link: Enabled. Tempo and phase are shared with the session; tap or drag to propose a tempo";
-        default: return "Internal clock. Click to tap the tempo, drag to fine-tune (hold Shift for finer steps)";
+        default:
+            return "Internal clock. Click to tap the tempo, drag to fine-tune (hold Shift for finer steps)";
     }
 }
 
@@ -74,10 +74,14 @@ const char* tempoSuffix (int source)
 {
     switch (source)
     {
-        case KelpwickProcessor::clockHost: return " BPM";
-        case KelpwickProcessor::clockMidi: return " SYN";
-        case KelpwickProcessor::clockLink: return " LNK";
-        default: return " TAP";
+        case KelpwickProcessor::clockHost:
+            return " BPM";
+        case KelpwickProcessor::clockMidi:
+            return " SYN";
+        case KelpwickProcessor::clockLink:
+            return " LNK";
+        default:
+            return " TAP";
     }
 }
 
@@ -168,13 +172,13 @@ void KelpwickEditor::TempoLabel::mouseUp (const juce::MouseEvent& e)
 
 void KelpwickEditor::TempoLabel::paint (juce::Graphics& g)
 {
+    if (auto* flat = dynamic_cast<DrovakLookAndFeel*> (&getLookAndFeel()))
+        flat->drawScreenPanel (g, getLocalBounds().toFloat());
     juce::Label::paint (g);
 }
 
 //==============================================================================
-KelpwickEditor::KelpwickEditor (KelpwickProcessor& p)
-    : juce::AudioProcessorEditor (p)
-    , processorRef (p)
+KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEditor (p), processorRef (p)
 {
     auto& apvts = processorRef.apvts;
     const auto& state = apvts.state;
@@ -185,7 +189,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p)
                            : readWidth (state, kUiWidth, vx::layout::kDefaultWidth);
 
     setLookAndFeel (&lookAndFeel3d);
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel3d);
+    DrovakLookAndFeel::installAsDefault (&lookAndFeel3d);
 
     addAndMakeVisible (content);
     content.addAndMakeVisible (gridView);
@@ -281,7 +285,8 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p)
     darkToggle.setToggleState (readFlag (state, kUiDarkMode, false), juce::dontSendNotification);
     darkToggle.onClick = [this] { darkSwitchClicked(); };
     content.addAndMakeVisible (darkToggle);
-    // Dark mode goes to the looks and panels once they exist as real views.
+    lookAndFeel3d.setAccentVariant (false);
+    menuLookAndFeel.setAccentVariant (false);
 
     liteToggle.setTooltip ("Switches to the compact LITE view (pads, banks and engine knobs only) -- visual only, no "
                            "effect on the sound");
@@ -345,8 +350,11 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p)
     for (auto* b : { &randomButton, &randomAllButton, &clearButton, &clearAllButton })
         content.addAndMakeVisible (*b);
 
-    // The intensity row stands in as a plain component until the choice row exists.
-    intensityBank = std::make_unique<juce::Component>();
+    intensityBank = std::make_unique<ChoiceBank> (
+        [this] { return currentIntensity(); },
+        [this] (int index) { processorRef.apvts.state.setProperty (kGenerateIntensity, index, nullptr); },
+        juce::StringArray { "SUBTLE", "CREATIVE", "EXTREME" });
+    intensityBank->setTooltip ("Randomization intensity (Random)");
     content.addAndMakeVisible (*intensityBank);
 
     undoButton.setTooltip ("Undoes the last operation (Random, preset, A/B)");
@@ -391,11 +399,12 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p)
     };
     content.addAndMakeVisible (browseButton);
 
-    for (auto* b : { &randomButton, &randomAllButton, &clearButton, &clearAllButton, &skinButton, &saveButton,
-                     &favouriteButton, &browseButton, &undoButton, &redoButton, &prevPresetButton, &nextPresetButton,
-                     static_cast<juce::TextButton*> (&bankButtons[0]), static_cast<juce::TextButton*> (&bankButtons[1]),
-                     static_cast<juce::TextButton*> (&bankButtons[2]),
-                     static_cast<juce::TextButton*> (&bankButtons[3]) })
+    intensityBank->applyHeaderStyle();
+    for (auto* b :
+         { &randomButton, &randomAllButton, &clearButton, &clearAllButton, &skinButton, &saveButton, &favouriteButton,
+           &browseButton, &undoButton, &redoButton, &prevPresetButton, &nextPresetButton,
+           static_cast<juce::TextButton*> (&bankButtons[0]), static_cast<juce::TextButton*> (&bankButtons[1]),
+           static_cast<juce::TextButton*> (&bankButtons[2]), static_cast<juce::TextButton*> (&bankButtons[3]) })
     {
         b->getProperties().set ("drovakHeaderButton", true);
         b->setColour (juce::TextButton::textColourOffId, kHeaderTextOff);
@@ -413,8 +422,8 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p)
 
     auto buildMacroRow = [this, &apvts] (const std::array<MacroSpec, 4>& specs, std::array<MacroSlider, 4>& sliders,
                                          std::array<juce::Label, 4>& labels,
-                                         std::array<std::unique_ptr<SliderAttachment>, 4>& attachments,
-                                         int firstTarget, int textBoxWidth)
+                                         std::array<std::unique_ptr<SliderAttachment>, 4>& attachments, int firstTarget,
+                                         int textBoxWidth)
     {
         for (size_t k = 0; k < 4; ++k)
         {
@@ -464,7 +473,8 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p)
     setSizeRules (lite, spectrum);
     loadSkinFromState();
     sendLookAndFeelChange();
-    const auto size = lite ? vx::layout::clampedLiteEditorSize (width, spectrum) : vx::layout::clampedEditorSize (width);
+    const auto size =
+        lite ? vx::layout::clampedLiteEditorSize (width, spectrum) : vx::layout::clampedEditorSize (width);
     setSize (size.width, size.height);
     sizePersistenceEnabled = true;
     startTimerHz (20);
@@ -474,7 +484,7 @@ KelpwickEditor::~KelpwickEditor()
 {
     stopTimer();
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel3d)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        DrovakLookAndFeel::installAsDefault (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -490,7 +500,8 @@ void KelpwickEditor::setSizeRules (bool lite, bool spectrum)
     if (! lite)
         setResizeLimits (kFullMinWidth, kFullMinHeight, kFullMaxWidth, kFullMaxHeight);
     else
-        setResizeLimits (kLiteMinWidth, kLiteMinHeight, kLiteMaxWidth, spectrum ? kLiteSpectrumMaxHeight : kLiteMaxHeight);
+        setResizeLimits (kLiteMinWidth, kLiteMinHeight, kLiteMaxWidth,
+                         spectrum ? kLiteSpectrumMaxHeight : kLiteMaxHeight);
 }
 
 float KelpwickEditor::contentScale() const
@@ -613,12 +624,12 @@ void KelpwickEditor::layoutContentLite()
 void KelpwickEditor::applyLiteVisibility (bool lite)
 {
     for (auto* c : std::initializer_list<juce::Component*> {
-             &enabledToggle, &lengthLabel,  &lengthBox,        &quantLabel,       &quantBox,         &latchToggle,
-             &keysToggle,    &tempoLabel,   &prevPresetButton, &nextPresetButton, &presetBox,        &saveButton,
-             &favouriteButton, &browseButton, &undoButton,     &redoButton,       intensityBank.get(), &randomButton,
-             &randomAllButton, &clearButton, &clearAllButton,  &selectedLabel,    &keysHintLabel,    &divToggle,
-             &bigNameLabel,  &triggerButton, &modulePanel,     &motionPanel,      &motionToggle,     &outputLabel,
-             &outputSlider,  &limitToggle })
+             &enabledToggle,   &lengthLabel,   &lengthBox,        &quantLabel,       &quantBox,           &latchToggle,
+             &keysToggle,      &tempoLabel,    &prevPresetButton, &nextPresetButton, &presetBox,          &saveButton,
+             &favouriteButton, &browseButton,  &undoButton,       &redoButton,       intensityBank.get(), &randomButton,
+             &randomAllButton, &clearButton,   &clearAllButton,   &selectedLabel,    &keysHintLabel,      &divToggle,
+             &bigNameLabel,    &triggerButton, &modulePanel,      &motionPanel,      &motionToggle,       &outputLabel,
+             &outputSlider,    &limitToggle })
         if (c != nullptr)
             c->setVisible (! lite);
 
@@ -640,7 +651,7 @@ void KelpwickEditor::liteSwitchClicked()
 
     const bool spectrum = spectrumToggle.getToggleState();
     const auto target = lite ? vx::layout::clampedLiteEditorSize (
-                                   readWidth (state, kUiLiteWidth, vx::layout::kDefaultLiteWidth), spectrum)
+                            readWidth (state, kUiLiteWidth, vx::layout::kDefaultLiteWidth), spectrum)
                              : vx::layout::clampedEditorSize (readWidth (state, kUiWidth, vx::layout::kDefaultWidth));
 
     sizePersistenceEnabled = false;
@@ -730,7 +741,8 @@ void KelpwickEditor::paint (juce::Graphics& g)
     // The bays and texts use the content's own uniform scale, so they stay on the controls they frame
     // when a host ignores the aspect ratio; the uncovered strip shows plain chassis.
     const float s = contentScale();
-    auto scaled = [s] (float x, float y, float w, float h) { return juce::Rectangle<float> (x * s, y * s, w * s, h * s); };
+    auto scaled = [s] (float x, float y, float w, float h)
+    { return juce::Rectangle<float> (x * s, y * s, w * s, h * s); };
     auto drawBay = [&] (juce::Rectangle<float> area)
     {
         g.setColour (dark ? bayDark : bayLight);
@@ -935,9 +947,8 @@ void KelpwickEditor::timerCallback()
         lastClockSource = source;
     }
 
-    const auto tempoText = p.midiLearnTarget.load() >= 0
-                               ? juce::String ("MIDI LEARN")
-                               : juce::String (p.displayBpm.load(), 1) + tempoSuffix (source);
+    const auto tempoText = p.midiLearnTarget.load() >= 0 ? juce::String ("MIDI LEARN")
+                                                         : juce::String (p.displayBpm.load(), 1) + tempoSuffix (source);
     tempoLabel.setText (tempoText, juce::dontSendNotification);
 
     updateKeysHint();
@@ -987,7 +998,8 @@ void KelpwickEditor::updateGestureLabels()
                            juce::dontSendNotification);
 
     int step = 0;
-    if (auto* repeatDiv = p.apvts.getRawParameterValue ("macro.repeatDiv"); repeatDiv != nullptr && repeatDiv->load() > 0.5f)
+    if (auto* repeatDiv = p.apvts.getRawParameterValue ("macro.repeatDiv");
+        repeatDiv != nullptr && repeatDiv->load() > 0.5f)
     {
         const int index = juce::jlimit (0, 3, bank.activeBank.load()) * 16 + juce::jlimit (0, 15, slot);
         const float repeat = bank.snapshots[(size_t) index][56].load (std::memory_order_relaxed);
