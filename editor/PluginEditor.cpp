@@ -468,6 +468,10 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
     content.addAndMakeVisible (divToggle);
     repeatDivAttachment = std::make_unique<ButtonAttachment> (apvts, "macro.repeatDiv", divToggle);
 
+    // Controls added after the view switch was first applied came in visible; hide those the compact view
+    // does not show before anything is drawn or can take the focus.
+    applyLiteVisibility (lite);
+
     setWantsKeyboardFocus (true);
     setResizable (true, true);
     setSizeRules (lite, spectrum);
