@@ -285,8 +285,11 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
     darkToggle.setToggleState (readFlag (state, kUiDarkMode, false), juce::dontSendNotification);
     darkToggle.onClick = [this] { darkSwitchClicked(); };
     content.addAndMakeVisible (darkToggle);
+    lookAndFeel3d.setDarkMode (darkToggle.getToggleState());
+    visualizer.setDarkMode (darkToggle.getToggleState());
     lookAndFeel3d.setAccentVariant (false);
     menuLookAndFeel.setAccentVariant (false);
+    gridView.getMenuLookAndFeel().setAccentVariant (false);
 
     liteToggle.setTooltip ("Switches to the compact LITE view (pads, banks and engine knobs only) -- visual only, no "
                            "effect on the sound");
@@ -394,6 +397,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
     browseButton.setTooltip ("Preset browser: search, categories, favorites");
     browseButton.onClick = [this]
     {
+        presetBrowser.refresh();
         presetBrowser.setVisible (true);
         presetBrowser.toFront (false);
     };
@@ -410,6 +414,13 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
         b->setColour (juce::TextButton::textColourOffId, kHeaderTextOff);
     }
 
+    presetBrowser.onClose = [this] { presetBrowser.setVisible (false); };
+    presetBrowser.onPresetLoaded = [this] (const juce::String& name)
+    {
+        refreshPresetList (name);
+        modulePanel.repaint();
+        gridView.repaint();
+    };
     content.addChildComponent (presetBrowser);
 
     refreshPresetList (state.getProperty (kCurrentPresetName).toString());
@@ -911,7 +922,7 @@ void KelpwickEditor::timerCallback()
             linkToggle.setTooltip (text);
     }
 
-    // Pads follow through the grid once it exists.
+    gridView.refresh();
 
     const int playing = p.engine.publishedActiveSlot.load();
     if (playing >= 0 && playing != pendingSelection)
@@ -938,6 +949,7 @@ void KelpwickEditor::timerCallback()
     if (activeBank != lastShownBank)
     {
         lastShownBank = activeBank;
+        gridView.refresh();
         gridView.repaint();
         modulePanel.repaint();
     }
@@ -1129,7 +1141,10 @@ void KelpwickEditor::clearSelectedGesture()
 
 void KelpwickEditor::darkSwitchClicked()
 {
-    processorRef.apvts.state.setProperty (kUiDarkMode, darkToggle.getToggleState(), nullptr);
+    const bool dark = darkToggle.getToggleState();
+    processorRef.apvts.state.setProperty (kUiDarkMode, dark, nullptr);
+    lookAndFeel3d.setDarkMode (dark);
+    visualizer.setDarkMode (dark);
     lookAndFeelChanged();
     repaint();
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "editor/ActiveSliderDrags.h"
+#include "editor/BufferVisualizer.h"
 #include "editor/ChoiceBank.h"
+#include "editor/GestureGridView.h"
 #include "editor/KelpwickLayout.h"
+#include "editor/PresetBrowserView.h"
 #include "engine/PluginProcessor.h"
 #include "lookandfeel/ContextMenuLookAndFeel.h"
-#include "lookandfeel/DrovakLookAndFeel.h"
+#include "lookandfeel/Keld3dLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -149,15 +152,15 @@ public:
 
     //==============================================================================
     KelpwickProcessor& processorRef;
-    DrovakLookAndFeel lookAndFeel3d { vx::theme::kKelpwickTheme };
+    Keld3dLookAndFeel lookAndFeel3d { vx::theme::kKelpwickTheme };
     std::optional<juce::var> skinDocument;
     juce::Image skinImage;
     juce::TooltipWindow tooltipWindow { this, 600 };
     juce::Component content;
-    juce::Component gridView;
+    GestureGridView gridView { processorRef };
     juce::Component modulePanel;
     juce::Component motionPanel;
-    juce::Component visualizer;
+    BufferVisualizer visualizer { processorRef };
     std::array<MacroSlider, 4> macroSliders;
     std::array<juce::Label, 4> macroLabels;
     std::array<MacroSlider, 4> macroSliders2;
@@ -168,7 +171,7 @@ public:
     juce::TextButton randomButton { "RANDOM" }, randomAllButton { "ALL" }, clearButton { "CLEAR" },
         clearAllButton { "CLEAR ALL" }, saveButton { "SAVE" },
         favouriteButton { juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")) }, browseButton { "BROWSE" };
-    juce::Component presetBrowser;
+    PresetBrowserView presetBrowser { processorRef };
     juce::TextButton prevPresetButton { "<" }, nextPresetButton { ">" }, undoButton { "Undo" }, redoButton { "Redo" };
     juce::ComboBox presetBox;
     std::unique_ptr<ChoiceBank> intensityBank;
