@@ -1,4 +1,5 @@
 #include "editor/ChoiceBank.h"
+#include "editor/ParameterBinding.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +167,17 @@ TEST (ChoiceBank, UnknownParameterIdGivesDisabledButtonsThatWriteNothing)
     row.timerCallback();
     EXPECT_EQ (pressed (row), (std::vector<bool> { false, false, false }));
     EXPECT_EQ (processor.state.getParameter ("motion.direction")->getValue(), 0.0f);
+}
+
+TEST (ParameterBinding, AnUnknownIdDisablesTheControlInsteadOfHandingOutANullParameter)
+{
+    ChoiceProcessor processor;
+    juce::ComboBox known, unknown;
+
+    EXPECT_EQ (vx::ui::parameterForControl (processor.state, "motion.direction", known),
+               processor.state.getParameter ("motion.direction"));
+    EXPECT_TRUE (known.isEnabled());
+
+    EXPECT_EQ (vx::ui::parameterForControl (processor.state, "motion.direktion", unknown), nullptr);
+    EXPECT_FALSE (unknown.isEnabled());
 }
