@@ -139,7 +139,7 @@ TEST_F (ModulePanelTest, KnobValueLabelsShowOneDecimalWithoutUnitFromConstructio
     EXPECT_EQ (filterRows[1].value->getText(), "440.0");
 }
 
-TEST_F (ModulePanelTest, KnobDragRaisesTheSharedDragCountUntilItEnds)
+TEST_F (ModulePanelTest, KnobDragRaisesTheSharedDragCountUntilItEndsOrThePanelGoes)
 {
     panel.showPage (3);
     auto& knob = dynamic_cast<juce::Slider&> (*page (3).rows[1].control);
@@ -148,6 +148,17 @@ TEST_F (ModulePanelTest, KnobDragRaisesTheSharedDragCountUntilItEnds)
     knob.mouseDown (mouseEventAt (knob, { 10.0f, 10.0f }));
     EXPECT_EQ (vx::ui::activeSliderDrags, before + 1);
     knob.mouseUp (mouseEventAt (knob, { 10.0f, 10.0f }));
+    EXPECT_EQ (vx::ui::activeSliderDrags, before);
+
+    // A window closed in the middle of a drag: the slider ends its drag as it goes, or the editor would
+    // never follow the playing Gesture again.
+    {
+        ModulePanel closing (processor);
+        closing.setSize (422, 546);
+        auto& held = dynamic_cast<juce::Slider&> (*closing.getPage (0).rows[2].control);
+        held.mouseDown (mouseEventAt (held, { 10.0f, 10.0f }));
+        EXPECT_EQ (vx::ui::activeSliderDrags, before + 1);
+    }
     EXPECT_EQ (vx::ui::activeSliderDrags, before);
 }
 

@@ -225,21 +225,30 @@ TEST (MotionPanel, ControlsAreBoundToTheFourMotionFields)
     EXPECT_EQ (panel.getDirectionBank().getButton (2)->getButtonText(), "UP-DN");
 }
 
-TEST (MotionPanel, DraggingTheAmountRaisesTheSharedDragCountUntilTheDragEnds)
+TEST (MotionPanel, DraggingTheAmountRaisesTheSharedDragCountUntilTheDragEndsOrThePanelGoes)
 {
     KelpwickProcessor processor;
-    MotionPanel panel (processor);
-    panel.setSize (422, 206);
-    auto& slider = panel.getAmountSlider();
     const int before = vx::ui::activeSliderDrags;
-
     const auto now = juce::Time::getCurrentTime();
     const juce::Point<float> at (20.0f, 10.0f);
-    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), at,
-                                  juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f,
-                                  0.0f, &slider, &slider, now, at, now, 1, false);
-    slider.mouseDown (event);
-    EXPECT_EQ (vx::ui::activeSliderDrags, before + 1);
-    slider.mouseUp (event);
+
+    for (bool released : { true, false })
+    {
+        MotionPanel panel (processor);
+        panel.setSize (422, 206);
+        auto& slider = panel.getAmountSlider();
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                      juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                      0.0f, 0.0f, &slider, &slider, now, at, now, 1, false);
+        slider.mouseDown (event);
+        EXPECT_EQ (vx::ui::activeSliderDrags, before + 1);
+        if (released)
+        {
+            slider.mouseUp (event);
+            EXPECT_EQ (vx::ui::activeSliderDrags, before);
+        }
+    }
+
+    // The panel that went in the middle of its drag ended the drag as it went.
     EXPECT_EQ (vx::ui::activeSliderDrags, before);
 }
