@@ -136,6 +136,16 @@ TEST (ChoiceBank, FunctionRowPressesTheGettersChoiceAndCallsTheSetter)
     EXPECT_EQ (pressed (blind), (std::vector<bool> { false, false }));
 }
 
+TEST (ChoiceBank, TheRowsTooltipShowsOverEveryButton)
+{
+    // The tooltip window asks the component under the mouse, which is always one of the buttons.
+    ChoiceBank intensity ([] { return 1; }, [] (int) {}, { "SUBTLE", "CREATIVE", "EXTREME" });
+    intensity.setTooltip ("Randomization intensity (Random)");
+    EXPECT_EQ (intensity.getTooltip(), "Randomization intensity (Random)");
+    for (int i = 0; i < intensity.getNumButtons(); ++i)
+        EXPECT_EQ (intensity.getButton (i)->getTooltip(), "Randomization intensity (Random)");
+}
+
 TEST (ChoiceBank, ButtonsAreTheirTextWidePlusSixteenLeftToRightWithFourPixelGaps)
 {
     ChoiceBank row ([] { return 0; }, [] (int) {}, { "UP", "", "UP-DN" });
