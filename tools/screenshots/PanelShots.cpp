@@ -9,6 +9,8 @@
 #include "engine/PluginProcessor.h"
 #include "lookandfeel/Keld3dLookAndFeel.h"
 
+#include <BinaryData.h>
+
 namespace
 {
 constexpr int kMargin = 10;
@@ -16,15 +18,20 @@ constexpr int kMargin = 10;
 // The window installs its look as the process-wide default and sets the mode before any view paints.
 struct Look
 {
-    explicit Look (bool dark) : look (vx::theme::kKelpwickTheme)
+    explicit Look (bool dark, const vx::theme::SkinColours* skin = nullptr) : look (vx::theme::kKelpwickTheme)
     {
         look.becomeDefaultLook();
         look.setDarkMode (dark);
         look.setAccentVariant (false);
-        look.setSkinColours (nullptr);
+        look.setSkinColours (skin);
     }
 
-    ~Look() { look.stopBeingDefaultLook(); }
+    // The theme globals are process-wide: the next render finds them without a skin.
+    ~Look()
+    {
+        look.setSkinColours (nullptr);
+        look.stopBeingDefaultLook();
+    }
 
     Keld3dLookAndFeel look;
 };
@@ -43,6 +50,18 @@ struct Chassis : juce::Component
 
     bool dark;
 };
+
+// The colours of the built-in "light-mint" skin, read from its embedded file.
+vx::theme::SkinColours lightMintSkin()
+{
+    const auto json = juce::JSON::parse (
+        juce::String::fromUTF8 (BinaryData::lightmint_kelpwickskin, BinaryData::lightmint_kelpwickskinSize));
+    const auto read = [&] (const char* key) {
+        return juce::Colour (0xFF000000u
+                             | (juce::uint32) json["colours"][key].toString().substring (1).getHexValue32());
+    };
+    return { read ("accent"), read ("chassis"), read ("bay"), read ("pads"), read ("modules") };
+}
 
 void setPlain (KelpwickProcessor& processor, const char* id, float plain)
 {
@@ -78,9 +97,10 @@ juce::Image sheet (const std::vector<juce::Image>& images, int columns)
     return result;
 }
 
-juce::Image modulePage (bool dark, int page, int height, float scale = 1.0f)
+juce::Image modulePage (bool dark, int page, int height, float scale = 1.0f,
+                        const vx::theme::SkinColours* skin = nullptr)
 {
-    Look look (dark);
+    Look look (dark, skin);
     KelpwickProcessor processor;
     // A Gesture with a few modules switched on, a locked module and the gate pattern 85.
     for (auto* id : { "stutter.on", "gate.on", "filter.on", "delay.on", "drive.on" })
@@ -187,6 +207,11 @@ KELPWICK_SHOT (panels_module_gate_dark_2x) { return modulePage (true, ModulePane
 KELPWICK_SHOT (panels_module_stutter_short_light) { return modulePage (false, 0, 304, 2.0f); }
 KELPWICK_SHOT (panels_module_gate_short_dark) { return modulePage (true, ModulePanel::kGatePage, 304, 2.0f); }
 KELPWICK_SHOT (panels_module_flanger_dark_2x) { return modulePage (true, 9, 546, 2.0f); }
+KELPWICK_SHOT (panels_module_delay_dark_lightmint)
+{
+    const auto skin = lightMintSkin();
+    return modulePage (true, 6, 546, 1.0f, &skin);
+}
 
 KELPWICK_SHOT (panels_motion_playing_light_2x) { return motionPanel (false, { 1, 4, 0, 60.0f, true, 0.4f }, 2.0f); }
 KELPWICK_SHOT (panels_motion_playing_dark_2x) { return motionPanel (true, { 1, 4, 1, 60.0f, true, 0.4f }, 2.0f); }
