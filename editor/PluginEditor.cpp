@@ -286,6 +286,8 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
     darkToggle.onClick = [this] { darkSwitchClicked(); };
     content.addAndMakeVisible (darkToggle);
     lookAndFeel3d.setDarkMode (darkToggle.getToggleState());
+    modulePanel.setDarkMode (darkToggle.getToggleState());
+    motionPanel.setDarkMode (darkToggle.getToggleState());
     visualizer.setDarkMode (darkToggle.getToggleState());
     lookAndFeel3d.setAccentVariant (false);
     menuLookAndFeel.setAccentVariant (false);
@@ -1144,6 +1146,8 @@ void KelpwickEditor::darkSwitchClicked()
     const bool dark = darkToggle.getToggleState();
     processorRef.apvts.state.setProperty (kUiDarkMode, dark, nullptr);
     lookAndFeel3d.setDarkMode (dark);
+    modulePanel.setDarkMode (dark);
+    motionPanel.setDarkMode (dark);
     visualizer.setDarkMode (dark);
     lookAndFeelChanged();
     repaint();

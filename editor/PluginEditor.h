@@ -5,6 +5,8 @@
 #include "editor/ChoiceBank.h"
 #include "editor/GestureGridView.h"
 #include "editor/KelpwickLayout.h"
+#include "editor/ModulePanel.h"
+#include "editor/MotionPanel.h"
 #include "editor/PresetBrowserView.h"
 #include "engine/PluginProcessor.h"
 #include "lookandfeel/ContextMenuLookAndFeel.h"
@@ -158,8 +160,8 @@ public:
     juce::TooltipWindow tooltipWindow { this, 600 };
     juce::Component content;
     GestureGridView gridView { processorRef };
-    juce::Component modulePanel;
-    juce::Component motionPanel;
+    ModulePanel modulePanel { processorRef };
+    MotionPanel motionPanel { processorRef };
     BufferVisualizer visualizer { processorRef };
     std::array<MacroSlider, 4> macroSliders;
     std::array<juce::Label, 4> macroLabels;
