@@ -166,7 +166,7 @@ public:
     /** Any thread but the audio thread. The mapping file is rewritten on the message thread soon after. */
     void requestMappingsSave();
 
-    /** "midi-mappings.xml" in the preset folder. */
+    /** "midi-mappings.xml" in the user's data folder (vx::userfolders). */
     juce::File getMappingsFile() const;
 
     /** Audio thread, from processBlock: MIDI clock, Start, Continue, Stop and Song Position messages drive

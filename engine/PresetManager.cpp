@@ -3,6 +3,7 @@
 #include "engine/GestureTreeIds.h"
 #include "engine/SafeValues.h"
 #include "engine/UntrustedXml.h"
+#include "engine/UserFolders.h"
 #include "engine/VxParameters.h"
 
 #include <BinaryData.h>
@@ -95,8 +96,7 @@ const PresetManager::FactoryPreset* PresetManager::findFactoryPreset (const juce
 
 juce::File PresetManager::getPresetDirectory() const
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                            .getChildFile ("Library/Audio/Presets/Drovakplug/Kelpwick");
+    const auto folder = vx::userfolders::presetsFolder();
 
     if (! folder.isDirectory())
         folder.createDirectory();

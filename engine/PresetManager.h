@@ -52,7 +52,7 @@ public:
     static const std::vector<FactoryPreset>& factoryPresets();
     static const FactoryPreset* findFactoryPreset (const juce::String& name);
 
-    /** The user's preset folder, created when missing. */
+    /** The user's preset folder (vx::userfolders::presetsFolder), created when missing. */
     juce::File getPresetDirectory() const;
 
     /** The user file of that name when there is one, otherwise the factory preset of exactly
