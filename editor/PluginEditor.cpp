@@ -748,8 +748,8 @@ void KelpwickEditor::paint (juce::Graphics& g)
         g.reduceClipRegion (clip);
     }
 
-    const bool onChassis = skinDocument.has_value();
-    const bool onBays = skinDocument.has_value();
+    const bool onChassis = skinDocument.has_value() && skinDocument->imageOnChassis;
+    const bool onBays = skinDocument.has_value() && skinDocument->imageOnBays;
 
     g.fillAll (dark ? chassisDark : chassisLight);
     if (onChassis)

@@ -11,6 +11,7 @@
 #include "engine/PluginProcessor.h"
 #include "lookandfeel/ContextMenuLookAndFeel.h"
 #include "lookandfeel/Keld3dLookAndFeel.h"
+#include "lookandfeel/SkinFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,11 +21,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace vx::skin
-{
-struct SkinDocument;
-}
 
 /** Text colour of the hint under the pads that names the pad keys. */
 inline const juce::Colour kKeysHintColour { 0xFF3F6F68 };
@@ -155,7 +151,7 @@ public:
     //==============================================================================
     KelpwickProcessor& processorRef;
     Keld3dLookAndFeel lookAndFeel3d { vx::theme::kKelpwickTheme };
-    std::optional<juce::var> skinDocument;
+    std::optional<vx::skin::SkinDocument> skinDocument;
     juce::Image skinImage;
     juce::TooltipWindow tooltipWindow { this, 600 };
     juce::Component content;
