@@ -697,3 +697,43 @@ TEST_F (EditorTest, OpensAndClosesWhileAudioRunsAndAHostRestoresState)
     audio.join();
     processor.releaseResources();
 }
+
+//==============================================================================
+TEST (EditorStandalone, RestylesTheWrappersWindowOnceAndShowsTheLinkSwitch)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    KelpwickProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    juce::DocumentWindow window ("Kelpwick", juce::Colours::grey, juce::DocumentWindow::allButtons);
+    juce::TextButton options ("Options");
+    window.Component::addAndMakeVisible (options);
+
+    {
+        std::unique_ptr<KelpwickEditor> editor (dynamic_cast<KelpwickEditor*> (processor.createEditor()));
+        ASSERT_NE (editor, nullptr);
+        EXPECT_TRUE (editor->linkToggle.isVisible());
+        EXPECT_FALSE (editor->frameConfigured);
+
+        window.setContentNonOwned (editor.get(), true);
+        EXPECT_TRUE (editor->frameConfigured);
+        EXPECT_EQ (options.getButtonText(), "OPTIONS");
+        EXPECT_TRUE ((bool) options.getProperties()["drovakHeaderButton"]);
+        EXPECT_EQ (window.getTitleBarHeight(), 26);
+        EXPECT_FALSE (editor->isOpaque());
+        // The window turns see-through only where the desktop can show it so.
+        EXPECT_EQ (window.isOpaque(), ! juce::Desktop::canUseSemiTransparentWindows());
+
+        // Later hierarchy changes leave the window alone.
+        options.setButtonText ("Options");
+        window.clearContentComponent();
+        window.setContentNonOwned (editor.get(), true);
+        EXPECT_EQ (options.getButtonText(), "Options");
+
+        // The lite view hides the switch even here.
+        editor->liteToggle.setToggleState (true, juce::dontSendNotification);
+        editor->liteToggle.onClick();
+        EXPECT_FALSE (editor->linkToggle.isVisible());
+        window.clearContentComponent();
+    }
+}
