@@ -850,6 +850,11 @@ void KelpwickEditor::parentHierarchyChanged()
 void KelpwickEditor::configureStandaloneFrame (juce::DocumentWindow& window)
 {
     frameConfigured = true;
+
+    // Restyling can make the wrapper rebuild its native window, which passes through the smallest
+    // size: keep the window's size, and do not store the passing one as the user's choice.
+    const auto sizeBefore = getLocalBounds();
+    const juce::ScopedValueSetter<bool> keepStoredSize (sizePersistenceEnabled, false);
     window.setTitleBarHeight (26);
     window.setTitleBarTextCentred (true);
 
@@ -867,6 +872,8 @@ void KelpwickEditor::configureStandaloneFrame (juce::DocumentWindow& window)
     window.setBackgroundColour (juce::Colours::transparentBlack);
     window.setDropShadowEnabled (false);
     window.setDropShadowEnabled (true);
+    if (getLocalBounds() != sizeBefore)
+        setSize (sizeBefore.getWidth(), sizeBefore.getHeight());
     window.repaint();
 }
 

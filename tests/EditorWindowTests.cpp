@@ -705,9 +705,18 @@ TEST (EditorStandalone, RestylesTheWrappersWindowOnceAndShowsTheLinkSwitch)
     KelpwickProcessor processor;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
-    juce::DocumentWindow window ("Kelpwick", juce::Colours::grey, juce::DocumentWindow::allButtons);
+    const bool onScreen = std::getenv ("DISPLAY") != nullptr;
+    if (onScreen)
+        ignoreXErrors();
+    juce::DocumentWindow window ("Kelpwick", juce::Colours::grey, juce::DocumentWindow::allButtons, onScreen);
     juce::TextButton options ("Options");
     window.Component::addAndMakeVisible (options);
+    window.setResizable (true, false);
+    if (onScreen)
+    {
+        window.setBounds (50, 50, 800, 600);
+        window.setVisible (true);
+    }
 
     {
         std::unique_ptr<KelpwickEditor> editor (dynamic_cast<KelpwickEditor*> (processor.createEditor()));
@@ -717,6 +726,10 @@ TEST (EditorStandalone, RestylesTheWrappersWindowOnceAndShowsTheLinkSwitch)
 
         window.setContentNonOwned (editor.get(), true);
         EXPECT_TRUE (editor->frameConfigured);
+        // Restyling the window on screen neither shrinks the window nor stores a size.
+        EXPECT_EQ (editor->getWidth(), 1237);
+        EXPECT_EQ (editor->getHeight(), 670);
+        EXPECT_FALSE (processor.apvts.state.hasProperty ("uiWidth"));
         EXPECT_EQ (options.getButtonText(), "OPTIONS");
         EXPECT_TRUE ((bool) options.getProperties()["drovakHeaderButton"]);
         EXPECT_EQ (window.getTitleBarHeight(), 26);
@@ -736,4 +749,6 @@ TEST (EditorStandalone, RestylesTheWrappersWindowOnceAndShowsTheLinkSwitch)
         EXPECT_FALSE (editor->linkToggle.isVisible());
         window.clearContentComponent();
     }
+    if (onScreen)
+        window.removeFromDesktop();
 }
