@@ -620,6 +620,7 @@ TEST_F (EditorTest, TimerTakesTheFocusOnlyFromItsOwnWindow)
 
     const juce::Point<int> overEditor { 200, 200 }, overOther { 450, 350 }, outside { 1500, 900 };
     // A window that already holds the focus has nothing to take.
+    e.grabKeyboardFocus();
     EXPECT_FALSE (e.mayTakeKeyboardFocus (overEditor));
     e.giveAwayKeyboardFocus();
     EXPECT_TRUE (e.mayTakeKeyboardFocus (overEditor));
@@ -634,14 +635,17 @@ TEST_F (EditorTest, TimerTakesTheFocusOnlyFromItsOwnWindow)
     ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), &hostField);
     EXPECT_FALSE (e.mayTakeKeyboardFocus (overEditor));
 
-    // The tick itself takes it back once the mouse is over the window and no text field is focused.
-    hostField.giveAwayKeyboardFocus();
+    // The tick itself takes the focus once the mouse is over the window and no text field is focused.
+    // The other window goes first: while it is on screen the server may hand its field the focus back.
+    otherWindow.removeFromDesktop();
     juce::Desktop::setMousePosition (overEditor);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        focused->giveAwayKeyboardFocus();
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
     e.timerCallback();
     EXPECT_TRUE (e.hasKeyboardFocus (true));
 
-    otherWindow.removeFromDesktop();
     e.removeFromDesktop();
 }
 
