@@ -154,7 +154,7 @@ void Keld3dLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
     {
         const int labelLeft = juce::roundToInt (sx - x + 21.0f) + 6;
         g.setColour (button.findColour (juce::ToggleButton::textColourId));
-        g.setFont (juce::Font (11.0f));
+        g.setFont (withEmbeddedTypeface (juce::Font (11.0f)));
         g.drawText (text.toUpperCase(), bounds.withTrimmedLeft (juce::jmin (labelLeft, bounds.getWidth())),
                     juce::Justification::centredLeft, true);
     }
