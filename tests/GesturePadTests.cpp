@@ -427,6 +427,33 @@ TEST (PadMenu, RewritingCommandsTakeOneUndoSnapshotFirstAndTheOthersNone)
     }
 }
 
+TEST (PadMenu, CommandsActOnThePadsSlotInTheActiveBank)
+{
+    PadRig rig;
+    rig.processor.switchBank (2);
+    rig.runBlocks (1); // takes the bank switch's stop of everything
+    const auto values = [&rig] (int absoluteSlot)
+    {
+        std::vector<float> v;
+        for (const auto& field : rig.processor.bank.snapshots[(size_t) absoluteSlot])
+            v.push_back (field.load());
+        return v;
+    };
+    const auto bankOneSlot = values (3);
+    const auto before = values (35);
+
+    rig.grid->getPad (3).performAction (padRegenerate);
+    EXPECT_NE (values (35), before);
+    EXPECT_EQ (values (3), bankOneSlot);
+
+    rig.grid->getPad (3).performAction (padClear);
+    EXPECT_EQ (rig.processor.engine.stopRequest.load(), 3) << "the engine's slots are those of the active bank";
+
+    rig.processor.undoState();
+    rig.processor.undoState();
+    EXPECT_EQ (values (35), before);
+}
+
 TEST (PadMenu, PasteWithAnEmptyClipboardOnlySelectsThePad)
 {
     PadRig rig;
