@@ -62,6 +62,7 @@ PresetBrowserView::PresetBrowserView (KelpwickProcessor& processorToBrowse) : pr
     titleLabel.setColour (juce::Label::textColourId, vx::theme::accent);
     addAndMakeVisible (titleLabel);
 
+    searchBox.setJustification (juce::Justification::centredLeft);
     searchBox.onTextChange = [this] { refresh(); };
     addAndMakeVisible (searchBox);
 
@@ -99,6 +100,16 @@ void PresetBrowserView::lookAndFeelChanged()
 
     searchBox.setTextToShowWhenEmpty ("Search...", neutrals[kSecondaryText]);
     list.setColour (juce::ListBox::backgroundColourId, neutrals[kListBackground]);
+
+    // The looks leave the text box and the scroll bar in the framework's blue-grey; give them the
+    // panel's own colours so they sit with the rest.
+    searchBox.setColour (juce::TextEditor::backgroundColourId, vx::theme::kKelpwickTheme.screenBot);
+    searchBox.setColour (juce::TextEditor::textColourId, neutrals[kMainText]);
+    searchBox.setColour (juce::TextEditor::outlineColourId, juce::Colours::black);
+    searchBox.setColour (juce::TextEditor::focusedOutlineColourId, vx::theme::accent.withAlpha (0.7f));
+    searchBox.setColour (juce::TextEditor::highlightColourId, vx::theme::accent.withAlpha (0.35f));
+    searchBox.setColour (juce::CaretComponent::caretColourId, vx::theme::accent);
+    list.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, neutrals[kSecondaryText].withAlpha (0.45f));
     titleLabel.setColour (juce::Label::textColourId, vx::theme::accent);
     repaint();
 }
