@@ -113,12 +113,27 @@ void benchCaptureView()
     juce::Image image (juce::Image::ARGB, juce::roundToInt (360 * scale), juce::roundToInt (192 * scale), true,
                        juce::SoftwareImageType());
 
+    juce::Graphics g (image);
     const auto paint = [&]
     {
-        juce::Graphics g (image);
+        juce::Graphics::ScopedSaveState state (g);
         g.addTransform (juce::AffineTransform::scale (scale));
         view.paint (g);
     };
+
+    // What the display well alone costs in allocations, to tell the waveform's share.
+    KelpwickProcessor idle;
+    BufferVisualizer well (idle);
+    well.setSize (360, 192);
+    allocations.store (0);
+    counting.store (true);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        well.paint (g);
+    }
+    counting.store (false);
+    std::printf ("capture view paint with nothing captured: %ld allocations\n", allocations.load());
 
     for (const auto sounding : { false, true })
     {
