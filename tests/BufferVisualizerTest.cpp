@@ -301,10 +301,14 @@ TEST (ThreadCrossing, CaptureViewsPaintWhileBlocksRun)
         }
     }
 
+    // A full 2.4 s span in the ring (the audio thread may be slow under a sanitizer).
+    for (int wait = 0; wait < 1000 && processor.captureBuffer.totalWritten.load() < 120000; ++wait)
+        juce::Thread::sleep (10);
+
     running.store (false);
     audio.join();
 
-    // Full-scale noise reaches the top of every column.
+    // Full-scale noise: most columns, read at eight points each, reach high above the centre.
     KelpwickProcessor idle;
     BufferVisualizer well (idle), visualizer (processor);
     well.setSize (360, 192);
@@ -312,5 +316,10 @@ TEST (ThreadCrossing, CaptureViewsPaintWhileBlocksRun)
     paint (well);
     const auto background = image.createCopy();
     paint (visualizer);
-    EXPECT_NE (image.getPixelAt (180, 10), background.getPixelAt (180, 10));
+    auto tallColumns = 0;
+
+    for (int x = 0; x < 360; ++x)
+        tallColumns += image.getPixelAt (x, 30) != background.getPixelAt (x, 30) ? 1 : 0;
+
+    EXPECT_GT (tallColumns, 100);
 }
