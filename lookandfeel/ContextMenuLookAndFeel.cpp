@@ -35,13 +35,13 @@ void ContextMenuLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::R
                                          juce::jmax (area.getHeight(), 0));
 
     g.setColour (isActive ? neutrals[0] : neutrals[1].withAlpha (0.4f));
-    g.setFont (juce::Font (13.0f));
+    g.setFont (withEmbeddedTypeface (juce::Font (13.0f)));
     g.drawText (text, textArea, juce::Justification::centredLeft, true);
 
     if (shortcutKeyText.isNotEmpty())
     {
         g.setColour (neutrals[1].withAlpha (isActive ? 0.75f : 0.3f));
-        g.setFont (juce::Font (11.0f));
+        g.setFont (withEmbeddedTypeface (juce::Font (11.0f)));
         g.drawText (shortcutKeyText, textArea, juce::Justification::centredRight, true);
     }
 }

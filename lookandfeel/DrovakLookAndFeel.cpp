@@ -90,6 +90,20 @@ juce::Typeface::Ptr DrovakLookAndFeel::getTypefaceForFont (const juce::Font& fon
     return chosen;
 }
 
+juce::Font DrovakLookAndFeel::withEmbeddedTypeface (const juce::Font& font)
+{
+    const auto typeface = getTypefaceForFont (font);
+    if (typeface == nullptr)
+        return font;
+
+    juce::Font bound (typeface);
+    bound.setHeight (font.getHeight());
+    bound.setHorizontalScale (font.getHorizontalScale());
+    bound.setExtraKerningFactor (font.getExtraKerningFactor());
+    bound.setUnderline (font.isUnderlined());
+    return bound;
+}
+
 juce::Font DrovakLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
     return juce::Font (juce::jlimit (10.5f, 13.0f, 0.44f * static_cast<float> (buttonHeight)), juce::Font::bold);
@@ -237,7 +251,8 @@ void DrovakLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 void DrovakLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     const bool trigger = isTrigger (button);
-    const auto font = trigger ? juce::Font (16.0f, juce::Font::bold) : getTextButtonFont (button, button.getHeight());
+    const auto font = withEmbeddedTypeface (trigger ? juce::Font (16.0f, juce::Font::bold)
+                                                    : getTextButtonFont (button, button.getHeight()));
     g.setFont (font);
 
     const auto colourId =
@@ -350,7 +365,7 @@ void DrovakLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
 
     const int labelOffset = roundHalfToEven (sx + 21.0f - x) + 6;
     g.setColour (button.findColour (juce::ToggleButton::textColourId));
-    g.setFont (juce::Font (11.0f));
+    g.setFont (withEmbeddedTypeface (juce::Font (11.0f)));
     g.drawText (text.toUpperCase(), bounds.withTrimmedLeft (labelOffset), juce::Justification::centredLeft, true);
 }
 
@@ -481,7 +496,7 @@ void DrovakLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto text = insideComboBox ? label.getText() : label.getText().toUpperCase();
 
     const float alpha = label.isEnabled() ? 1.0f : 0.5f;
-    const auto font = getLabelFont (label);
+    const auto font = withEmbeddedTypeface (getLabelFont (label));
     const auto area = label.getLocalBounds();
     const int lines = juce::jmax (1, label.getHeight() / juce::jmax (1, static_cast<int> (font.getHeight())));
     const auto justification = label.getJustificationType();

@@ -70,6 +70,11 @@ public:
     static void installAsDefault (juce::LookAndFeel* look);
 
 protected:
+    // The font with this look's embedded typeface bound to it, for drawing. The framework keeps laid-out
+    // text in a cache keyed by font name, size and text, not by typeface: a text drawn once in a system
+    // font under another default look would otherwise be drawn from that cache again.
+    juce::Font withEmbeddedTypeface (const juce::Font& font);
+
     vx::theme::Theme theme;
     bool greenAccent = false;
 
