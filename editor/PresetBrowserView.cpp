@@ -1,8 +1,12 @@
 #include "editor/PresetBrowserView.h"
 
 #include "engine/PluginProcessor.h"
+#include "engine/UntrustedXml.h"
 #include "lookandfeel/DrovakLookAndFeel.h"
 #include "lookandfeel/Theme.h"
+
+#include <optional>
+#include <string_view>
 
 namespace
 {
@@ -26,6 +30,89 @@ constexpr int kMainText = 0;
 constexpr int kSecondaryText = 1;
 constexpr int kPanel = 6;
 constexpr int kListBackground = 13;
+
+/** The "presetCategory" attribute of a preset read from the root element's start tag alone, which a
+    save writes at the top of the file; nothing when that tag cannot be found near the top or does
+    not parse (the caller then parses the whole file). The rest of the file is not read. */
+std::optional<juce::String> categoryFromText (std::string_view text)
+{
+    // Past the declaration, comments and white space to the first start tag. The delimiters are
+    // ASCII, so the bytes can be searched without decoding them.
+    size_t start = 0;
+
+    for (;;)
+    {
+        start = text.find ('<', start);
+
+        if (start == std::string_view::npos)
+            return {};
+
+        if (text.compare (start, 4, "<!--") == 0)
+            start = text.find ("-->", start);
+        else if (text.compare (start, 2, "<?") == 0)
+            start = text.find ("?>", start);
+        else
+            break;
+
+        if (start == std::string_view::npos)
+            return {};
+    }
+
+    // Its end: the first '>' outside a quoted attribute value.
+    char quote = 0;
+    auto end = std::string_view::npos;
+
+    for (auto i = start + 1; i < text.size() && end == std::string_view::npos; ++i)
+    {
+        const auto c = text[i];
+
+        if (quote != 0)
+            quote = c == quote ? 0 : quote;
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '>')
+            end = i;
+    }
+
+    if (end == std::string_view::npos)
+        return {};
+
+    auto tag = juce::String::fromUTF8 (text.data() + start, (int) (end - start));
+
+    if (! tag.endsWithChar ('/'))
+        tag << "/";
+
+    if (const auto root = vx::xml::parseUntrusted (tag + ">"))
+        return root->getStringAttribute ("presetCategory");
+
+    return {};
+}
+
+std::optional<juce::String> categoryFromStartTag (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return {};
+
+    // The start tag of a saved preset fits in the first few kilobytes; a longer head is read only
+    // when it does not.
+    juce::MemoryBlock head;
+
+    for (const auto bytes : { 4096, 64 * 1024 })
+    {
+        if ((juce::int64) head.getSize() < juce::jmin ((juce::int64) bytes, in.getTotalLength()))
+            in.readIntoMemoryBlock (head, bytes - (juce::int64) head.getSize());
+
+        if (auto category = categoryFromText ({ static_cast<const char*> (head.getData()), head.getSize() }))
+            return category;
+
+        if (in.isExhausted())
+            break;
+    }
+
+    return {};
+}
 
 /** The favourite mark of a row. The embedded typefaces have no star glyph, so the star is drawn as a
     five-pointed outline the size a 15-point glyph would have, centred in the area. */
@@ -62,6 +149,7 @@ PresetBrowserView::PresetBrowserView (KelpwickProcessor& processorToBrowse) : pr
     titleLabel.setColour (juce::Label::textColourId, vx::theme::accent);
     addAndMakeVisible (titleLabel);
 
+    searchBox.setJustification (juce::Justification::centredLeft);
     searchBox.onTextChange = [this] { refresh(); };
     addAndMakeVisible (searchBox);
 
@@ -99,6 +187,16 @@ void PresetBrowserView::lookAndFeelChanged()
 
     searchBox.setTextToShowWhenEmpty ("Search...", neutrals[kSecondaryText]);
     list.setColour (juce::ListBox::backgroundColourId, neutrals[kListBackground]);
+
+    // The looks leave the text box and the scroll bar in the framework's blue-grey; give them the
+    // panel's own colours so they sit with the rest.
+    searchBox.setColour (juce::TextEditor::backgroundColourId, vx::theme::kKelpwickTheme.screenBot);
+    searchBox.setColour (juce::TextEditor::textColourId, neutrals[kMainText]);
+    searchBox.setColour (juce::TextEditor::outlineColourId, juce::Colours::black);
+    searchBox.setColour (juce::TextEditor::focusedOutlineColourId, vx::theme::accent.withAlpha (0.7f));
+    searchBox.setColour (juce::TextEditor::highlightColourId, vx::theme::accent.withAlpha (0.35f));
+    searchBox.setColour (juce::CaretComponent::caretColourId, vx::theme::accent);
+    list.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, neutrals[kSecondaryText].withAlpha (0.45f));
     titleLabel.setColour (juce::Label::textColourId, vx::theme::accent);
     repaint();
 }
@@ -119,13 +217,19 @@ void PresetBrowserView::refresh()
     // The selection stays on the same preset when the list changes under it.
     const auto selectedName = filtered[list.getSelectedRow()];
 
-    // One read of the favourites file for the whole list, and the category (a file to parse) asked
-    // last, only of names the cheaper tests kept.
+    // One read of the favourites file for the whole list, and the category asked last, only of
+    // names the cheaper tests kept.
     const auto favourites = favouritesOnly ? presets.loadFavorites() : juce::StringArray();
+    const auto names = presets.listPresets();
+    presetFolder = presets.getPresetDirectory();
+
+    // Categories of presets no longer listed are forgotten.
+    for (auto entry = categories.begin(); entry != categories.end();)
+        entry = names.contains (entry->first) ? std::next (entry) : categories.erase (entry);
 
     filtered.clearQuick();
 
-    for (const auto& name : presets.listPresets())
+    for (const auto& name : names)
     {
         if (query.isNotEmpty() && ! name.containsIgnoreCase (query))
             continue;
@@ -133,7 +237,7 @@ void PresetBrowserView::refresh()
         if (favouritesOnly && ! favourites.contains (name))
             continue;
 
-        if (category.isNotEmpty() && presets.getPresetCategory (name) != category)
+        if (category.isNotEmpty() && categoryOf (name) != category)
             continue;
 
         filtered.add (name);
@@ -211,7 +315,7 @@ void PresetBrowserView::paintListBoxItem (int row, juce::Graphics& g, int width,
 
     g.setColour (neutrals[kSecondaryText]);
     g.setFont (11.0f);
-    g.drawText (presets.getPresetCategory (name), juce::Rectangle<int> (width - 150, 0, 142, height),
+    g.drawText (categoryOf (name), juce::Rectangle<int> (width - 150, 0, 142, height),
                 juce::Justification::centredRight, true);
 }
 
@@ -248,4 +352,31 @@ void PresetBrowserView::loadPresetWithUndo (const juce::String& name)
 
     if (onPresetLoaded)
         onPresetLoaded (name);
+}
+
+juce::String PresetBrowserView::categoryOf (const juce::String& name)
+{
+    // A user file of the preset's legal name hides the factory preset of that name.
+    const auto file =
+        presetFolder.getChildFile (PresetManager::legalPresetName (name) + PresetManager::kPresetExtension);
+    const auto isUserFile = presetFolder != juce::File() && file.existsAsFile();
+    const auto modified = isUserFile ? file.getLastModificationTime().toMilliseconds() : 0;
+    const auto size = isUserFile ? file.getSize() : (juce::int64) -1;
+
+    if (const auto found = categories.find (name);
+        found != categories.end() && found->second.modified == modified && found->second.size == size)
+        return found->second.category;
+
+    // The category is read from the preset's start tag; the whole preset is parsed only when that
+    // fails.
+    std::optional<juce::String> fromStartTag;
+
+    if (isUserFile && size <= PresetManager::kMaxPresetFileBytes)
+        fromStartTag = categoryFromStartTag (file);
+    else if (const auto* factory = isUserFile ? nullptr : PresetManager::findFactoryPreset (name))
+        fromStartTag = categoryFromText ({ factory->data, (size_t) juce::jmin (factory->size, 64 * 1024) });
+
+    auto category = fromStartTag.has_value() ? *fromStartTag : processor.presetManager.getPresetCategory (name);
+    categories[name] = { modified, size, category };
+    return category;
 }

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 
 class KelpwickProcessor;
 
@@ -55,7 +56,21 @@ public:
 private:
     void loadPresetWithUndo (const juce::String& name);
 
+    /** The preset's category as PresetManager::getPresetCategory gives it, parsed again only when
+        the preset's file changed since it was last read. A category is a full parse of a preset of
+        up to a hundred kilobytes: read anew for every row painted and every preset filtered, a
+        thousand presets took seconds. */
+    juce::String categoryOf (const juce::String& name);
+
+    struct CategoryEntry
+    {
+        juce::int64 modified = 0, size = -1; // of the user file; size -1 for a factory preset
+        juce::String category;
+    };
+
     juce::StringArray filtered;
+    juce::File presetFolder;
+    std::map<juce::String, CategoryEntry> categories;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserView)
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -250,4 +252,74 @@ TEST (BufferVisualizerAfterTheHostStops, AViewOpenedLaterShowsWhatTheRingHolds)
         EXPECT_NE (image.getPixelAt (column, 3), background.getPixelAt (column, 3)) << column;
         EXPECT_NE (image.getPixelAt (column, 97), background.getPixelAt (column, 97)) << column;
     }
+}
+
+// Under the thread sanitizer (this suite's name is in its filter): views come and go and paint on
+// this thread while the audio thread writes the ring and plays Gestures.
+TEST (ThreadCrossing, CaptureViewsPaintWhileBlocksRun)
+{
+    KelpwickProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> running { true };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi, press;
+            press.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+            juce::Random random (3);
+            int block = 0;
+
+            while (running.load())
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+
+                processor.processBlock (buffer, ++block % 200 == 0 ? press : midi);
+            }
+        });
+
+    juce::Image image (juce::Image::ARGB, 360, 192, true);
+    const auto paint = [&image] (BufferVisualizer& view)
+    {
+        image.clear (image.getBounds());
+        juce::Graphics g (image);
+        view.paint (g);
+    };
+
+    for (int view = 0; view < 10; ++view)
+    {
+        BufferVisualizer visualizer (processor);
+        visualizer.setSize (360, 192);
+
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            paint (visualizer);
+            juce::Thread::sleep (2);
+        }
+    }
+
+    // A full 2.4 s span in the ring (the audio thread may be slow under a sanitizer).
+    for (int wait = 0; wait < 1000 && processor.captureBuffer.totalWritten.load() < 120000; ++wait)
+        juce::Thread::sleep (10);
+
+    running.store (false);
+    audio.join();
+
+    // Full-scale noise: most columns, read at eight points each, reach high above the centre.
+    KelpwickProcessor idle;
+    BufferVisualizer well (idle), visualizer (processor);
+    well.setSize (360, 192);
+    visualizer.setSize (360, 192);
+    paint (well);
+    const auto background = image.createCopy();
+    paint (visualizer);
+    auto tallColumns = 0;
+
+    for (int x = 0; x < 360; ++x)
+        tallColumns += image.getPixelAt (x, 30) != background.getPixelAt (x, 30) ? 1 : 0;
+
+    EXPECT_GT (tallColumns, 100);
 }

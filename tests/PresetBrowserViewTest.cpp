@@ -326,3 +326,40 @@ TEST_F (PresetBrowserViewTest, ControlsTakeTheirPlacesInsideTheBorder)
         EXPECT_EQ (browser.list.getBounds(), c.list) << what;
     }
 }
+
+TEST_F (PresetBrowserViewTest, CategoriesAreReadFromTheFileAsItIsNow)
+{
+    const auto folder = presets().getPresetDirectory();
+    const auto write = [&] (const char* name, const juce::String& text)
+    { ASSERT_TRUE (folder.getChildFile (juce::String (name) + ".vexline").replaceWithText (text)); };
+    const juce::String declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+    const auto body = [] (const juce::String& rootAttributes)
+    {
+        return "<VexlineState " + rootAttributes
+               + ">\r\n  <PARAM id=\"global.dryWet\" value=\"50.0\"/>\r\n</VexlineState>\r\n";
+    };
+
+    ASSERT_TRUE (presets().savePreset ("Saved", "Ambient"));
+    write ("Quoted", declaration + "<!-- a comment > with a bracket -->\r\n"
+                         + body ("currentPresetName=\"a > b\" presetCategory=\"Ambient\""));
+    write ("Long Head", declaration
+                            + body ("currentPresetName=\"" + juce::String::repeatedString ("x", 6000)
+                                    + "\" presetCategory=\"Ambient\""));
+    write ("Far Down", declaration + "<!--" + juce::String::repeatedString ("-", 70000) + "-->\r\n"
+                           + body ("presetCategory=\"Ambient\""));
+    write ("Garbage", "presetCategory=\"Ambient\" but no tags at all");
+    write ("Half Light", declaration + body ("presetCategory=\"Destruction\"")); // hides the factory one
+
+    setFilters ("", "Ambient", false);
+    EXPECT_EQ (shown(), juce::StringArray ({ "Far Down", "Long Head", "Quoted", "Saved", "Wide Flange" }));
+
+    // The same preset saved again under another category moves at the next refresh.
+    ASSERT_TRUE (presets().savePreset ("Saved", "Build Ups"));
+    folder.getChildFile ("Half Light.vexline").deleteFile();
+    browser.refresh();
+    EXPECT_EQ (shown(), juce::StringArray ({ "Far Down", "Half Light", "Long Head", "Quoted", "Wide Flange" }));
+
+    setFilters ("", "Build Ups", false);
+    EXPECT_TRUE (shown().contains ("Saved"));
+    EXPECT_FALSE (shown().contains ("Garbage"));
+}
