@@ -181,17 +181,30 @@ juce::Image parseDataUrlImage (const juce::var& value, juce::String* problem)
     return image;
 }
 
-bool jsonNestsDeeperThan (const juce::String& text, int maxDepth)
+juce::String jsonProblemBeforeParsing (const juce::String& text)
 {
     int depth = 0;
+    int integerDigits = 0;
+    bool inFractionOrExponent = false;
     auto p = text.getCharPointer();
 
     // The framework's parser takes strings in double or single quotes, and after a backslash the
     // next character whatever it is. Where this walk and the parser could disagree the parser
-    // fails before it gets deeper, so the count never comes out below the parser's.
+    // fails before it gets further, so the counts never come out below the parser's.
     while (! p.isEmpty())
     {
         const auto c = p.getAndAdvance();
+
+        if (juce::CharacterFunctions::isDigit (c))
+        {
+            if (! inFractionOrExponent && ++integerDigits > kMaxJsonIntegerDigits)
+                return "It holds a number too long to read.";
+
+            continue;
+        }
+
+        integerDigits = 0;
+        inFractionOrExponent = c == '.' || c == 'e' || c == 'E' || ((c == '+' || c == '-') && inFractionOrExponent);
 
         if (c == '"' || c == '\'')
         {
@@ -208,8 +221,8 @@ bool jsonNestsDeeperThan (const juce::String& text, int maxDepth)
         }
         else if (c == '[' || c == '{')
         {
-            if (++depth > maxDepth)
-                return true;
+            if (++depth > kMaxJsonNesting)
+                return "Its text nests deeper than " + juce::String (kMaxJsonNesting) + " levels.";
         }
         else if (c == ']' || c == '}')
         {
@@ -217,13 +230,13 @@ bool jsonNestsDeeperThan (const juce::String& text, int maxDepth)
         }
     }
 
-    return false;
+    return {};
 }
 
 SkinReadResult readSkinText (const juce::String& text)
 {
-    if (jsonNestsDeeperThan (text, kMaxJsonNesting))
-        return invalid ("Its text nests deeper than " + juce::String (kMaxJsonNesting) + " levels.");
+    if (const auto problem = jsonProblemBeforeParsing (text); problem.isNotEmpty())
+        return invalid (problem);
 
     const auto root = juce::JSON::parse (text);
 
