@@ -16,8 +16,9 @@ inline const Theme kKelpwickTheme { juce::Colour (0xFFFD3D01), juce::Colour (0xF
                                     juce::Colour (0xFF12151B), juce::Colour (0xFF3D3D3D), juce::Colour (0xFF12151B),
                                     juce::Colour (0xFFFD3D01) };
 
-inline const Theme kKelpwickThemeGreen { juce::Colour (0xFF3F6F68), juce::Colour (0xFF3F6F68), juce::Colour (0xFF3F6F68),
-                                         juce::Colour (0xFF12151B), juce::Colour (0xFF3D3D3D), juce::Colour (0xFF12151B),
+inline const Theme kKelpwickThemeGreen { juce::Colour (0xFF3F6F68), juce::Colour (0xFF3F6F68),
+                                         juce::Colour (0xFF3F6F68), juce::Colour (0xFF12151B),
+                                         juce::Colour (0xFF3D3D3D), juce::Colour (0xFF12151B),
                                          juce::Colour (0xFF3F6F68) };
 
 // The five colours of a skin, in the order of a skin file's "colours" object.
