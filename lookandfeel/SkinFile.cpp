@@ -33,7 +33,7 @@ namespace
     const juce::Identifier kPadsKey { "pads" };
     const juce::Identifier kModulesKey { "modules" };
 
-    SkinReadResult invalid (const juce::String& problem) { return { std::nullopt, problem, {} }; }
+    SkinReadResult invalid (const juce::String& problem) { return { std::nullopt, problem, {}, {} }; }
 
     // The framework counts arrays as objects too.
     bool isJsonObject (const juce::var& value) { return value.getDynamicObject() != nullptr; }
@@ -295,22 +295,41 @@ SkinReadResult readSkinText (const juce::String& text)
     return result;
 }
 
-SkinReadResult readSkinFile (const juce::File& file)
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::String& problem)
 {
     if (file == juce::File())
-        return invalid ("It does not exist.");
+    {
+        problem = "It does not exist.";
+        return std::nullopt;
+    }
 
+    const auto bytes = readBounded (file, maxBytes, problem);
+
+    if (! bytes)
+        return std::nullopt;
+
+    if ((juce::int64) bytes->size() > maxBytes)
+    {
+        problem = maxBytes == kMaxFileBytes ? juce::String ("It is larger than 12 MiB.")
+                                            : "It is larger than " + juce::String (maxBytes) + " bytes.";
+        return std::nullopt;
+    }
+
+    return juce::MemoryBlock (bytes->data(), bytes->size());
+}
+
+SkinReadResult readSkinFile (const juce::File& file)
+{
     juce::String problem;
-    const auto bytes = readBounded (file, kMaxFileBytes, problem);
+    auto bytes = readRegularFile (file, kMaxFileBytes, problem);
 
     if (! bytes)
         return invalid (problem);
 
-    if ((juce::int64) bytes->size() > kMaxFileBytes)
-        return invalid ("It is larger than 12 MiB.");
-
     // As the framework reads a file as text: UTF-8, or UTF-16 with a byte-order mark.
-    return readSkinText (juce::String::createStringFromData (bytes->data(), (int) bytes->size()));
+    auto result = readSkinText (juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize()));
+    result.fileBytes = std::move (*bytes);
+    return result;
 }
 
 std::optional<SkinDocument> parseSkinText (const juce::String& text) { return readSkinText (text).document; }

@@ -51,6 +51,9 @@ struct SkinReadResult
     juce::String problem;
     /** For a valid skin with an unusable picture: why the picture was left out. */
     juce::String pictureProblem;
+    /** The bytes that were read, when the reader read a file: a copy of the file writes these,
+        not whatever the path holds by then. */
+    juce::MemoryBlock fileBytes;
 };
 
 SkinReadResult readSkinText (const juce::String& text);
@@ -58,6 +61,11 @@ SkinReadResult readSkinText (const juce::String& text);
 /** Reads a regular file of at most kMaxFileBytes (never more than that and one byte, whatever
     size the file system reports), as the framework reads a file as text, and parses it. */
 SkinReadResult readSkinFile (const juce::File& file);
+
+/** The whole of a regular file of at most maxBytes; empty (with a sentence for the user in
+    problem) when it is missing, not a regular file (a FIFO or a device is never opened for a
+    blocking read), unreadable or larger. Never reads more than maxBytes + 1 bytes. */
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::String& problem);
 
 /** The document, or empty when the text is not a valid skin. */
 std::optional<SkinDocument> parseSkinText (const juce::String& text);
