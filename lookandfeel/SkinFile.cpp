@@ -61,7 +61,7 @@ namespace
         }
 
         juce::MemoryBlock block;
-        in.readIntoMemoryBlock (block, (ssize_t) limit + 1);
+        in.readIntoMemoryBlock (block, (juce::ssize_t) (limit + 1));
         bytes.assign (static_cast<const char*> (block.getData()),
                       static_cast<const char*> (block.getData()) + block.getSize());
 #else
