@@ -2,12 +2,16 @@
 #   -DKELPWICK_FUZZ=ON  libFuzzer targets of the readers and the MIDI input (tests/fuzz),
 #                       with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   -DKELPWICK_TSAN=ON  everything under ThreadSanitizer, for the tests that cross threads.
-# The default build has neither.
+# And with any compiler:
+#   -DKELPWICK_ASAN=ON  everything under AddressSanitizer, for the tests of object lifetimes
+#                       (windows and looks destroyed in any order).
+# The default build has none of them.
 option(KELPWICK_FUZZ "Build the libFuzzer targets with clang (AddressSanitizer)" OFF)
 option(KELPWICK_TSAN "Build with ThreadSanitizer (clang)" OFF)
+option(KELPWICK_ASAN "Build with AddressSanitizer" OFF)
 
-if(KELPWICK_FUZZ AND KELPWICK_TSAN)
-    message(FATAL_ERROR "KELPWICK_FUZZ and KELPWICK_TSAN need build folders of their own")
+if((KELPWICK_FUZZ AND KELPWICK_TSAN) OR (KELPWICK_ASAN AND (KELPWICK_FUZZ OR KELPWICK_TSAN)))
+    message(FATAL_ERROR "KELPWICK_FUZZ, KELPWICK_TSAN and KELPWICK_ASAN need build folders of their own")
 endif()
 
 if((KELPWICK_FUZZ OR KELPWICK_TSAN) AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -21,4 +25,7 @@ if(KELPWICK_FUZZ)
 elseif(KELPWICK_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)
     add_link_options(-fsanitize=thread)
+elseif(KELPWICK_ASAN)
+    add_compile_options(-fsanitize=address -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address)
 endif()

@@ -204,7 +204,9 @@ PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, c
     return { true, legalName };
 }
 
-bool PresetManager::loadPreset (const juce::String& name)
+bool PresetManager::loadPreset (const juce::String& name) { return loadPreset (name, {}); }
+
+bool PresetManager::loadPreset (const juce::String& name, const std::function<void()>& beforeReplacing)
 {
     const auto xml = parsePreset (name);
 
@@ -230,6 +232,9 @@ bool PresetManager::loadPreset (const juce::String& name)
     // next state restore as if the user had learned them.
     stripLegacyMappings (loaded);
     makeValuesSafe (loaded, apvts);
+
+    if (beforeReplacing)
+        beforeReplacing();
 
     apvts.replaceState (loaded);
 
