@@ -59,7 +59,13 @@ namespace
             || std::memcmp (bytes + 12, "IHDR", 4) != 0)
             return std::nullopt;
 
-        return make (PictureFormat::png, bigEndian32 (bytes + 16), bigEndian32 (bytes + 20));
+        // The format allows 2^31 - 1 at most; the decoder refuses more.
+        const auto width = bigEndian32 (bytes + 16), height = bigEndian32 (bytes + 20);
+
+        if (width > 0x7fffffffu || height > 0x7fffffffu)
+            return std::nullopt;
+
+        return make (PictureFormat::png, width, height);
     }
 
     /** Walks the markers up to the first start-of-frame. Anything the walk does not expect there (bytes

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 /** Reads the width and height that the header of a PNG, JPEG or GIF picture declares, without
@@ -22,7 +23,15 @@ struct DeclaredImageSize
     PictureFormat format;
     std::int64_t width = 0, height = 0;
 
-    std::int64_t pixels() const noexcept { return width * height; }
+    /** Width times height; the largest int64 when that does not fit in one. */
+    std::int64_t pixels() const noexcept
+    {
+        if (width <= 0 || height <= 0)
+            return 0;
+
+        return height > std::numeric_limits<std::int64_t>::max() / width ? std::numeric_limits<std::int64_t>::max()
+                                                                         : width * height;
+    }
 };
 
 /** The format and size the bytes declare, taken the way the framework's decoder of that format

@@ -1,5 +1,7 @@
 #include "lookandfeel/PictureDecoder.h"
 
+#include "lookandfeel/GifDecoder.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -152,12 +154,6 @@ namespace
 
         return imageFromRows (state.pixels.data(), state.width, state.height, 3);
     }
-
-    juce::Image decodeGif (const void* data, std::size_t size)
-    {
-        juce::MemoryInputStream in (data, size, false);
-        return juce::GIFImageFormat().decodeImage (in);
-    }
 } // namespace
 
 juce::Image decodePicture (const void* data, std::size_t size, const DeclaredImageSize& declared)
@@ -172,7 +168,7 @@ juce::Image decodePicture (const void* data, std::size_t size, const DeclaredIma
         case PictureFormat::jpeg:
             return decodeJpeg (data, size, declared);
         case PictureFormat::gif:
-            return decodeGif (data, size);
+            return decodeGif (data, size, declared.pixels());
     }
 
     return {};

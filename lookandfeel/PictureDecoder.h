@@ -7,8 +7,8 @@
 /** Decodes pictures that come from outside the program (skin files). The framework's PNG and JPEG
     loaders, built against the system's libpng and libjpeg, do not survive a damaged file (the PNG
     one jumps into a returned stack frame on any libpng error, the JPEG one lets libjpeg carry on
-    after a fatal error), so PNG and JPEG are decoded here with the libraries' own error handling.
-    GIF, which the framework decodes by itself, goes to its loader. */
+    after a fatal error), and its GIF loader reads outside its buffers. So PNG and JPEG are decoded
+    here with the libraries' own error handling, and GIF by a decoder of our own (GifDecoder.h). */
 namespace vx::images
 {
 /** The picture, or a null image when the bytes cannot be decoded as the format that `declared`

@@ -33,7 +33,7 @@ namespace
     const juce::Identifier kPadsKey { "pads" };
     const juce::Identifier kModulesKey { "modules" };
 
-    SkinReadResult invalid (const juce::String& problem) { return { std::nullopt, problem, {} }; }
+    SkinReadResult invalid (const juce::String& problem) { return { std::nullopt, problem, {}, {} }; }
 
     // The framework counts arrays as objects too.
     bool isJsonObject (const juce::var& value) { return value.getDynamicObject() != nullptr; }
@@ -61,7 +61,7 @@ namespace
         }
 
         juce::MemoryBlock block;
-        in.readIntoMemoryBlock (block, (ssize_t) limit + 1);
+        in.readIntoMemoryBlock (block, (juce::ssize_t) (limit + 1));
         bytes.assign (static_cast<const char*> (block.getData()),
                       static_cast<const char*> (block.getData()) + block.getSize());
 #else
@@ -181,17 +181,30 @@ juce::Image parseDataUrlImage (const juce::var& value, juce::String* problem)
     return image;
 }
 
-bool jsonNestsDeeperThan (const juce::String& text, int maxDepth)
+juce::String jsonProblemBeforeParsing (const juce::String& text)
 {
     int depth = 0;
+    int integerDigits = 0;
+    bool inFractionOrExponent = false;
     auto p = text.getCharPointer();
 
     // The framework's parser takes strings in double or single quotes, and after a backslash the
     // next character whatever it is. Where this walk and the parser could disagree the parser
-    // fails before it gets deeper, so the count never comes out below the parser's.
+    // fails before it gets further, so the counts never come out below the parser's.
     while (! p.isEmpty())
     {
         const auto c = p.getAndAdvance();
+
+        if (juce::CharacterFunctions::isDigit (c))
+        {
+            if (! inFractionOrExponent && ++integerDigits > kMaxJsonIntegerDigits)
+                return "It holds a number too long to read.";
+
+            continue;
+        }
+
+        integerDigits = 0;
+        inFractionOrExponent = c == '.' || c == 'e' || c == 'E' || ((c == '+' || c == '-') && inFractionOrExponent);
 
         if (c == '"' || c == '\'')
         {
@@ -208,8 +221,8 @@ bool jsonNestsDeeperThan (const juce::String& text, int maxDepth)
         }
         else if (c == '[' || c == '{')
         {
-            if (++depth > maxDepth)
-                return true;
+            if (++depth > kMaxJsonNesting)
+                return "Its text nests deeper than " + juce::String (kMaxJsonNesting) + " levels.";
         }
         else if (c == ']' || c == '}')
         {
@@ -217,13 +230,13 @@ bool jsonNestsDeeperThan (const juce::String& text, int maxDepth)
         }
     }
 
-    return false;
+    return {};
 }
 
 SkinReadResult readSkinText (const juce::String& text)
 {
-    if (jsonNestsDeeperThan (text, kMaxJsonNesting))
-        return invalid ("Its text nests deeper than " + juce::String (kMaxJsonNesting) + " levels.");
+    if (const auto problem = jsonProblemBeforeParsing (text); problem.isNotEmpty())
+        return invalid (problem);
 
     const auto root = juce::JSON::parse (text);
 
@@ -282,22 +295,41 @@ SkinReadResult readSkinText (const juce::String& text)
     return result;
 }
 
-SkinReadResult readSkinFile (const juce::File& file)
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::String& problem)
 {
     if (file == juce::File())
-        return invalid ("It does not exist.");
+    {
+        problem = "It does not exist.";
+        return std::nullopt;
+    }
 
+    const auto bytes = readBounded (file, maxBytes, problem);
+
+    if (! bytes)
+        return std::nullopt;
+
+    if ((juce::int64) bytes->size() > maxBytes)
+    {
+        problem = maxBytes == kMaxFileBytes ? juce::String ("It is larger than 12 MiB.")
+                                            : "It is larger than " + juce::String (maxBytes) + " bytes.";
+        return std::nullopt;
+    }
+
+    return juce::MemoryBlock (bytes->data(), bytes->size());
+}
+
+SkinReadResult readSkinFile (const juce::File& file)
+{
     juce::String problem;
-    const auto bytes = readBounded (file, kMaxFileBytes, problem);
+    auto bytes = readRegularFile (file, kMaxFileBytes, problem);
 
     if (! bytes)
         return invalid (problem);
 
-    if ((juce::int64) bytes->size() > kMaxFileBytes)
-        return invalid ("It is larger than 12 MiB.");
-
     // As the framework reads a file as text: UTF-8, or UTF-16 with a byte-order mark.
-    return readSkinText (juce::String::createStringFromData (bytes->data(), (int) bytes->size()));
+    auto result = readSkinText (juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize()));
+    result.fileBytes = std::move (*bytes);
+    return result;
 }
 
 std::optional<SkinDocument> parseSkinText (const juce::String& text) { return readSkinText (text).document; }

@@ -25,6 +25,8 @@ inline constexpr juce::int64 kMaxFileBytes = 12582912;
 inline constexpr int kMaxDataUrlCharacters = 8388608;
 /** The framework's JSON parser recurses once per level; a skin nests two levels. */
 inline constexpr int kMaxJsonNesting = 64;
+/** Longer integer parts overflow the framework's JSON number reader. */
+inline constexpr int kMaxJsonIntegerDigits = 18;
 /** Pictures whose header declares more pixels than this are not decoded (16 megapixels: a
     picture of 64 MB once decoded; the window never shows more than 1600 px of its width). */
 inline constexpr juce::int64 kMaxPicturePixels = 16000000;
@@ -49,6 +51,9 @@ struct SkinReadResult
     juce::String problem;
     /** For a valid skin with an unusable picture: why the picture was left out. */
     juce::String pictureProblem;
+    /** The bytes that were read, when the reader read a file: a copy of the file writes these,
+        not whatever the path holds by then. */
+    juce::MemoryBlock fileBytes;
 };
 
 SkinReadResult readSkinText (const juce::String& text);
@@ -56,6 +61,11 @@ SkinReadResult readSkinText (const juce::String& text);
 /** Reads a regular file of at most kMaxFileBytes (never more than that and one byte, whatever
     size the file system reports), as the framework reads a file as text, and parses it. */
 SkinReadResult readSkinFile (const juce::File& file);
+
+/** The whole of a regular file of at most maxBytes; empty (with a sentence for the user in
+    problem) when it is missing, not a regular file (a FIFO or a device is never opened for a
+    blocking read), unreadable or larger. Never reads more than maxBytes + 1 bytes. */
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::String& problem);
 
 /** The document, or empty when the text is not a valid skin. */
 std::optional<SkinDocument> parseSkinText (const juce::String& text);
@@ -75,9 +85,11 @@ std::optional<juce::Colour> parseHexColour (const juce::var& value);
     When problem is given it receives why the picture is null. */
 juce::Image parseDataUrlImage (const juce::var& value, juce::String* problem = nullptr);
 
-/** Whether JSON text nests arrays and objects deeper than maxDepth, counted the way the
-    framework's parser would meet them (brackets inside strings do not count). */
-bool jsonNestsDeeperThan (const juce::String& text, int maxDepth);
+/** Why JSON text must not reach the framework's parser, or empty: nesting deeper than
+    kMaxJsonNesting (the parser recurses once per level), or a number whose integer part has more
+    than kMaxJsonIntegerDigits digits (the parser gathers it in a 64-bit integer without checking
+    for overflow). Counted as the parser meets them: brackets and digits inside strings do not count. */
+juce::String jsonProblemBeforeParsing (const juce::String& text);
 
 /** The skins built into the program, in menu order. */
 struct BuiltinSkinData

@@ -209,7 +209,9 @@ TEST_F (LookLifetime, MenuLookDestroyedWhileItsMenuIsOpen)
     const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&window.content->button),
                         [&answered] (int) { answered = true; });
-    pumpMessages (80);
+    // A busy machine may take a while to map the menu's window.
+    for (int i = 0; i < 400 && juce::Desktop::getInstance().getNumComponents() <= windowsBefore; ++i)
+        pumpMessages (5);
     ASSERT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore) << "the menu did not open";
 
     menuLook.reset();

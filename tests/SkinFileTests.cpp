@@ -248,6 +248,13 @@ TEST (SkinDocument, DocumentRulesAndTheWarningsForWhatIsWrong)
           with ([] (SkinParts& p) { p.extra = "\"note\":\"" + juce::String::repeatedString ("[{", 200) + "\\\"]'\""; }),
           "" },
 
+        { "integer of 18 digits", with ([] (SkinParts& p) { p.version = "000000000000000001"; }), "" },
+        { "long fraction and digits in strings",
+          with ([] (SkinParts& p)
+                { p.extra = R"("a":0.55000000000000004440892098500626,"b":"12345678901234567890123")"; }),
+          "" },
+
+        { "integer of 19 digits", with ([] (SkinParts& p) { p.version = "0000000000000000001"; }), "number too long" },
         { "not JSON", "hello", "not a JSON object" },
         { "an array", "[" + skinText ({}) + "]", "not a JSON object" },
         { "empty", "", "not a JSON object" },
@@ -350,6 +357,32 @@ TEST (SkinPicture, PicturesAreDecodedAndUnusableOnesDroppedWithTheSkinStillValid
     const auto prefix = juce::String ("data:image/png;base64,");
     const auto longPrefix = juce::String ("data:image/png;;;base64,");
 
+    // A frame header claiming no colour components: a fatal error inside the JPEG library.
+    auto jpegWithoutComponents = jpeg;
+    {
+        auto* bytes = static_cast<juce::uint8*> (jpegWithoutComponents.getData());
+
+        for (size_t i = 0; i + 9 < jpegWithoutComponents.getSize(); ++i)
+            if (bytes[i] == 0xff && bytes[i + 1] == 0xc0)
+            {
+                bytes[i + 9] = 0;
+                break;
+            }
+    }
+
+    // Cut two bytes into the scan's data.
+    auto jpegCutShort = jpeg;
+    {
+        const auto* bytes = static_cast<const juce::uint8*> (jpeg.getData());
+
+        for (size_t i = 0; i + 3 < jpeg.getSize(); ++i)
+            if (bytes[i] == 0xff && bytes[i + 1] == 0xda)
+            {
+                jpegCutShort.setSize (i + 2 + (size_t) ((bytes[i + 2] << 8) | bytes[i + 3]) + 2);
+                break;
+            }
+    }
+
     struct Case
     {
         const char* label;
@@ -371,8 +404,11 @@ TEST (SkinPicture, PicturesAreDecodedAndUnusableOnesDroppedWithTheSkinStillValid
         { "damaged Base64", imageObject (prefix + "iVBOR*w0KGgo="), 0, "Base64" },
         { "not a picture", imageObject (prefix + juce::Base64::toBase64 ("just some text")), 0,
           "not a PNG, JPEG or GIF" },
-        { "cut short", imageObject (prefix + juce::Base64::toBase64 (png.getData(), png.getSize() / 2)), 0,
+        { "PNG cut short", imageObject (prefix + juce::Base64::toBase64 (png.getData(), png.getSize() / 2)), 0,
           "could not be decoded" },
+        { "JPEG without components", imageObject (dataUrl (jpegWithoutComponents)), 0, "could not be decoded" },
+        // The library pads a cut-short scan; the picture keeps its size.
+        { "JPEG cut short", imageObject (dataUrl (jpegCutShort)), 31, "" },
         // The longest data URL that is still decoded (a prefix of 24 characters and whole Base64
         // quads), and one character more.
         { "at the length limit", imageObject (longPrefix + juce::String::repeatedString ("A", 8388608 - 24)), 0,
@@ -571,4 +607,39 @@ TEST (SkinFileReading, SkinsFolderIsInTheDataFolderAndNotCreatedByAsking)
                            .getChildFile ("Drovak Audio/Kelpwick/Skins"));
     folder.deleteRecursively();
     EXPECT_FALSE (vx::skin::skinsDirectory().exists());
+}
+
+TEST (SkinPicture, GifPicturesDecodeToTheSamePixelsAsTheirPng)
+{
+    // The same eight-colour drawing as PNG, as GIF and as interlaced GIF (made with ImageMagick).
+    const auto corpus = juce::File (KELPWICK_TEST_DATA_DIR).getSiblingFile ("fuzz/corpus/fuzz_skin_text");
+    const auto load = [&corpus] (const char* name)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (corpus.getChildFile (name).loadFileAsData (bytes)) << name;
+        return readPicture (bytes).document->image;
+    };
+
+    const auto reference = load ("picture-shapes.png");
+    ASSERT_EQ (reference.getWidth(), 37);
+    ASSERT_EQ (reference.getHeight(), 23);
+
+    for (const auto* name : { "picture-shapes.gif", "picture-shapes-interlaced.gif" })
+    {
+        SCOPED_TRACE (name);
+        const auto gif = load (name);
+        ASSERT_EQ (gif.getBounds(), reference.getBounds());
+        int differing = 0;
+
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 37; ++x)
+                differing += gif.getPixelAt (x, y) != reference.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
+    }
+
+    // The transparent colour of a graphic control extension (the one pixel of this GIF uses it).
+    const auto transparent = readPicture (onePixelGif()).document->image;
+    ASSERT_EQ (transparent.getWidth(), 1);
+    EXPECT_EQ (transparent.getPixelAt (0, 0).getAlpha(), 0);
 }

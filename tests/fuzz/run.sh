@@ -12,7 +12,7 @@ build="$(cd "$1" && pwd)"
 seconds="$2"
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_state_information fuzz_preset_load fuzz_mapping_file fuzz_midi_stream)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_state_information fuzz_preset_load fuzz_mapping_file fuzz_midi_stream fuzz_skin_text)
 
 for target in "${targets[@]}"; do
     binary="$build/tests/fuzz/$target"
@@ -23,7 +23,11 @@ for target in "${targets[@]}"; do
 
     options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512
              -print_final_stats=1 -artifact_prefix="$findings/")
-    [ "$target" = fuzz_midi_stream ] || options+=(-dict="$here/dict/xml.dict")
+    case "$target" in
+        fuzz_midi_stream) ;;
+        fuzz_skin_text) options+=(-dict="$here/dict/skin.dict") ;;
+        *) options+=(-dict="$here/dict/xml.dict") ;;
+    esac
 
     echo "== $target: $seconds s"
     if ! "$binary" "${options[@]}" "$corpus" "$here/corpus/$target" > "$log" 2>&1; then
