@@ -86,6 +86,10 @@ int main (int argc, char* argv[])
 
         for (auto* description : found)
         {
+            // The LV2 format lists every plug-in on the LV2 path, not only the bundle asked for.
+            if (description->name != "Kelpwick")
+                continue;
+
             juce::String error;
             auto instance = formats.createPluginInstance (*description, 48000.0, 512, error);
 
