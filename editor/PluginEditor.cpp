@@ -760,8 +760,11 @@ void KelpwickEditor::paint (juce::Graphics& g)
     const float s = contentScale();
     auto scaled = [s] (float x, float y, float w, float h)
     { return juce::Rectangle<float> (x * s, y * s, w * s, h * s); };
+    // The capture view and the pads repaint many times a second; what lies outside their area is skipped.
     auto drawBay = [&] (juce::Rectangle<float> area)
     {
+        if (! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+            return;
         g.setColour (dark ? bayDark : bayLight);
         g.fillRoundedRectangle (area, 4.0f);
         if (onBays)
@@ -804,8 +807,10 @@ void KelpwickEditor::paint (juce::Graphics& g)
     {
         const int left = juce::roundToInt (x * s + 9.0f);
         const int right = juce::roundToInt ((x + w) * s);
-        g.drawText (text, left, juce::roundToInt (y * s), juce::jmax (0, right - left), juce::roundToInt (16.0f * s),
-                    juce::Justification::centredLeft, true);
+        const juce::Rectangle<int> area (left, juce::roundToInt (y * s), juce::jmax (0, right - left),
+                                         juce::roundToInt (16.0f * s));
+        if (g.clipRegionIntersects (area))
+            g.drawText (text, area, juce::Justification::centredLeft, true);
     };
     drawTitle ("GESTURES", 19, 114, 90);
     drawTitle ("ENGINE", 546, 114, 90);
@@ -814,10 +819,14 @@ void KelpwickEditor::paint (juce::Graphics& g)
         drawTitle ("MOTION", 937, 455, 100);
     drawTitle ("OUTPUT", 19, 699, 110);
 
-    g.setColour (titleColour.withAlpha (dark ? 0.6f : 0.75f));
-    g.setFont (juce::Font (11.0f));
-    g.drawText ("16 GESTURES  " + kMiddleDot + "  12 MODULES  " + kMiddleDot + "  MOTION PER GESTURE",
-                scaled (1000, 703, 364, 34).toNearestInt(), juce::Justification::centredRight, true);
+    const auto subtitleArea = scaled (1000, 703, 364, 34).toNearestInt();
+    if (g.clipRegionIntersects (subtitleArea))
+    {
+        g.setColour (titleColour.withAlpha (dark ? 0.6f : 0.75f));
+        g.setFont (juce::Font (11.0f));
+        g.drawText ("16 GESTURES  " + kMiddleDot + "  12 MODULES  " + kMiddleDot + "  MOTION PER GESTURE", subtitleArea,
+                    juce::Justification::centredRight, true);
+    }
 }
 
 void KelpwickEditor::lookAndFeelChanged()
