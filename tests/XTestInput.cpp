@@ -1,0 +1,115 @@
+#include "XTestInput.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+struct XTestInput::Connection
+{
+    Display* display = nullptr;
+};
+
+namespace
+{
+// Plain Xvfb has no window manager, so some of the framework's window properties name atoms that
+// do not exist; Xlib's default handler would end the test process over these harmless errors.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
+XTestInput::XTestInput() : connection (std::make_unique<Connection>())
+{
+    XSetErrorHandler (ignoreXError);
+
+    connection->display = XOpenDisplay (nullptr);
+    if (connection->display == nullptr)
+        return;
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (! XTestQueryExtension (connection->display, &eventBase, &errorBase, &major, &minor))
+    {
+        XCloseDisplay (connection->display);
+        connection->display = nullptr;
+    }
+}
+
+XTestInput::~XTestInput()
+{
+    if (connection->display != nullptr)
+        XCloseDisplay (connection->display);
+}
+
+bool XTestInput::isAvailable() const noexcept
+{
+    return connection->display != nullptr;
+}
+
+void XTestInput::moveTo (juce::Point<int> screenPosition)
+{
+    if (! isAvailable())
+        return;
+
+    XTestFakeMotionEvent (connection->display, -1, screenPosition.x, screenPosition.y, CurrentTime);
+    sync();
+}
+
+void XTestInput::pressButton (int button)
+{
+    if (! isAvailable())
+        return;
+
+    XTestFakeButtonEvent (connection->display, (unsigned int) button, True, CurrentTime);
+    sync();
+}
+
+void XTestInput::releaseButton (int button)
+{
+    if (! isAvailable())
+        return;
+
+    XTestFakeButtonEvent (connection->display, (unsigned int) button, False, CurrentTime);
+    sync();
+}
+
+void XTestInput::pressKey (unsigned long keySymbol)
+{
+    if (! isAvailable())
+        return;
+
+    XTestFakeKeyEvent (connection->display, XKeysymToKeycode (connection->display, keySymbol), True, CurrentTime);
+    sync();
+}
+
+void XTestInput::releaseKey (unsigned long keySymbol)
+{
+    if (! isAvailable())
+        return;
+
+    XTestFakeKeyEvent (connection->display, XKeysymToKeycode (connection->display, keySymbol), False, CurrentTime);
+    sync();
+}
+
+void XTestInput::focusWindowOf (juce::Component& component)
+{
+    if (! isAvailable())
+        return;
+
+    if (auto* peer = component.getPeer())
+    {
+        XSetInputFocus (connection->display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(),
+                        RevertToParent, CurrentTime);
+        sync();
+    }
+}
+
+void XTestInput::sync()
+{
+    if (isAvailable())
+        XSync (connection->display, False);
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
