@@ -135,6 +135,8 @@ public:
     // Computer keyboard.
     bool handleEditShortcut (const juce::KeyPress& key);
     void resyncBankKeyState();
+    /** Posts the release of every pad key remembered as held and forgets them. */
+    void releaseHeldPadKeys();
 
     // Skins.
     static const std::vector<BuiltinSkin>& builtinSkins();

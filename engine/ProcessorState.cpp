@@ -179,15 +179,36 @@ void KelpwickProcessor::importLegacyMappings (const juce::ValueTree& state)
 }
 
 //==============================================================================
-void KelpwickProcessor::captureUndoSnapshot()
+namespace
 {
-    bank.flushPendingEdit();
-    undoStack.push_back (apvts.copyState());
+void pushSnapshot (std::vector<juce::ValueTree>& undoStack, std::vector<juce::ValueTree>& redoStack,
+                   juce::ValueTree snapshot)
+{
+    undoStack.push_back (std::move (snapshot));
 
-    if (undoStack.size() > kMaxUndoSnapshots)
+    if (undoStack.size() > KelpwickProcessor::kMaxUndoSnapshots)
         undoStack.erase (undoStack.begin());
 
     redoStack.clear();
+}
+} // namespace
+
+void KelpwickProcessor::captureUndoSnapshot()
+{
+    bank.flushPendingEdit();
+    pushSnapshot (undoStack, redoStack, apvts.copyState());
+}
+
+bool KelpwickProcessor::loadPresetWithUndo (const juce::String& name)
+{
+    bank.flushPendingEdit();
+    auto before = apvts.copyState();
+
+    if (! presetManager.loadPreset (name))
+        return false;
+
+    pushSnapshot (undoStack, redoStack, std::move (before));
+    return true;
 }
 
 bool KelpwickProcessor::undoState()
@@ -198,9 +219,11 @@ bool KelpwickProcessor::undoState()
     bank.flushPendingEdit();
     redoStack.push_back (apvts.copyState());
 
-    const auto previous = undoStack.back();
+    auto previous = undoStack.back().createCopy();
     undoStack.pop_back();
-    bank.replaceState (previous.createCopy());
+    // The history is of the sound; the window's own settings stay as they are now.
+    PresetManager::keepInstallationProperties (apvts.state, previous);
+    bank.replaceState (previous);
     bank.reattach();
     return true;
 }
@@ -213,9 +236,10 @@ bool KelpwickProcessor::redoState()
     bank.flushPendingEdit();
     undoStack.push_back (apvts.copyState());
 
-    const auto next = redoStack.back();
+    auto next = redoStack.back().createCopy();
     redoStack.pop_back();
-    bank.replaceState (next.createCopy());
+    PresetManager::keepInstallationProperties (apvts.state, next);
+    bank.replaceState (next);
     bank.reattach();
     return true;
 }

@@ -10,17 +10,19 @@ struct XTestInput::Connection
 
 namespace
 {
-// Plain Xvfb has no window manager, so some of the framework's window properties name atoms that
-// do not exist; Xlib's default handler would end the test process over these harmless errors.
 int ignoreXError (Display*, XErrorEvent*)
 {
     return 0;
 }
 } // namespace
 
-XTestInput::XTestInput() : connection (std::make_unique<Connection>())
+void installQuietXErrorHandler()
 {
     XSetErrorHandler (ignoreXError);
+}
+
+XTestInput::XTestInput() : connection (std::make_unique<Connection>())
+{
 
     connection->display = XOpenDisplay (nullptr);
     if (connection->display == nullptr)

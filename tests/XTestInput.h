@@ -35,5 +35,10 @@ private:
     std::unique_ptr<Connection> connection;
 };
 
+/** The framework installs its own X error handler only inside a JUCE application; a test runner
+    has none, and plain Xvfb (no window manager) answers some of the framework's window properties
+    with harmless errors that Xlib's default handler would end the process over. */
+void installQuietXErrorHandler();
+
 /** Runs the message loop for a while, so that input that reached the window is handled. */
 void pumpMessages (int milliseconds);
