@@ -1,0 +1,33 @@
+#pragma once
+
+#include "editor/GesturePad.h"
+#include "lookandfeel/ContextMenuLookAndFeel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class KelpwickProcessor;
+
+/** The pad grid: sixteen pads in four rows of four, pad 0 bottom-left and pad 15 top-right, one per
+    slot of the active bank. It has no timer: its owner calls refresh to show which slot plays, which
+    is selected and which waits for the quantize grid. */
+class GestureGridView : public juce::Component
+{
+public:
+    explicit GestureGridView (KelpwickProcessor& processor);
+    ~GestureGridView() override;
+
+    void resized() override;
+
+    /** Copies the engine's playing and waiting slots and the bank's selected slot into the pads;
+        only pads whose flags change repaint. */
+    void refresh();
+
+    GesturePad& getPad (int index) { return *pads.getUnchecked (index); }
+
+private:
+    KelpwickProcessor& processor;
+    ContextMenuLookAndFeel menuLookAndFeel;
+    juce::OwnedArray<GesturePad> pads;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GestureGridView)
+};
