@@ -1,5 +1,5 @@
 // Playing and managing Gestures from the computer keyboard while the window has the focus.
-// #include "editor/GesturePad.h"
+#include "editor/GesturePad.h"
 #include "editor/PluginEditor.h"
 
 namespace
@@ -65,9 +65,9 @@ bool KelpwickEditor::handleEditShortcut (const juce::KeyPress& key)
 
     auto* underMouse = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
 
-    if (auto* pad = (juce::Component*) nullptr; pad && underMouse)
+    if (auto* pad = dynamic_cast<GesturePad*> (underMouse))
     {
-        (void) action;
+        pad->performAction (action);
         return true;
     }
 
@@ -80,6 +80,8 @@ bool KelpwickEditor::handleEditShortcut (const juce::KeyPress& key)
 
 bool KelpwickEditor::keyStateChanged (bool)
 {
+
+
     if (anyModifierHeld() || ! keysToggle.getToggleState())
     {
         // A held pad key that can no longer be seen going up is let go now: a Hold Gesture would
@@ -140,6 +142,22 @@ bool KelpwickEditor::keyStateChanged (bool)
     }
 
     return handled;
+}
+
+void KelpwickEditor::modifierKeysChanged (const juce::ModifierKeys&)
+{
+    // The framework reports a modifier on its own, not as a key state change: without this a pad key
+    // held while Shift goes down would keep its Gesture playing until the key came up again.
+    keyStateChanged (false);
+}
+
+void KelpwickEditor::releaseHeldPadKeysOnModifier()
+{
+    // A modifier change reaches the component under the mouse, and a knob there keeps it to itself;
+    // the timer catches what the notification missed.
+    const bool anyHeld = std::any_of (keyDownStates.begin(), keyDownStates.begin() + kNumPadKeys, [] (bool b) { return b; });
+    if (anyHeld && anyModifierHeld())
+        keyStateChanged (false);
 }
 
 void KelpwickEditor::releaseHeldPadKeys()

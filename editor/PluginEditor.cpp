@@ -877,6 +877,7 @@ bool KelpwickEditor::mayTakeKeyboardFocus (juce::Point<int> mouseScreenPosition)
 
 void KelpwickEditor::timerCallback()
 {
+    releaseHeldPadKeysOnModifier();
     auto& p = processorRef;
     auto& bank = p.bank;
 

@@ -45,6 +45,7 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void focusGained (FocusChangeType cause) override;
     void focusLost (FocusChangeType cause) override;
     void resized() override;
@@ -137,6 +138,8 @@ public:
     void resyncBankKeyState();
     /** Posts the release of every pad key remembered as held and forgets them. */
     void releaseHeldPadKeys();
+    /** Timer: lets held pad keys go once a modifier is down. */
+    void releaseHeldPadKeysOnModifier();
 
     // Skins.
     static const std::vector<BuiltinSkin>& builtinSkins();
