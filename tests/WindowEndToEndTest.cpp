@@ -80,6 +80,13 @@ protected:
         }
     }
 
+    void focusEditor()
+    {
+        input.focusWindowOf (*editor);
+        editor->grabKeyboardFocus();
+        pumpMessages (100);
+    }
+
     int playingSlot() const { return processor.engine.publishedActiveSlot.load(); }
 
     XTestInput input;
@@ -108,9 +115,7 @@ TEST_F (WindowEndToEndTest, AClickedPadPlaysWhileHeldAndStopsOnRelease)
 TEST_F (WindowEndToEndTest, PadKeysPlayAndAModifierLetsAHeldKeyGo)
 {
     input.moveTo (editor->getScreenBounds().getCentre());
-    input.focusWindowOf (*editor);
-    editor->grabKeyboardFocus();
-    pumpMessages (100);
+    focusEditor();
 
     // "QZSE..." : Z is the key of pad 1.
     input.pressKey (XK_z);
@@ -133,6 +138,85 @@ TEST_F (WindowEndToEndTest, PadKeysPlayAndAModifierLetsAHeldKeyGo)
     input.releaseKey (XK_Shift_L);
     handleInputAndPlay();
     EXPECT_EQ (playingSlot(), -1);
+}
+
+TEST_F (WindowEndToEndTest, KeyTable)
+{
+    focusEditor();
+    auto tap = [this] (unsigned long key)
+    {
+        input.pressKey (key);
+        input.releaseKey (key);
+        handleInputAndPlay (1);
+    };
+
+    // W and X step through the banks and wrap around.
+    processor.switchBank (0);
+    tap (XK_w);
+    EXPECT_EQ (processor.bank.activeBank.load(), 3);
+    tap (XK_x);
+    EXPECT_EQ (processor.bank.activeBank.load(), 0);
+
+    // C and V step the output gain by 2 dB within -24..+6.
+    auto* gain = processor.apvts.getParameter ("global.outputGain");
+    struct Case
+    {
+        float before;
+        unsigned long key;
+        float after;
+    };
+    for (const auto& c : { Case { -23.0f, XK_c, -24.0f }, Case { 5.0f, XK_v, 6.0f }, Case { 6.0f, XK_v, 6.0f },
+                           Case { 0.0f, XK_c, -2.0f } })
+    {
+        gain->setValueNotifyingHost (gain->convertTo0to1 (c.before));
+        pumpMessages (60);
+        tap (c.key);
+        EXPECT_NEAR (gain->convertFrom0to1 (gain->getValue()), c.after, 1.0e-3f) << c.before;
+    }
+
+    // A key held past the keyboard's auto-repeat starts its Gesture once.
+    input.pressKey (XK_q);
+    handleInputAndPlay();
+    ASSERT_EQ (playingSlot(), 0);
+    const int voice = processor.engine.currentVoice.load();
+    for (int i = 0; i < 8; ++i)
+        handleInputAndPlay (2);
+    EXPECT_EQ (processor.engine.currentVoice.load(), voice);
+    EXPECT_EQ (playingSlot(), 0);
+    input.releaseKey (XK_q);
+    handleInputAndPlay();
+    EXPECT_EQ (playingSlot(), -1);
+}
+
+TEST_F (WindowEndToEndTest, KeysSwitchedOffSilencePlainKeysButNotCtrlShortcuts)
+{
+    processor.apvts.state.setProperty ("uiKeysEnabled", false, nullptr);
+    editor.reset();
+    editor.reset (processor.createEditor());
+    editor->setTopLeftPosition (20, 20);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    waitForWindow();
+
+    auto* pad = findPad (2);
+    ASSERT_NE (pad, nullptr);
+    input.moveTo (pad->getScreenBounds().getCentre());
+    focusEditor();
+
+    input.pressKey (XK_s); // the key of pad 2
+    handleInputAndPlay();
+    EXPECT_EQ (playingSlot(), -1);
+    input.releaseKey (XK_s);
+
+    // Ctrl+R over a pad regenerates its Gesture (undoably) whatever the Keys switch says.
+    const auto before = processor.undoStack.size();
+    input.pressKey (XK_Control_L);
+    input.pressKey (XK_r);
+    input.releaseKey (XK_r);
+    input.releaseKey (XK_Control_L);
+    handleInputAndPlay (1);
+    EXPECT_EQ (processor.undoStack.size(), before + 1);
+    EXPECT_EQ (processor.bank.selectedSlot.load(), 2);
 }
 
 TEST_F (WindowEndToEndTest, BankButtonsSwitchTheBank)
