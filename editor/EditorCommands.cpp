@@ -198,14 +198,11 @@ void KelpwickEditor::performBankAction (int bankIndex, int action)
     modulePanel.repaint();
 }
 
-void KelpwickEditor::showBankMenu (int bankIndex)
+juce::PopupMenu KelpwickEditor::createBankMenu (int bankIndex) const
 {
-    const int target = kFirstBankTarget + bankIndex;
-    const int mapping = processorRef.macroCC[(size_t) target].load();
-    const bool learning = processorRef.midiLearnTarget.load() >= 0;
+    const int mapping = processorRef.macroCC[(size_t) (kFirstBankTarget + bankIndex)].load();
 
     juce::PopupMenu menu;
-    menu.setLookAndFeel (&menuLookAndFeel);
     menu.addSectionHeader ("Bank " + juce::String (bankIndex + 1));
     menu.addItem (itemWithShortcut (1, "Regenerate", "Ctrl+R", true));
     menu.addItem (itemWithShortcut (2, "Clear", "Ctrl+Backspace", true));
@@ -215,60 +212,65 @@ void KelpwickEditor::showBankMenu (int bankIndex)
     menu.addItem (5, "MIDI Learn (controller or note)");
     if (mapping >= 0)
         menu.addItem (6, "Remove assignment (" + mappingDescription (mapping) + ")");
-    if (learning)
+    if (processorRef.midiLearnTarget.load() >= 0)
         menu.addItem (7, "Cancel ongoing learn");
+    return menu;
+}
+
+juce::PopupMenu KelpwickEditor::createMacroLearnMenu (int target) const
+{
+    const int mapping = processorRef.macroCC[(size_t) target].load();
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "MIDI Learn (controller or note)");
+    if (mapping >= 0)
+        menu.addItem (2, "Remove assignment (" + mappingDescription (mapping) + ")");
+    if (processorRef.midiLearnTarget.load() >= 0)
+        menu.addItem (3, "Cancel ongoing learn");
+    return menu;
+}
+
+void KelpwickEditor::applyLearnMenuChoice (int target, int choice)
+{
+    auto& owner = processorRef;
+    if (choice == learnChoice)
+        owner.midiLearnTarget.exchange (target);
+    else if (choice == removeAssignmentChoice)
+    {
+        owner.macroCC[(size_t) target].exchange (-1);
+        owner.requestMappingsSave();
+    }
+    else if (choice == cancelLearnChoice)
+        owner.midiLearnTarget.exchange (-1);
+}
+
+void KelpwickEditor::showBankMenu (int bankIndex)
+{
+    auto menu = createBankMenu (bankIndex);
+    menu.setLookAndFeel (&menuLookAndFeel);
 
     juce::Component::SafePointer<KelpwickEditor> editor (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [editor, bankIndex, target] (int result)
+                        [editor, bankIndex] (int result)
                         {
                             if (editor == nullptr || result == 0)
                                 return;
 
-                            auto& owner = editor->processorRef;
-                            if (result >= 1 && result <= 4)
+                            if (result <= 4)
                                 editor->performBankAction (bankIndex, result);
-                            else if (result == 5)
-                                owner.midiLearnTarget.exchange (target);
-                            else if (result == 6)
-                            {
-                                owner.macroCC[(size_t) target].exchange (-1);
-                                owner.requestMappingsSave();
-                            }
-                            else if (result == 7)
-                                owner.midiLearnTarget.exchange (-1);
+                            else
+                                editor->applyLearnMenuChoice (kFirstBankTarget + bankIndex, result - 4);
                         });
 }
 
 void KelpwickEditor::showMacroLearnMenu (int target)
 {
-    const int mapping = processorRef.macroCC[(size_t) target].load();
-    const bool learning = processorRef.midiLearnTarget.load() >= 0;
-
     // No look of its own: the window's default look draws it.
-    juce::PopupMenu menu;
-    menu.addItem (1, "MIDI Learn (controller or note)");
-    if (mapping >= 0)
-        menu.addItem (2, "Remove assignment (" + mappingDescription (mapping) + ")");
-    if (learning)
-        menu.addItem (3, "Cancel ongoing learn");
-
     juce::Component::SafePointer<KelpwickEditor> editor (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [editor, target] (int result)
-                        {
-                            if (editor == nullptr)
-                                return;
-
-                            auto& owner = editor->processorRef;
-                            if (result == 1)
-                                owner.midiLearnTarget.exchange (target);
-                            else if (result == 2)
-                            {
-                                owner.macroCC[(size_t) target].exchange (-1);
-                                owner.requestMappingsSave();
-                            }
-                            else if (result == 3)
-                                owner.midiLearnTarget.exchange (-1);
-                        });
+    createMacroLearnMenu (target).showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+                                                 [editor, target] (int result)
+                                                 {
+                                                     if (editor != nullptr)
+                                                         editor->applyLearnMenuChoice (target, result);
+                                                 });
 }

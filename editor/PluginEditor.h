@@ -132,6 +132,17 @@ public:
     void performBankAction (int bank, int action);
     void showBankMenu (int bank);
     void showMacroLearnMenu (int target);
+    /** The menus as they would open now: items follow the clipboard, the mapping and the learn state. */
+    juce::PopupMenu createBankMenu (int bank) const;
+    juce::PopupMenu createMacroLearnMenu (int target) const;
+    /** The learn items' meaning, shared by the knobs' menu (ids 1..3) and the bank menu (ids 5..7). */
+    enum LearnMenuChoice
+    {
+        learnChoice = 1,
+        removeAssignmentChoice = 2,
+        cancelLearnChoice = 3
+    };
+    void applyLearnMenuChoice (int target, int choice);
 
     // Computer keyboard.
     bool handleEditShortcut (const juce::KeyPress& key);

@@ -160,3 +160,48 @@ TEST (MappingDescription, NamesControllersAndNotes)
     EXPECT_EQ (mappingDescription (164), "Note C1");
 }
 } // namespace
+
+namespace
+{
+juce::StringArray itemTexts (const juce::PopupMenu& menu, bool enabledOnly = false)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator && (! enabledOnly || it.getItem().isEnabled))
+            texts.add (it.getItem().text);
+    return texts;
+}
+
+TEST_F (EditorCommandsTest, MenusOfferWhatTheStateAllows)
+{
+    auto& p = processor;
+    {
+        const auto bankMenu = editor->createBankMenu (1);
+        EXPECT_EQ (itemTexts (bankMenu), juce::StringArray ({ "Bank 2", "Regenerate", "Clear", "Copy", "Paste",
+                                                              "MIDI Learn (controller or note)" }));
+        EXPECT_FALSE (itemTexts (bankMenu, true).contains ("Paste"));
+    }
+
+    p.bank.copyBankToClipboard (0);
+    p.macroCC[9].store (164);
+    p.midiLearnTarget.store (3);
+    {
+        const auto bankMenu = editor->createBankMenu (1);
+        EXPECT_TRUE (itemTexts (bankMenu, true).contains ("Paste"));
+        EXPECT_TRUE (itemTexts (bankMenu).contains ("Remove assignment (Note C1)"));
+        EXPECT_TRUE (itemTexts (bankMenu).contains ("Cancel ongoing learn"));
+    }
+
+    p.macroCC[5].store (64);
+    EXPECT_EQ (itemTexts (editor->createMacroLearnMenu (5)),
+               juce::StringArray ({ "MIDI Learn (controller or note)", "Remove assignment (CC 64)", "Cancel ongoing learn" }));
+
+    editor->applyLearnMenuChoice (5, KelpwickEditor::removeAssignmentChoice);
+    EXPECT_EQ (p.macroCC[5].load(), -1);
+    editor->applyLearnMenuChoice (6, KelpwickEditor::learnChoice);
+    EXPECT_EQ (p.midiLearnTarget.load(), 6);
+    editor->applyLearnMenuChoice (6, KelpwickEditor::cancelLearnChoice);
+    EXPECT_EQ (p.midiLearnTarget.load(), -1);
+    EXPECT_EQ (itemTexts (editor->createMacroLearnMenu (5)), juce::StringArray ({ "MIDI Learn (controller or note)" }));
+}
+} // namespace
