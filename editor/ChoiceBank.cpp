@@ -58,6 +58,14 @@ void ChoiceBank::createButtons (const juce::StringArray& texts, std::function<vo
     }
 }
 
+void ChoiceBank::setTooltip (const juce::String& newTooltip)
+{
+    juce::SettableTooltipClient::setTooltip (newTooltip);
+
+    for (auto* button : buttons)
+        button->setTooltip (newTooltip);
+}
+
 void ChoiceBank::applyHeaderStyle()
 {
     for (auto* button : buttons)

@@ -26,6 +26,10 @@ public:
 
     ~ChoiceBank() override;
 
+    /** One tooltip for the whole row. The buttons carry it too: the mouse is always over one of them,
+        and the tooltip window asks only the component under the mouse. */
+    void setTooltip (const juce::String& newTooltip) override;
+
     /** The header-key look: the 3-D look-and-feel draws the buttons as header keys. */
     void applyHeaderStyle();
 

@@ -13,8 +13,8 @@ using Rect = juce::Rectangle<int>;
 struct Layout
 {
     Rect onSwitch, title, lengthCaption, lengthBox, quantCaption, quantBox, darkSwitch, skinButton, liteSwitch,
-        spectrumSwitch, latchSwitch, keysSwitch, tempo, linkSwitch, prevPreset, nextPreset, presetBox, save,
-        favourite, browse, undo, redo, intensity, random, randomAll, clear, clearAll;
+        spectrumSwitch, latchSwitch, keysSwitch, tempo, linkSwitch, prevPreset, nextPreset, presetBox, save, favourite,
+        browse, undo, redo, intensity, random, randomAll, clear, clearAll;
     std::array<Rect, 4> banks;
     Rect selectedName, keysHint, grid;
     std::array<Rect, 4> macroCaptions, macros;
@@ -42,10 +42,7 @@ constexpr int kDefaultWidth = 1237, kDefaultLiteWidth = 412;
 struct EditorSize
 {
     int width = 0, height = 0;
-    bool operator== (const EditorSize& other) const noexcept
-    {
-        return width == other.width && height == other.height;
-    }
+    bool operator== (const EditorSize& other) const noexcept { return width == other.width && height == other.height; }
 };
 
 /** Full view; the module bay makes room for the Motion bay when it is shown. */

@@ -53,20 +53,20 @@ int readWidth (const juce::ValueTree& state, const juce::Identifier& id, int fal
 
 juce::String noteName (int note) { return juce::MidiMessage::getMidiNoteName (note, true, true, 3); }
 
-bool isPopupClick (const juce::MouseEvent& e)
-{
-    return e.mods.isRightButtonDown() || e.mods.isCtrlDown();
-}
+bool isPopupClick (const juce::MouseEvent& e) { return e.mods.isRightButtonDown() || e.mods.isCtrlDown(); }
 
 juce::String tempoTooltip (int source)
 {
     switch (source)
     {
-        case KelpwickProcessor::clockHost: return "Tempo comes from the host";
-        case KelpwickProcessor::clockMidi: return "Tempo follows the incoming MIDI clock";
+        case KelpwickProcessor::clockHost:
+            return "Tempo comes from the host";
+        case KelpwickProcessor::clockMidi:
+            return "Tempo follows the incoming MIDI clock";
         case KelpwickProcessor::clockLink:
             return "Ableton Link: Enabled. Tempo and phase are shared with the session; tap or drag to propose a tempo";
-        default: return "Internal clock. Click to tap the tempo, drag to fine-tune (hold Shift for finer steps)";
+        default:
+            return "Internal clock. Click to tap the tempo, drag to fine-tune (hold Shift for finer steps)";
     }
 }
 
@@ -74,10 +74,14 @@ const char* tempoSuffix (int source)
 {
     switch (source)
     {
-        case KelpwickProcessor::clockHost: return " BPM";
-        case KelpwickProcessor::clockMidi: return " SYN";
-        case KelpwickProcessor::clockLink: return " LNK";
-        default: return " TAP";
+        case KelpwickProcessor::clockHost:
+            return " BPM";
+        case KelpwickProcessor::clockMidi:
+            return " SYN";
+        case KelpwickProcessor::clockLink:
+            return " LNK";
+        default:
+            return " TAP";
     }
 }
 
@@ -168,13 +172,13 @@ void KelpwickEditor::TempoLabel::mouseUp (const juce::MouseEvent& e)
 
 void KelpwickEditor::TempoLabel::paint (juce::Graphics& g)
 {
+    if (auto* flat = dynamic_cast<DrovakLookAndFeel*> (&getLookAndFeel()))
+        flat->drawScreenPanel (g, getLocalBounds().toFloat());
     juce::Label::paint (g);
 }
 
 //==============================================================================
-KelpwickEditor::KelpwickEditor (KelpwickProcessor& p)
-    : juce::AudioProcessorEditor (p)
-    , processorRef (p)
+KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEditor (p), processorRef (p)
 {
     auto& apvts = processorRef.apvts;
     const auto& state = apvts.state;
@@ -185,7 +189,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p)
                            : readWidth (state, kUiWidth, vx::layout::kDefaultWidth);
 
     setLookAndFeel (&lookAndFeel3d);
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel3d);
+    DrovakLookAndFeel::installAsDefault (&lookAndFeel3d);
 
     addAndMakeVisible (content);
     content.addAndMakeVisible (gridView);
@@ -285,7 +289,13 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p)
     darkToggle.setToggleState (readFlag (state, kUiDarkMode, false), juce::dontSendNotification);
     darkToggle.onClick = [this] { darkSwitchClicked(); };
     content.addAndMakeVisible (darkToggle);
-    // Dark mode goes to the looks and panels once they exist as real views.
+    lookAndFeel3d.setDarkMode (darkToggle.getToggleState());
+    modulePanel.setDarkMode (darkToggle.getToggleState());
+    motionPanel.setDarkMode (darkToggle.getToggleState());
+    visualizer.setDarkMode (darkToggle.getToggleState());
+    lookAndFeel3d.setAccentVariant (false);
+    menuLookAndFeel.setAccentVariant (false);
+    gridView.getMenuLookAndFeel().setAccentVariant (false);
 
     liteToggle.setTooltip ("Switches to the compact LITE view (pads, banks and engine knobs only) -- visual only, no "
                            "effect on the sound");
@@ -349,8 +359,11 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p)
     for (auto* b : { &randomButton, &randomAllButton, &clearButton, &clearAllButton })
         content.addAndMakeVisible (*b);
 
-    // The intensity row stands in as a plain component until the choice row exists.
-    intensityBank = std::make_unique<juce::Component>();
+    intensityBank = std::make_unique<ChoiceBank> (
+        [this] { return currentIntensity(); },
+        [this] (int index) { processorRef.apvts.state.setProperty (kGenerateIntensity, index, nullptr); },
+        juce::StringArray { "SUBTLE", "CREATIVE", "EXTREME" });
+    intensityBank->setTooltip ("Randomization intensity (Random)");
     content.addAndMakeVisible (*intensityBank);
 
     undoButton.setTooltip ("Undoes the last operation (Random, preset, A/B)");
@@ -390,21 +403,30 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p)
     browseButton.setTooltip ("Preset browser: search, categories, favorites");
     browseButton.onClick = [this]
     {
+        presetBrowser.refresh();
         presetBrowser.setVisible (true);
         presetBrowser.toFront (false);
     };
     content.addAndMakeVisible (browseButton);
 
-    for (auto* b : { &randomButton, &randomAllButton, &clearButton, &clearAllButton, &skinButton, &saveButton,
-                     &favouriteButton, &browseButton, &undoButton, &redoButton, &prevPresetButton, &nextPresetButton,
-                     static_cast<juce::TextButton*> (&bankButtons[0]), static_cast<juce::TextButton*> (&bankButtons[1]),
-                     static_cast<juce::TextButton*> (&bankButtons[2]),
-                     static_cast<juce::TextButton*> (&bankButtons[3]) })
+    intensityBank->applyHeaderStyle();
+    for (auto* b :
+         { &randomButton, &randomAllButton, &clearButton, &clearAllButton, &skinButton, &saveButton, &favouriteButton,
+           &browseButton, &undoButton, &redoButton, &prevPresetButton, &nextPresetButton,
+           static_cast<juce::TextButton*> (&bankButtons[0]), static_cast<juce::TextButton*> (&bankButtons[1]),
+           static_cast<juce::TextButton*> (&bankButtons[2]), static_cast<juce::TextButton*> (&bankButtons[3]) })
     {
         b->getProperties().set ("drovakHeaderButton", true);
         b->setColour (juce::TextButton::textColourOffId, kHeaderTextOff);
     }
 
+    presetBrowser.onClose = [this] { presetBrowser.setVisible (false); };
+    presetBrowser.onPresetLoaded = [this] (const juce::String& name)
+    {
+        refreshPresetList (name);
+        modulePanel.repaint();
+        gridView.repaint();
+    };
     content.addChildComponent (presetBrowser);
 
     refreshPresetList (state.getProperty (kCurrentPresetName).toString());
@@ -417,8 +439,8 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p)
 
     auto buildMacroRow = [this, &apvts] (const std::array<MacroSpec, 4>& specs, std::array<MacroSlider, 4>& sliders,
                                          std::array<juce::Label, 4>& labels,
-                                         std::array<std::unique_ptr<SliderAttachment>, 4>& attachments,
-                                         int firstTarget, int textBoxWidth)
+                                         std::array<std::unique_ptr<SliderAttachment>, 4>& attachments, int firstTarget,
+                                         int textBoxWidth)
     {
         for (size_t k = 0; k < 4; ++k)
         {
@@ -463,12 +485,17 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p)
     content.addAndMakeVisible (divToggle);
     repeatDivAttachment = std::make_unique<ButtonAttachment> (apvts, "macro.repeatDiv", divToggle);
 
+    // Controls added after the view switch was first applied came in visible; hide those the compact view
+    // does not show before anything is drawn or can take the focus.
+    applyLiteVisibility (lite);
+
     setWantsKeyboardFocus (true);
     setResizable (true, true);
     setSizeRules (lite, spectrum);
     loadSkinFromState();
     sendLookAndFeelChange();
-    const auto size = lite ? vx::layout::clampedLiteEditorSize (width, spectrum) : vx::layout::clampedEditorSize (width);
+    const auto size =
+        lite ? vx::layout::clampedLiteEditorSize (width, spectrum) : vx::layout::clampedEditorSize (width);
     setSize (size.width, size.height);
     sizePersistenceEnabled = true;
     startTimerHz (20);
@@ -478,7 +505,7 @@ KelpwickEditor::~KelpwickEditor()
 {
     stopTimer();
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel3d)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        DrovakLookAndFeel::installAsDefault (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -494,7 +521,8 @@ void KelpwickEditor::setSizeRules (bool lite, bool spectrum)
     if (! lite)
         setResizeLimits (kFullMinWidth, kFullMinHeight, kFullMaxWidth, kFullMaxHeight);
     else
-        setResizeLimits (kLiteMinWidth, kLiteMinHeight, kLiteMaxWidth, spectrum ? kLiteSpectrumMaxHeight : kLiteMaxHeight);
+        setResizeLimits (kLiteMinWidth, kLiteMinHeight, kLiteMaxWidth,
+                         spectrum ? kLiteSpectrumMaxHeight : kLiteMaxHeight);
 }
 
 float KelpwickEditor::contentScale() const
@@ -617,12 +645,12 @@ void KelpwickEditor::layoutContentLite()
 void KelpwickEditor::applyLiteVisibility (bool lite)
 {
     for (auto* c : std::initializer_list<juce::Component*> {
-             &enabledToggle, &lengthLabel,  &lengthBox,        &quantLabel,       &quantBox,         &latchToggle,
-             &keysToggle,    &tempoLabel,   &prevPresetButton, &nextPresetButton, &presetBox,        &saveButton,
-             &favouriteButton, &browseButton, &undoButton,     &redoButton,       intensityBank.get(), &randomButton,
-             &randomAllButton, &clearButton, &clearAllButton,  &selectedLabel,    &keysHintLabel,    &divToggle,
-             &bigNameLabel,  &triggerButton, &modulePanel,     &motionPanel,      &motionToggle,     &outputLabel,
-             &outputSlider,  &limitToggle })
+             &enabledToggle,   &lengthLabel,   &lengthBox,        &quantLabel,       &quantBox,           &latchToggle,
+             &keysToggle,      &tempoLabel,    &prevPresetButton, &nextPresetButton, &presetBox,          &saveButton,
+             &favouriteButton, &browseButton,  &undoButton,       &redoButton,       intensityBank.get(), &randomButton,
+             &randomAllButton, &clearButton,   &clearAllButton,   &selectedLabel,    &keysHintLabel,      &divToggle,
+             &bigNameLabel,    &triggerButton, &modulePanel,      &motionPanel,      &motionToggle,       &outputLabel,
+             &outputSlider,    &limitToggle })
         if (c != nullptr)
             c->setVisible (! lite);
 
@@ -644,7 +672,7 @@ void KelpwickEditor::liteSwitchClicked()
 
     const bool spectrum = spectrumToggle.getToggleState();
     const auto target = lite ? vx::layout::clampedLiteEditorSize (
-                                   readWidth (state, kUiLiteWidth, vx::layout::kDefaultLiteWidth), spectrum)
+                            readWidth (state, kUiLiteWidth, vx::layout::kDefaultLiteWidth), spectrum)
                              : vx::layout::clampedEditorSize (readWidth (state, kUiWidth, vx::layout::kDefaultWidth));
 
     sizePersistenceEnabled = false;
@@ -724,8 +752,8 @@ void KelpwickEditor::paint (juce::Graphics& g)
         g.reduceClipRegion (clip);
     }
 
-    const bool onChassis = skinDocument.has_value();
-    const bool onBays = skinDocument.has_value();
+    const bool onChassis = skinDocument.has_value() && skinDocument->imageOnChassis;
+    const bool onBays = skinDocument.has_value() && skinDocument->imageOnBays;
 
     g.fillAll (dark ? chassisDark : chassisLight);
     if (onChassis)
@@ -734,7 +762,8 @@ void KelpwickEditor::paint (juce::Graphics& g)
     // The bays and texts use the content's own uniform scale, so they stay on the controls they frame
     // when a host ignores the aspect ratio; the uncovered strip shows plain chassis.
     const float s = contentScale();
-    auto scaled = [s] (float x, float y, float w, float h) { return juce::Rectangle<float> (x * s, y * s, w * s, h * s); };
+    auto scaled = [s] (float x, float y, float w, float h)
+    { return juce::Rectangle<float> (x * s, y * s, w * s, h * s); };
     auto drawBay = [&] (juce::Rectangle<float> area)
     {
         g.setColour (dark ? bayDark : bayLight);
@@ -825,6 +854,11 @@ void KelpwickEditor::parentHierarchyChanged()
 void KelpwickEditor::configureStandaloneFrame (juce::DocumentWindow& window)
 {
     frameConfigured = true;
+
+    // Restyling can make the wrapper rebuild its native window, which passes through the smallest
+    // size: keep the window's size, and do not store the passing one as the user's choice.
+    const auto sizeBefore = getLocalBounds();
+    const juce::ScopedValueSetter<bool> keepStoredSize (sizePersistenceEnabled, false);
     window.setTitleBarHeight (26);
     window.setTitleBarTextCentred (true);
 
@@ -842,6 +876,8 @@ void KelpwickEditor::configureStandaloneFrame (juce::DocumentWindow& window)
     window.setBackgroundColour (juce::Colours::transparentBlack);
     window.setDropShadowEnabled (false);
     window.setDropShadowEnabled (true);
+    if (getLocalBounds() != sizeBefore)
+        setSize (sizeBefore.getWidth(), sizeBefore.getHeight());
     window.repaint();
 }
 
@@ -900,7 +936,7 @@ void KelpwickEditor::timerCallback()
             linkToggle.setTooltip (text);
     }
 
-    // Pads follow through the grid once it exists.
+    gridView.refresh();
 
     const int playing = p.engine.publishedActiveSlot.load();
     if (playing >= 0 && playing != pendingSelection)
@@ -927,6 +963,7 @@ void KelpwickEditor::timerCallback()
     if (activeBank != lastShownBank)
     {
         lastShownBank = activeBank;
+        gridView.refresh();
         gridView.repaint();
         modulePanel.repaint();
     }
@@ -940,9 +977,8 @@ void KelpwickEditor::timerCallback()
         lastClockSource = source;
     }
 
-    const auto tempoText = p.midiLearnTarget.load() >= 0
-                               ? juce::String ("MIDI LEARN")
-                               : juce::String (p.displayBpm.load(), 1) + tempoSuffix (source);
+    const auto tempoText = p.midiLearnTarget.load() >= 0 ? juce::String ("MIDI LEARN")
+                                                         : juce::String (p.displayBpm.load(), 1) + tempoSuffix (source);
     tempoLabel.setText (tempoText, juce::dontSendNotification);
 
     updateKeysHint();
@@ -992,7 +1028,8 @@ void KelpwickEditor::updateGestureLabels()
                            juce::dontSendNotification);
 
     int step = 0;
-    if (auto* repeatDiv = p.apvts.getRawParameterValue ("macro.repeatDiv"); repeatDiv != nullptr && repeatDiv->load() > 0.5f)
+    if (auto* repeatDiv = p.apvts.getRawParameterValue ("macro.repeatDiv");
+        repeatDiv != nullptr && repeatDiv->load() > 0.5f)
     {
         const int index = juce::jlimit (0, 3, bank.activeBank.load()) * 16 + juce::jlimit (0, 15, slot);
         const float repeat = bank.snapshots[(size_t) index][56].load (std::memory_order_relaxed);
@@ -1095,7 +1132,12 @@ void KelpwickEditor::setClockBpm (double bpm)
 
 void KelpwickEditor::darkSwitchClicked()
 {
-    processorRef.apvts.state.setProperty (kUiDarkMode, darkToggle.getToggleState(), nullptr);
+    const bool dark = darkToggle.getToggleState();
+    processorRef.apvts.state.setProperty (kUiDarkMode, dark, nullptr);
+    lookAndFeel3d.setDarkMode (dark);
+    modulePanel.setDarkMode (dark);
+    motionPanel.setDarkMode (dark);
+    visualizer.setDarkMode (dark);
     lookAndFeelChanged();
     repaint();
 }

@@ -1,7 +1,17 @@
 #pragma once
 
+#include "editor/ActiveSliderDrags.h"
+#include "editor/BufferVisualizer.h"
+#include "editor/ChoiceBank.h"
+#include "editor/GestureGridView.h"
 #include "editor/KelpwickLayout.h"
+#include "editor/ModulePanel.h"
+#include "editor/MotionPanel.h"
+#include "editor/PresetBrowserView.h"
 #include "engine/PluginProcessor.h"
+#include "lookandfeel/ContextMenuLookAndFeel.h"
+#include "lookandfeel/Keld3dLookAndFeel.h"
+#include "lookandfeel/SkinFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,18 +21,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace vx::skin
-{
-struct SkinDocument;
-}
-
-namespace vx::ui
-{
-/** Knobs and sliders being dragged right now, in every view of the process (message thread only).
-    While it is above zero the window does not follow the playing Gesture. */
-inline int activeSliderDrags = 0;
-} // namespace vx::ui
 
 /** Text colour of the hint under the pads that names the pad keys. */
 inline const juce::Colour kKeysHintColour { 0xFF3F6F68 };
@@ -168,30 +166,29 @@ public:
 
     //==============================================================================
     KelpwickProcessor& processorRef;
-    juce::LookAndFeel_V4 lookAndFeel3d;
-    std::optional<juce::var> skinDocument;
+    Keld3dLookAndFeel lookAndFeel3d { vx::theme::kKelpwickTheme };
+    std::optional<vx::skin::SkinDocument> skinDocument;
     juce::Image skinImage;
     juce::TooltipWindow tooltipWindow { this, 600 };
     juce::Component content;
-    juce::Component gridView;
-    juce::Component modulePanel;
-    juce::Component motionPanel;
-    juce::Component visualizer;
+    GestureGridView gridView { processorRef };
+    ModulePanel modulePanel { processorRef };
+    MotionPanel motionPanel { processorRef };
+    BufferVisualizer visualizer { processorRef };
     std::array<MacroSlider, 4> macroSliders;
     std::array<juce::Label, 4> macroLabels;
     std::array<MacroSlider, 4> macroSliders2;
     std::array<juce::Label, 4> macroLabels2;
     std::array<BankButton, 4> bankButtons;
-    juce::LookAndFeel_V4 menuLookAndFeel;
+    ContextMenuLookAndFeel menuLookAndFeel { vx::theme::kKelpwickTheme };
     TriggerButton triggerButton;
     juce::TextButton randomButton { "RANDOM" }, randomAllButton { "ALL" }, clearButton { "CLEAR" },
         clearAllButton { "CLEAR ALL" }, saveButton { "SAVE" },
         favouriteButton { juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")) }, browseButton { "BROWSE" };
-    juce::Component presetBrowser;
-    juce::TextButton prevPresetButton { "<" }, nextPresetButton { ">" }, undoButton { "Undo" },
-        redoButton { "Redo" };
+    PresetBrowserView presetBrowser { processorRef };
+    juce::TextButton prevPresetButton { "<" }, nextPresetButton { ">" }, undoButton { "Undo" }, redoButton { "Redo" };
     juce::ComboBox presetBox;
-    std::unique_ptr<juce::Component> intensityBank;
+    std::unique_ptr<ChoiceBank> intensityBank;
     juce::ToggleButton enabledToggle { "On" }, latchToggle { "Latch" }, keysToggle { "Keys" },
         linkToggle { "Ableton Link" };
     bool frameConfigured = false;

@@ -108,6 +108,13 @@ public:
     TempoClock tempoClock;
     CircularBuffer captureBuffer;
 
+    /** How the message thread reads the capture ring (the capture view). It lives as long as the ring,
+        so the writer has seen it from the first block on: a view opened after the host stopped calling
+        processBlock still shows the input the ring holds, where a Reader made then would read nothing
+        until the next block. The ring therefore always guards its writes, at the cost of two atomic
+        operations per block. */
+    const CircularBuffer::Reader captureReader { captureBuffer };
+
     struct LimiterEnvelope
     {
         float gain = 1.0f;
@@ -163,7 +170,7 @@ public:
     /** Any thread but the audio thread. The mapping file is rewritten on the message thread soon after. */
     void requestMappingsSave();
 
-    /** "midi-mappings.xml" in the preset folder. */
+    /** "midi-mappings.xml" in the user's data folder (vx::userfolders). */
     juce::File getMappingsFile() const;
 
     /** Audio thread, from processBlock: MIDI clock, Start, Continue, Stop and Song Position messages drive

@@ -3,6 +3,7 @@
 #include "engine/GestureTreeIds.h"
 #include "engine/SafeValues.h"
 #include "engine/UntrustedXml.h"
+#include "engine/UserFolders.h"
 #include "engine/VxParameters.h"
 
 #include <BinaryData.h>
@@ -95,8 +96,7 @@ const PresetManager::FactoryPreset* PresetManager::findFactoryPreset (const juce
 
 juce::File PresetManager::getPresetDirectory() const
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                            .getChildFile ("Library/Audio/Presets/Drovakplug/Kelpwick");
+    const auto folder = vx::userfolders::presetsFolder();
 
     if (! folder.isDirectory())
         folder.createDirectory();
@@ -204,7 +204,9 @@ PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, c
     return { true, legalName };
 }
 
-bool PresetManager::loadPreset (const juce::String& name)
+bool PresetManager::loadPreset (const juce::String& name) { return loadPreset (name, {}); }
+
+bool PresetManager::loadPreset (const juce::String& name, const std::function<void()>& beforeReplacing)
 {
     const auto xml = parsePreset (name);
 
@@ -222,6 +224,9 @@ bool PresetManager::loadPreset (const juce::String& name)
     // next state restore as if the user had learned them.
     stripLegacyMappings (loaded);
     makeValuesSafe (loaded, apvts);
+
+    if (beforeReplacing)
+        beforeReplacing();
 
     apvts.replaceState (loaded);
 

@@ -52,7 +52,7 @@ public:
     static const std::vector<FactoryPreset>& factoryPresets();
     static const FactoryPreset* findFactoryPreset (const juce::String& name);
 
-    /** The user's preset folder, created when missing. */
+    /** The user's preset folder (vx::userfolders::presetsFolder), created when missing. */
     juce::File getPresetDirectory() const;
 
     /** The user file of that name when there is one, otherwise the factory preset of exactly
@@ -63,6 +63,11 @@ public:
 
     SaveResult savePreset (const juce::String& name, const juce::String& category);
     bool loadPreset (const juce::String& name);
+
+    /** As loadPreset, but calls beforeReplacing (e.g. the caller's undo snapshot) once the preset has
+        been read and checked, right before it replaces the state. A preset that is missing or cannot
+        be loaded calls nothing and changes nothing. */
+    bool loadPreset (const juce::String& name, const std::function<void()>& beforeReplacing);
     juce::String getPresetCategory (const juce::String& name) const;
 
     static const juce::StringArray& installationProperties();

@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 #include "engine/UntrustedXml.h"
+#include "engine/UserFolders.h"
 
 #include <optional>
 
@@ -12,8 +13,6 @@ const juce::Identifier kIndexId { "index" };
 const juce::Identifier kTargetNameId { "name" };
 const juce::Identifier kMappingId { "mapping" };
 const juce::Identifier kNoteId { "note" };
-
-constexpr const char* kMappingsFileName = "midi-mappings.xml";
 
 // A real mapping file is about two kilobytes; anything far larger is not one of ours.
 constexpr juce::int64 kMaxMappingsFileBytes = 1 << 20;
@@ -304,7 +303,7 @@ void KelpwickProcessor::requestMappingsSave()
 
 juce::File KelpwickProcessor::getMappingsFile() const
 {
-    return presetManager.getPresetDirectory().getChildFile (kMappingsFileName);
+    return vx::userfolders::mappingsFile();
 }
 
 void KelpwickProcessor::handleAsyncUpdate()

@@ -1,4 +1,5 @@
 #include "editor/ChoiceBank.h"
+#include "editor/ParameterBinding.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,16 @@ TEST (ChoiceBank, FunctionRowPressesTheGettersChoiceAndCallsTheSetter)
     EXPECT_EQ (pressed (blind), (std::vector<bool> { false, false }));
 }
 
+TEST (ChoiceBank, TheRowsTooltipShowsOverEveryButton)
+{
+    // The tooltip window asks the component under the mouse, which is always one of the buttons.
+    ChoiceBank intensity ([] { return 1; }, [] (int) {}, { "SUBTLE", "CREATIVE", "EXTREME" });
+    intensity.setTooltip ("Randomization intensity (Random)");
+    EXPECT_EQ (intensity.getTooltip(), "Randomization intensity (Random)");
+    for (int i = 0; i < intensity.getNumButtons(); ++i)
+        EXPECT_EQ (intensity.getButton (i)->getTooltip(), "Randomization intensity (Random)");
+}
+
 TEST (ChoiceBank, ButtonsAreTheirTextWidePlusSixteenLeftToRightWithFourPixelGaps)
 {
     ChoiceBank row ([] { return 0; }, [] (int) {}, { "UP", "", "UP-DN" });
@@ -166,4 +177,17 @@ TEST (ChoiceBank, UnknownParameterIdGivesDisabledButtonsThatWriteNothing)
     row.timerCallback();
     EXPECT_EQ (pressed (row), (std::vector<bool> { false, false, false }));
     EXPECT_EQ (processor.state.getParameter ("motion.direction")->getValue(), 0.0f);
+}
+
+TEST (ParameterBinding, AnUnknownIdDisablesTheControlInsteadOfHandingOutANullParameter)
+{
+    ChoiceProcessor processor;
+    juce::ComboBox known, unknown;
+
+    EXPECT_EQ (vx::ui::parameterForControl (processor.state, "motion.direction", known),
+               processor.state.getParameter ("motion.direction"));
+    EXPECT_TRUE (known.isEnabled());
+
+    EXPECT_EQ (vx::ui::parameterForControl (processor.state, "motion.direktion", unknown), nullptr);
+    EXPECT_FALSE (unknown.isEnabled());
 }

@@ -1,5 +1,6 @@
 #include "editor/GestureGridView.h"
 #include "engine/PluginProcessor.h"
+#include "lookandfeel/DrovakLookAndFeel.h"
 #include "lookandfeel/Theme.h"
 
 #include <gtest/gtest.h>
@@ -527,4 +528,163 @@ TEST (PadMenu, AnOpenMenuWhosePadIsDestroyedReportsNothing)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (rig.processor.midiLearnTarget.load(), -1);
     EXPECT_TRUE (rig.processor.undoStack.empty());
+}
+
+TEST (PadPainting, AnotherLookDrawsTheVectorPadWithAnAccentFillAndADashedWaitingOutline)
+{
+    KelpwickProcessor processor;
+    DrovakLookAndFeel flat (vx::theme::kKelpwickTheme);
+    GestureGridView grid (processor);
+    grid.setLookAndFeel (&flat);
+    grid.setBounds (0, 0, 498, 498);
+    auto& pad = grid.getPad (5);
+
+    const auto paint = [&]
+    {
+        grid.refresh();
+        return pad.createComponentSnapshot (pad.getLocalBounds());
+    };
+    const auto isAccent = [] (juce::Colour c) { return c.getRed() > 160 && c.getGreen() < 110 && c.getBlue() < 60; };
+    const auto dashedPixels = [&] (const juce::Image& image)
+    {
+        int count = 0;
+        for (int x = 10; x < 110; ++x)
+            count += isAccent (image.getPixelAt (x, 1)) ? 1 : 0;
+        return count;
+    };
+    const juce::Point<int> plainSpot (100, 100); // clear of the key letter and the text block
+
+    const auto idle = paint();
+    EXPECT_FALSE (isAccent (idle.getPixelAt (plainSpot.x, plainSpot.y)));
+    EXPECT_EQ (dashedPixels (idle), 0);
+
+    processor.engine.publishedActiveSlot = 5;
+    EXPECT_EQ (paint().getPixelAt (plainSpot.x, plainSpot.y), vx::theme::accentFill);
+
+    processor.engine.publishedActiveSlot = -1;
+    processor.bank.selectSlot (5);
+    EXPECT_EQ (paint().getPixelAt (plainSpot.x, plainSpot.y), vx::theme::accentFill) << "selected looks like playing";
+
+    processor.bank.selectSlot (0);
+    processor.engine.publishedPendingSlot = 5;
+    const auto waiting = dashedPixels (paint());
+    EXPECT_GT (waiting, 30);
+    EXPECT_LT (waiting, 80) << "the outline has gaps";
+
+    grid.setLookAndFeel (nullptr);
+}
+
+namespace
+{
+/** Real pointer and key input through the X server's XTEST extension, on a connection of its own. */
+class FakeXInput
+{
+public:
+    FakeXInput()
+    {
+        x11 = dlopen ("libX11.so.6", RTLD_LAZY);
+        xtst = dlopen ("libXtst.so.6", RTLD_LAZY);
+        if (x11 == nullptr || xtst == nullptr)
+            return;
+
+        openDisplay = reinterpret_cast<void* (*) (const char*)> (dlsym (x11, "XOpenDisplay"));
+        closeDisplay = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XCloseDisplay"));
+        flush = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XFlush"));
+        keysymToKeycode = reinterpret_cast<unsigned char (*) (void*, unsigned long)> (dlsym (x11, "XKeysymToKeycode"));
+        fakeMotion =
+            reinterpret_cast<int (*) (void*, int, int, int, unsigned long)> (dlsym (xtst, "XTestFakeMotionEvent"));
+        fakeButton =
+            reinterpret_cast<int (*) (void*, unsigned, int, unsigned long)> (dlsym (xtst, "XTestFakeButtonEvent"));
+        fakeKey = reinterpret_cast<int (*) (void*, unsigned, int, unsigned long)> (dlsym (xtst, "XTestFakeKeyEvent"));
+
+        if (openDisplay && closeDisplay && flush && keysymToKeycode && fakeMotion && fakeButton && fakeKey)
+            display = openDisplay (nullptr);
+    }
+
+    ~FakeXInput()
+    {
+        if (display != nullptr)
+            closeDisplay (display);
+    }
+
+    bool ok() const { return display != nullptr; }
+
+    void moveTo (juce::Point<int> screen) { fakeMotion (display, -1, screen.x, screen.y, 0), settle(); }
+    void button (unsigned number, bool down) { fakeButton (display, number, down ? 1 : 0, 0), settle(); }
+    void control (bool down)
+    {
+        fakeKey (display, keysymToKeycode (display, 0xffe3 /* Control_L */), down ? 1 : 0, 0), settle();
+    }
+
+private:
+    void settle()
+    {
+        flush (display);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
+    }
+
+    void* x11 = nullptr;
+    void* xtst = nullptr;
+    void* display = nullptr;
+    void* (*openDisplay) (const char*) = nullptr;
+    int (*closeDisplay) (void*) = nullptr;
+    int (*flush) (void*) = nullptr;
+    unsigned char (*keysymToKeycode) (void*, unsigned long) = nullptr;
+    int (*fakeMotion) (void*, int, int, int, unsigned long) = nullptr;
+    int (*fakeButton) (void*, unsigned, int, unsigned long) = nullptr;
+    int (*fakeKey) (void*, unsigned, int, unsigned long) = nullptr;
+};
+} // namespace
+
+TEST (PadGridUnderX, RealClicksPlayAndReleaseAndARightClickOnlySelects)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    FakeXInput input;
+    if (! input.ok())
+        GTEST_SKIP() << "no XTEST extension";
+
+    PadRig rig;
+    rig.runBlocks (1);
+    rig.grid->setTopLeftPosition (40, 40);
+    rig.grid->addToDesktop (0);
+    rig.grid->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    const auto centreOf = [&rig] (int pad)
+    { return rig.grid->localPointToGlobal (rig.grid->getPad (pad).getBounds().getCentre()); };
+
+    // A left press held, then let go while Ctrl is down: the Hold Gesture starts and stops.
+    input.moveTo (centreOf (6));
+    input.button (1, true);
+    rig.runBlocks (1);
+    EXPECT_EQ (rig.playing(), 6);
+    EXPECT_EQ (rig.processor.bank.selectedSlot.load(), 6);
+
+    input.control (true);
+    input.button (1, false);
+    input.control (false);
+    rig.runBlocks (40);
+    EXPECT_FALSE (rig.sounding()) << "the release with Ctrl held was lost";
+
+    // A right-click selects and plays nothing.
+    input.moveTo (centreOf (12));
+    input.button (3, true);
+    input.button (3, false);
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_EQ (rig.processor.bank.selectedSlot.load(), 12);
+    EXPECT_TRUE (rig.engineIdle());
+
+    // A Ctrl-click likewise.
+    input.moveTo (centreOf (1));
+    input.control (true);
+    input.button (1, true);
+    input.button (1, false);
+    input.control (false);
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_EQ (rig.processor.bank.selectedSlot.load(), 1);
+    EXPECT_TRUE (rig.engineIdle());
+
+    rig.grid->removeFromDesktop();
 }

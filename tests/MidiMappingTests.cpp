@@ -15,8 +15,8 @@ using Targets = std::array<int, KelpwickProcessor::kNumMappingTargets>;
 
 juce::File mappingsFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-        .getChildFile ("Library/Audio/Presets/Drovakplug/Kelpwick/midi-mappings.xml");
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}))
+        .getChildFile ("Drovak Audio/Kelpwick/midi-mappings.xml");
 }
 
 Pads defaultPads()

@@ -71,13 +71,13 @@ juce::String param (const char* id, const juce::String& value)
 } // namespace
 
 //==============================================================================
-TEST_F (PresetManagerTest, PresetFolderIsCreatedUnderTheHomeFolder)
+TEST_F (PresetManagerTest, PresetFolderIsCreatedInTheDataFolder)
 {
     const auto folder = presets.getPresetDirectory();
 
     EXPECT_TRUE (folder.isDirectory());
-    EXPECT_EQ (folder, juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                           .getChildFile ("Library/Audio/Presets/Drovakplug/Kelpwick"));
+    EXPECT_EQ (folder, juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}))
+                           .getChildFile ("Drovak Audio/Kelpwick/Presets"));
     EXPECT_EQ (presets.favoritesFile(), folder.getChildFile ("favorites.txt"));
 }
 

@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "engine/UserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +37,7 @@ struct ClockRig
 {
     ClockRig()
     {
-        juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-            .getChildFile ("Library/Audio/Presets/Drovakplug/Kelpwick/midi-mappings.xml")
-            .deleteFile();
+        vx::userfolders::mappingsFile().deleteFile();
         processor = std::make_unique<KelpwickProcessor>();
         processor->prepareToPlay (kRate, kBlock);
     }

@@ -6,7 +6,7 @@ probe=$1 artefacts=$2 expected=$3
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-export HOME=$home
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
 
 vst3=$("$probe" "$artefacts/VST3")
 head -n 1 <<< "$vst3"

@@ -13,7 +13,7 @@ fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 
-HOME=$home timeout -s KILL 4 "$app" > "$home/output.txt" 2>&1
+HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share timeout -s KILL 4 "$app" > "$home/output.txt" 2>&1
 status=$?
 
 if [ $status -ne 137 ]; then

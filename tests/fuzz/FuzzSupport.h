@@ -30,6 +30,7 @@ inline void startFramework()
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
 
     // Lives as long as the process; the fuzzer ends it with exit().
     static auto* framework = new juce::ScopedJuceInitialiser_GUI();

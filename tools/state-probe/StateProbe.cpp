@@ -129,10 +129,12 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    // The plug-in reads and writes files under the home folder; keep the user's own out of reach.
+    // The plug-in reads and writes files in the home and data folders; keep the user's own out of reach.
     const auto home = juce::File::createTempFile ("kelpwick-state-probe");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
 
     int result = 1;
 

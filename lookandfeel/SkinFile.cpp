@@ -1,0 +1,318 @@
+#include "lookandfeel/SkinFile.h"
+
+#include "engine/UserFolders.h"
+#include "lookandfeel/DeclaredImageSize.h"
+#include "lookandfeel/PictureDecoder.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+
+#if ! JUCE_WINDOWS
+    #include <cerrno>
+    #include <fcntl.h>
+    #include <sys/stat.h>
+    #include <unistd.h>
+#endif
+
+namespace vx::skin
+{
+namespace
+{
+    const juce::Identifier kFormatKey { "format" };
+    const juce::Identifier kVersionKey { "version" };
+    const juce::Identifier kNameKey { "name" };
+    const juce::Identifier kColoursKey { "colours" };
+    const juce::Identifier kImageKey { "image" };
+    const juce::Identifier kDataKey { "data" };
+    const juce::Identifier kOpacityKey { "opacity" };
+    const juce::Identifier kChassisKey { "chassis" };
+    const juce::Identifier kBaysKey { "bays" };
+    const juce::Identifier kAccentKey { "accent" };
+    const juce::Identifier kBayKey { "bay" };
+    const juce::Identifier kPadsKey { "pads" };
+    const juce::Identifier kModulesKey { "modules" };
+
+    SkinReadResult invalid (const juce::String& problem) { return { std::nullopt, problem, {} }; }
+
+    // The framework counts arrays as objects too.
+    bool isJsonObject (const juce::var& value) { return value.getDynamicObject() != nullptr; }
+
+    juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
+
+    /** The file's bytes, at most limit + 1 of them; empty with a problem when it cannot be read. */
+    std::optional<std::vector<char>> readBounded (const juce::File& file, juce::int64 limit, juce::String& problem)
+    {
+        std::vector<char> bytes;
+
+#if JUCE_WINDOWS
+        if (! file.existsAsFile())
+        {
+            problem = "It does not exist or is not a file.";
+            return std::nullopt;
+        }
+
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+        {
+            problem = "It could not be opened.";
+            return std::nullopt;
+        }
+
+        juce::MemoryBlock block;
+        in.readIntoMemoryBlock (block, (ssize_t) limit + 1);
+        bytes.assign (static_cast<const char*> (block.getData()),
+                      static_cast<const char*> (block.getData()) + block.getSize());
+#else
+        // Not blocking: opening a FIFO that has no writer would wait for one.
+        const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+        if (descriptor < 0)
+        {
+            problem = errno == ENOENT ? "It does not exist." : "It could not be opened.";
+            return std::nullopt;
+        }
+
+        struct stat status
+        {
+        };
+
+        if (::fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode))
+        {
+            ::close (descriptor);
+            problem = "It is not a regular file.";
+            return std::nullopt;
+        }
+
+        // The size the file system reports is only a first guess: the file may change while it is read.
+        const auto maximum = (size_t) limit + 1;
+        bytes.resize (juce::jlimit<size_t> (1, maximum, (size_t) juce::jmax<off_t> (0, status.st_size) + 1));
+        size_t used = 0;
+        bool failed = false;
+
+        while (used < maximum)
+        {
+            if (used == bytes.size())
+                bytes.resize (juce::jmin (maximum, bytes.size() * 2));
+
+            const auto got = ::read (descriptor, bytes.data() + used, bytes.size() - used);
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got < 0)
+                failed = true;
+
+            if (got <= 0)
+                break;
+
+            used += (size_t) got;
+        }
+
+        ::close (descriptor);
+        bytes.resize (used);
+
+        if (failed)
+        {
+            problem = "It could not be read.";
+            return std::nullopt;
+        }
+#endif
+
+        return bytes;
+    }
+
+} // namespace
+
+std::optional<juce::Colour> parseHexColour (const juce::var& value)
+{
+    if (! value.isString())
+        return std::nullopt;
+
+    const auto text = value.toString().trim();
+
+    if (text.length() != 7 || text[0] != '#' || ! text.substring (1).containsOnly ("0123456789abcdefABCDEF"))
+        return std::nullopt;
+
+    return juce::Colour (0xff000000u | (juce::uint32) text.substring (1).getHexValue32());
+}
+
+juce::Image parseDataUrlImage (const juce::var& value, juce::String* problem)
+{
+    const auto fail = [problem] (const juce::String& why)
+    {
+        if (problem != nullptr)
+            *problem = why;
+
+        return juce::Image();
+    };
+
+    if (! value.isString())
+        return fail ("Its picture is not a data URL.");
+
+    const auto& text = value.toString();
+
+    if (text.length() > kMaxDataUrlCharacters)
+        return fail ("Its picture's data URL is longer than " + juce::String (kMaxDataUrlCharacters) + " characters.");
+
+    if (! text.startsWith ("data:image/") || ! text.containsChar (','))
+        return fail ("Its picture is not a data URL of an image.");
+
+    juce::MemoryOutputStream decoded;
+
+    if (! juce::Base64::convertFromBase64 (decoded, text.fromFirstOccurrenceOf (",", false, false)))
+        return fail ("Its picture's Base64 data is damaged.");
+
+    const auto declared = vx::images::readDeclaredImageSize (decoded.getData(), decoded.getDataSize());
+
+    if (! declared)
+        return fail ("Its picture is not a PNG, JPEG or GIF picture.");
+
+    if (declared->pixels() > kMaxPicturePixels)
+        return fail ("Its picture is " + juce::String (declared->width) + " x " + juce::String (declared->height)
+                     + " pixels, larger than 16 megapixels.");
+
+    const auto image = vx::images::decodePicture (decoded.getData(), decoded.getDataSize(), *declared);
+
+    if (! image.isValid())
+        return fail ("Its picture could not be decoded.");
+
+    return image;
+}
+
+bool jsonNestsDeeperThan (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    auto p = text.getCharPointer();
+
+    // The framework's parser takes strings in double or single quotes, and after a backslash the
+    // next character whatever it is. Where this walk and the parser could disagree the parser
+    // fails before it gets deeper, so the count never comes out below the parser's.
+    while (! p.isEmpty())
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '"' || c == '\'')
+        {
+            while (! p.isEmpty())
+            {
+                const auto inside = p.getAndAdvance();
+
+                if (inside == c)
+                    break;
+
+                if (inside == '\\' && ! p.isEmpty())
+                    ++p;
+            }
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxDepth)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+        {
+            depth = juce::jmax (0, depth - 1);
+        }
+    }
+
+    return false;
+}
+
+SkinReadResult readSkinText (const juce::String& text)
+{
+    if (jsonNestsDeeperThan (text, kMaxJsonNesting))
+        return invalid ("Its text nests deeper than " + juce::String (kMaxJsonNesting) + " levels.");
+
+    const auto root = juce::JSON::parse (text);
+
+    if (! isJsonObject (root))
+        return invalid ("It is not a skin file: its text is not a JSON object.");
+
+    if (root[kFormatKey].toString() != kFormatName)
+        return invalid ("It is not a skin file: its \"format\" is not " + quoted (kFormatName) + ".");
+
+    if (const auto& version = root[kVersionKey]; (int) version != kFormatVersion)
+        return invalid (version.isVoid() ? juce::String ("It has no format \"version\".")
+                                         : "Its format version is " + version.toString() + "; this version of "
+                                               + "Kelpwick reads version " + juce::String (kFormatVersion) + ".");
+
+    const auto& colours = root[kColoursKey];
+
+    if (! isJsonObject (colours))
+        return invalid ("It has no \"colours\" object.");
+
+    SkinDocument document;
+    document.name = root[kNameKey].toString().substring (0, kMaxNameLength);
+
+    const std::pair<const juce::Identifier*, juce::Colour*> colourKeys[] = {
+        { &kAccentKey, &document.colours.accent },   { &kChassisKey, &document.colours.chassis },
+        { &kBayKey, &document.colours.bay },         { &kPadsKey, &document.colours.pads },
+        { &kModulesKey, &document.colours.modules },
+    };
+
+    for (const auto& [key, colour] : colourKeys)
+    {
+        const auto& value = colours[*key];
+        const auto parsed = parseHexColour (value);
+
+        if (! parsed)
+            return invalid (value.isVoid()
+                                ? "Its colour " + quoted (key->toString()) + " is missing."
+                                : "Its colour " + quoted (key->toString()) + " is not a colour of the form #RRGGBB.");
+
+        *colour = *parsed;
+    }
+
+    SkinReadResult result;
+
+    if (const auto& image = root[kImageKey]; isJsonObject (image))
+    {
+        if (image.hasProperty (kDataKey))
+            document.image = parseDataUrlImage (image[kDataKey], &result.pictureProblem);
+
+        const auto opacity = (double) image[kOpacityKey];
+        document.imageOpacity = std::isnan (opacity) ? 0.0f : (float) juce::jlimit (0.0, 1.0, opacity);
+        document.imageOnChassis = (bool) image[kChassisKey];
+        document.imageOnBays = (bool) image[kBaysKey];
+    }
+
+    result.document = std::move (document);
+    return result;
+}
+
+SkinReadResult readSkinFile (const juce::File& file)
+{
+    if (file == juce::File())
+        return invalid ("It does not exist.");
+
+    juce::String problem;
+    const auto bytes = readBounded (file, kMaxFileBytes, problem);
+
+    if (! bytes)
+        return invalid (problem);
+
+    if ((juce::int64) bytes->size() > kMaxFileBytes)
+        return invalid ("It is larger than 12 MiB.");
+
+    // As the framework reads a file as text: UTF-8, or UTF-16 with a byte-order mark.
+    return readSkinText (juce::String::createStringFromData (bytes->data(), (int) bytes->size()));
+}
+
+std::optional<SkinDocument> parseSkinText (const juce::String& text) { return readSkinText (text).document; }
+
+std::optional<SkinDocument> parseSkinFile (const juce::File& file) { return readSkinFile (file).document; }
+
+juce::File skinsDirectory() { return vx::userfolders::skinsFolder(); }
+
+const std::vector<BuiltinSkinData>& builtinSkinData()
+{
+    static const std::vector<BuiltinSkinData> skins {
+        { "light-mint", "Light Mint", BinaryData::lightmint_kelpwickskin, BinaryData::lightmint_kelpwickskinSize },
+        { "fluo-green", "Fluo Green", BinaryData::fluogreen_kelpwickskin, BinaryData::fluogreen_kelpwickskinSize },
+        { "fluo-full", "Fluo Full", BinaryData::fluofull_kelpwickskin, BinaryData::fluofull_kelpwickskinSize },
+    };
+    return skins;
+}
+} // namespace vx::skin
