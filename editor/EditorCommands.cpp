@@ -194,6 +194,7 @@ void KelpwickEditor::performBankAction (int bankIndex, int action)
     else
         bank.pasteBankFromClipboard (bankIndex);
 
+    gridView.refresh();
     gridView.repaint();
     modulePanel.repaint();
 }

@@ -65,20 +65,35 @@ protected:
         return found;
     }
 
-    /** Lets the window handle its input, then runs audio as a host would. */
-    void handleInputAndPlay (int blocks = 8)
+    /** Runs audio as a host would. */
+    void play (int blocks = 2)
     {
-        pumpMessages (150);
-        juce::AudioBuffer<float> buffer (2, kBlockSize);
         juce::MidiBuffer midi;
         for (int i = 0; i < blocks; ++i)
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int s = 0; s < kBlockSize; ++s)
-                    buffer.setSample (ch, s, 0.25f * std::sin ((float) (i * kBlockSize + s) * 0.05f));
+                    buffer.setSample (ch, s, 0.25f * std::sin ((float) (sampleCount + s) * 0.05f));
+            sampleCount += kBlockSize;
             processor.processBlock (buffer, midi);
         }
     }
+
+    /** Lets the window handle its input while audio runs, until the engine shows the expected slot. */
+    bool playsSlot (int slot)
+    {
+        return waitUntil ([this, slot] { return playingSlot() == slot; }, [this] { play(); });
+    }
+
+    /** For what must not happen: the input gets a fair while to have an effect. */
+    void handleInputAndPlay (int blocks = 8)
+    {
+        pumpMessages (150);
+        play (blocks);
+    }
+
+    juce::AudioBuffer<float> buffer { 2, kBlockSize };
+    int sampleCount = 0;
 
     void focusEditor()
     {
@@ -102,14 +117,11 @@ TEST_F (WindowEndToEndTest, AClickedPadPlaysWhileHeldAndStopsOnRelease)
 
     input.moveTo (pad->getScreenBounds().getCentre());
     input.pressButton();
-    handleInputAndPlay();
-
-    EXPECT_EQ (playingSlot(), 5);
+    EXPECT_TRUE (playsSlot (5));
     EXPECT_EQ (processor.bank.selectedSlot.load(), 5);
 
     input.releaseButton();
-    handleInputAndPlay();
-    EXPECT_EQ (playingSlot(), -1);
+    EXPECT_TRUE (playsSlot (-1));
 }
 
 TEST_F (WindowEndToEndTest, PadKeysPlayAndAModifierLetsAHeldKeyGo)
@@ -119,21 +131,17 @@ TEST_F (WindowEndToEndTest, PadKeysPlayAndAModifierLetsAHeldKeyGo)
 
     // "QZSE..." : Z is the key of pad 1.
     input.pressKey (XK_z);
-    handleInputAndPlay();
-    EXPECT_EQ (playingSlot(), 1);
+    EXPECT_TRUE (playsSlot (1));
     EXPECT_EQ (processor.bank.selectedSlot.load(), 1);
 
     input.releaseKey (XK_z);
-    handleInputAndPlay();
-    EXPECT_EQ (playingSlot(), -1);
+    EXPECT_TRUE (playsSlot (-1));
 
     // A modifier pressed while a pad key is held: the held key is let go at once, not left playing.
     input.pressKey (XK_z);
-    handleInputAndPlay();
-    ASSERT_EQ (playingSlot(), 1);
+    ASSERT_TRUE (playsSlot (1));
     input.pressKey (XK_Shift_L);
-    handleInputAndPlay();
-    EXPECT_EQ (playingSlot(), -1);
+    EXPECT_TRUE (playsSlot (-1));
     input.releaseKey (XK_z);
     input.releaseKey (XK_Shift_L);
     handleInputAndPlay();
@@ -143,19 +151,18 @@ TEST_F (WindowEndToEndTest, PadKeysPlayAndAModifierLetsAHeldKeyGo)
 TEST_F (WindowEndToEndTest, KeyTable)
 {
     focusEditor();
-    auto tap = [this] (unsigned long key)
+    auto tapUntil = [this] (unsigned long key, std::function<bool()> done)
     {
         input.pressKey (key);
         input.releaseKey (key);
-        handleInputAndPlay (1);
+        return waitUntil (done);
     };
+    auto& activeBank = processor.bank.activeBank;
 
     // W and X step through the banks and wrap around.
     processor.switchBank (0);
-    tap (XK_w);
-    EXPECT_EQ (processor.bank.activeBank.load(), 3);
-    tap (XK_x);
-    EXPECT_EQ (processor.bank.activeBank.load(), 0);
+    EXPECT_TRUE (tapUntil (XK_w, [&] { return activeBank.load() == 3; }));
+    EXPECT_TRUE (tapUntil (XK_x, [&] { return activeBank.load() == 0; }));
 
     // C and V step the output gain by 2 dB within -24..+6.
     auto* gain = processor.apvts.getParameter ("global.outputGain");
@@ -165,27 +172,31 @@ TEST_F (WindowEndToEndTest, KeyTable)
         unsigned long key;
         float after;
     };
-    for (const auto& c : { Case { -23.0f, XK_c, -24.0f }, Case { 5.0f, XK_v, 6.0f }, Case { 6.0f, XK_v, 6.0f },
-                           Case { 0.0f, XK_c, -2.0f } })
+    const auto gainIs = [gain] (float dB) { return std::abs (gain->convertFrom0to1 (gain->getValue()) - dB) < 1.0e-3f; };
+    for (const auto& c : { Case { -23.0f, XK_c, -24.0f }, Case { 5.0f, XK_v, 6.0f }, Case { 0.0f, XK_c, -2.0f } })
     {
         gain->setValueNotifyingHost (gain->convertTo0to1 (c.before));
         pumpMessages (60);
-        tap (c.key);
-        EXPECT_NEAR (gain->convertFrom0to1 (gain->getValue()), c.after, 1.0e-3f) << c.before;
+        EXPECT_TRUE (tapUntil (c.key, [&] { return gainIs (c.after); })) << c.before;
     }
+    // At the top, V keeps the gain where it is.
+    gain->setValueNotifyingHost (gain->convertTo0to1 (6.0f));
+    pumpMessages (60);
+    input.pressKey (XK_v);
+    input.releaseKey (XK_v);
+    pumpMessages (200);
+    EXPECT_TRUE (gainIs (6.0f));
 
     // A key held past the keyboard's auto-repeat starts its Gesture once.
     input.pressKey (XK_q);
-    handleInputAndPlay();
-    ASSERT_EQ (playingSlot(), 0);
+    ASSERT_TRUE (playsSlot (0));
     const int voice = processor.engine.currentVoice.load();
     for (int i = 0; i < 8; ++i)
         handleInputAndPlay (2);
     EXPECT_EQ (processor.engine.currentVoice.load(), voice);
     EXPECT_EQ (playingSlot(), 0);
     input.releaseKey (XK_q);
-    handleInputAndPlay();
-    EXPECT_EQ (playingSlot(), -1);
+    EXPECT_TRUE (playsSlot (-1));
 }
 
 TEST_F (WindowEndToEndTest, KeysSwitchedOffSilencePlainKeysButNotCtrlShortcuts)
@@ -214,8 +225,7 @@ TEST_F (WindowEndToEndTest, KeysSwitchedOffSilencePlainKeysButNotCtrlShortcuts)
     input.pressKey (XK_r);
     input.releaseKey (XK_r);
     input.releaseKey (XK_Control_L);
-    handleInputAndPlay (1);
-    EXPECT_EQ (processor.undoStack.size(), before + 1);
+    EXPECT_TRUE (waitUntil ([&] { return processor.undoStack.size() == before + 1; }));
     EXPECT_EQ (processor.bank.selectedSlot.load(), 2);
 }
 
@@ -235,7 +245,6 @@ TEST_F (WindowEndToEndTest, BankButtonsSwitchTheBank)
     input.moveTo (bank3->getScreenBounds().getCentre());
     input.pressButton();
     input.releaseButton();
-    handleInputAndPlay (1);
-    EXPECT_EQ (processor.bank.activeBank.load(), 2);
+    EXPECT_TRUE (waitUntil ([this] { return processor.bank.activeBank.load() == 2; }));
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 /** Real mouse and key input for window tests: events go through the X server (its XTEST extension)
@@ -42,3 +43,8 @@ void installQuietXErrorHandler();
 
 /** Runs the message loop for a while, so that input that reached the window is handled. */
 void pumpMessages (int milliseconds);
+
+/** Runs the message loop (and `between`, e.g. audio blocks) until the condition holds or the time is
+    up; a busy machine may take far longer than usual to deliver input. Returns the condition. */
+bool waitUntil (const std::function<bool()>& condition, const std::function<void()>& between = {},
+                int timeoutMilliseconds = 5000);
