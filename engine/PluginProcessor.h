@@ -70,6 +70,10 @@ public:
     void captureUndoSnapshot();
     bool undoState();
     bool redoState();
+
+    /** Loads a preset and, only when that succeeds, keeps the state it replaced as an undo snapshot:
+        a preset that vanished or no longer parses changes nothing, the history included. */
+    bool loadPresetWithUndo (const juce::String& name);
     void restoreState (const juce::ValueTree& state);
     void toggleAB();
     void copyCurrentToOther();

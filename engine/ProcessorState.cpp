@@ -190,6 +190,11 @@ void KelpwickProcessor::captureUndoSnapshot()
     redoStack.clear();
 }
 
+bool KelpwickProcessor::loadPresetWithUndo (const juce::String& name)
+{
+    return presetManager.loadPreset (name, [this] { captureUndoSnapshot(); });
+}
+
 bool KelpwickProcessor::undoState()
 {
     if (undoStack.empty())
@@ -198,9 +203,11 @@ bool KelpwickProcessor::undoState()
     bank.flushPendingEdit();
     redoStack.push_back (apvts.copyState());
 
-    const auto previous = undoStack.back();
+    auto previous = undoStack.back().createCopy();
     undoStack.pop_back();
-    bank.replaceState (previous.createCopy());
+    // The history is of the sound; the window's own settings stay as they are now.
+    PresetManager::keepInstallationProperties (apvts.state, previous);
+    bank.replaceState (previous);
     bank.reattach();
     return true;
 }
@@ -213,9 +220,10 @@ bool KelpwickProcessor::redoState()
     bank.flushPendingEdit();
     undoStack.push_back (apvts.copyState());
 
-    const auto next = redoStack.back();
+    auto next = redoStack.back().createCopy();
     redoStack.pop_back();
-    bank.replaceState (next.createCopy());
+    PresetManager::keepInstallationProperties (apvts.state, next);
+    bank.replaceState (next);
     bank.reattach();
     return true;
 }
