@@ -1,7 +1,7 @@
 #include "engine/GestureVoice.h"
 #include "engine/MotionCurve.h"
-#include "engine/OnePole.h"
 #include "engine/VxParameters.h"
+#include "engine/modules/OnePole.h"
 
 #include <algorithm>
 #include <cmath>

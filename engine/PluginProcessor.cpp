@@ -1,6 +1,6 @@
 #include "engine/PluginProcessor.h"
 
-#include "engine/OnePole.h"
+#include "engine/modules/OnePole.h"
 
 namespace
 {

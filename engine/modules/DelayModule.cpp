@@ -1,4 +1,4 @@
-#include "engine/DelayModule.h"
+#include "engine/modules/DelayModule.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/TapeStopModule.h"
+#include "engine/modules/TapeStopModule.h"
 
 #include <algorithm>
 #include <cmath>

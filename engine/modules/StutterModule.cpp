@@ -1,4 +1,4 @@
-#include "engine/StutterModule.h"
+#include "engine/modules/StutterModule.h"
 
 #include <algorithm>
 #include <cmath>

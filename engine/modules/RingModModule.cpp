@@ -1,4 +1,4 @@
-#include "engine/RingModModule.h"
+#include "engine/modules/RingModModule.h"
 
 #include <algorithm>
 #include <cmath>
