@@ -5,13 +5,6 @@
 
 namespace
 {
-int divisionSamples (const TempoClock& clock, float divisionField, TempoClock::DivisionType type) noexcept
-{
-    const auto& denominators = vx::params::divisionDenominators;
-    const auto index = std::clamp ((int) divisionField, 0, (int) denominators.size() - 1);
-    return clock.samplesForDivision (denominators[(size_t) index], type);
-}
-
 /** Samples from atSample to the first line of a grid at or after it; 0 when the clock stands. */
 int samplesToGridLineFrom (const TempoClock& clock, double gridBeats, int atSample) noexcept
 {
@@ -21,6 +14,19 @@ int samplesToGridLineFrom (const TempoClock& clock, double gridBeats, int atSamp
         shifted.ppqPosition += (double) atSample / clock.samplesPerBeat();
 
     return shifted.samplesUntilNextBoundary (gridBeats);
+}
+
+/** Whether a press follows the given event on the same sample. */
+template <typename Events>
+bool laterPressOnSameSample (const Events& scheduled, int index) noexcept
+{
+    const auto at = scheduled.events[(size_t) index].sampleOffset;
+
+    for (int i = index + 1; i < scheduled.size && scheduled.events[(size_t) i].sampleOffset == at; ++i)
+        if (scheduled.events[(size_t) i].noteOn)
+            return true;
+
+    return false;
 }
 
 /** Pad of a MIDI note, or -1 when no pad plays it. */
@@ -236,19 +242,13 @@ void GestureEngine::refreshPlayingGesture (const TempoClock& clock, const Gestur
     voice.setLiveMacros (values[macroMovement] / 50.0f, values[macroSpace] / 50.0f, values[macroDestroy] / 100.0f);
     voice.updateLiveMotion (values[motionTarget], values[motionShape], values[motionDirection], values[motionAmount]);
 
-    const auto type = (TempoClock::DivisionType) std::clamp ((int) values[stutterDivisionType], 0, 2);
-    const auto division = divisionSamples (clock, values[stutterDivision], type);
-    voice.setLiveStutterLoop ((int) (repeatFactor (values[macroRepeat], params.repeatDiv) * (float) division));
+    voice.setLiveStutterLoop (
+        GestureVoice::stutterLoopSamples (values, clock, repeatFactor (values[macroRepeat], params.repeatDiv)));
 
     const auto rateIndex = std::clamp ((int) values[divideFactor], 0, 2);
     voice.setLiveDivideFactor (GestureVoice::kDivideRates[(size_t) rateIndex]);
 
-    if (voice.moduleOn[GestureVoice::gateModule])
-        voice.gateStepSamples = divisionSamples (clock, values[gateDivision], TempoClock::straight);
-
-    if (voice.moduleOn[GestureVoice::delayModule])
-        voice.delayTimeSamples = divisionSamples (clock, values[delayDivision], TempoClock::straight);
-
+    voice.setTempoTimings (values, clock);
     voice.refreshLiveParameters (values);
 }
 
@@ -431,7 +431,11 @@ void GestureEngine::render (float* const* output, const float* const* dryInput, 
         }
         else if (eventsLeft && (scheduled.events[(size_t) next].sampleOffset == end || end == pos))
         {
-            fire (scheduled.events[(size_t) next], end, numSamples, clock, bank, params);
+            // Of presses on one sample (a chord on the pads) only the last is heard: the earlier ones
+            // would start a voice only to fade it out unheard, each copying its own fragment.
+            if (! (scheduled.events[(size_t) next].noteOn && laterPressOnSameSample (scheduled, next)))
+                fire (scheduled.events[(size_t) next], end, numSamples, clock, bank, params);
+
             ++next;
         }
         else if (! eventsLeft && end == pos)

@@ -5,26 +5,36 @@
 #include <array>
 #include <vector>
 
-/** First stage of a voice: at trigger it copies the newest stretch of the capture ring and then
-    replaces the signal by a loop over the newest end of that copy, forwards or backwards, with an
+/** First stage of a voice: at trigger it takes the newest stretch of the capture ring and then
+    replaces the signal by a loop over the newest end of that stretch, forwards or backwards, with an
     equal-power crossfade at the seam. Every pass of the loop lasts exactly the loop length, so a
-    loop stays on its musical grid however often it repeats. */
+    loop stays on its musical grid however often it repeats.
+
+    The stretch can be seconds long, too much to copy in the block of the press. The trigger only
+    notes where it lies in the ring; process copies it oldest first, a chunk per call and always
+    before the ring's next write could overwrite it, and reads what is not copied yet straight from
+    the ring, whose samples never change before they are overwritten. So the loop sounds exactly as
+    if the whole stretch had been copied at the trigger. */
 class StutterModule
 {
 public:
-    /** Message thread, callback stopped. Allocates the fragment store. */
-    void prepare (double newSampleRate, int numChannels, int maxSamples);
+    /** Message thread, callback stopped. Allocates the fragment store. maxBlockSize is the most the
+        ring is written between two process calls. */
+    void prepare (double newSampleRate, int numChannels, int maxSamples, int maxBlockSize = 0);
 
     void reset() noexcept;
 
-    /** Copies max(captureSamples, loopSamples) of the input heard up to the trigger sample (as much as
-        exists) and arms the loop over the newest loopSamples of it. samplesAfterTrigger is how much of
-        the ring is newer than the trigger sample (the rest of the block it fell in). Does nothing while
-        no input before the trigger sample exists. */
+    /** Takes max(captureSamples, loopSamples) of the input heard up to the trigger sample, plus
+        leadInSamples of input before them for the seam (as much as exists), and arms the loop over the
+        newest loopSamples. The loop never grows past max(captureSamples, loopSamples): the lead-in is
+        extra, so a loop asking for more stays on its grid. samplesAfterTrigger is how much of the ring is
+        newer than the trigger sample (the rest of the block it fell in). Does nothing while no input
+        before the trigger sample exists. The ring must outlive the loop. */
     void trigger (const CircularBuffer& capture, int captureSamples, int loopSamples, float smoothingMs,
-                  bool shouldReverse, int samplesAfterTrigger = 0) noexcept;
+                  bool shouldReverse, int samplesAfterTrigger = 0, int leadInSamples = 0) noexcept;
 
-    /** Changes the loop while armed; it stays anchored at the newest end of the fragment. */
+    /** Changes the loop while armed; it stays anchored at the newest end of the fragment and is never
+        longer than the stretch taken at the trigger, lead-in not counted. */
     void setLoopLength (int loopSamples) noexcept;
 
     void setSmoothingMs (float ms) noexcept;
@@ -45,6 +55,8 @@ public:
     bool isReversed() const noexcept { return reverse; }
     int getFragmentLength() const noexcept { return fragmentLength; }
     int getLoopLength() const noexcept { return loopLength; }
+    int getLongestLoop() const noexcept { return longestLoop; }
+    bool isFullyCopied() const noexcept { return copied >= fragmentLength; }
     int getCrossfade() const noexcept { return crossfade; }
     int getSmoothingSamples() const noexcept { return smoothing; }
     double getPosition() const noexcept { return position; }
@@ -59,8 +71,16 @@ private:
         blend with it and every pass keeps the full loop length. */
     bool seamHasPreRoll() const noexcept { return fragmentLength - loopLength >= crossfade; }
 
-    float sampleAt (const float* source, double p, bool afterFirstPass) const noexcept;
+    template <typename Fetch>
+    float sampleAt (const Fetch& fetch, double p, bool afterFirstPass) const noexcept;
     void advance (double& p, bool& afterFirstPass) const noexcept;
+
+    template <typename Fetch>
+    void render (const Fetch& fetch, float* out, int numSamples, double& p, bool& completed) const noexcept;
+
+    /** Copies what the ring's next write would overwrite, and one chunk more. */
+    void copyDue() noexcept;
+    void copyUpTo (int end) noexcept;
 
     std::array<std::vector<float>, 2> fragment;
     double sampleRate = 44100.0;
@@ -69,9 +89,16 @@ private:
     bool active = false;
     bool reverse = false;
     int fragmentLength = 0;
+    int longestLoop = 0;
     int loopLength = 0;
     int crossfade = 0;
     int smoothing = 0;
     double position = 0.0;
     bool passCompleted = false;
+
+    const CircularBuffer* source = nullptr; // the ring the fragment is still being copied from
+    uint64_t firstIndex = 0; // absolute ring index of fragment sample 0
+    int copied = 0; // fragment samples copied so far, oldest first
+    int maxWrite = 0;
+    static constexpr int kCopyChunk = 4096;
 };
