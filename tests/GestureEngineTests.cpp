@@ -541,3 +541,63 @@ TEST (GestureEngine, StutterLoopsAskingForWholeBarsGetWholeBars)
         }
     }
 }
+
+TEST (GestureEngine, AReusedVoiceLetsTheSendOfItsLastGestureRingOut)
+{
+    // A (with a send) on one voice, B on the other, then C back on A's voice while A's send still rings.
+    // C lacks the send; its tail must not stop in one sample at C's trigger. The input falls silent at
+    // B, so around C only the tail sounds: no step there may be larger than the tail's own.
+    using namespace vx::fields;
+
+    for (const auto send : { reverbOn, delayOn })
+    {
+        SCOPED_TRACE (send == reverbOn ? "reverb" : "delay");
+        EngineRig rig;
+        auto& a = rig.processor.bank.snapshots[0];
+        a[(size_t) send].store (1.0f);
+        a[reverbMix].store (100.0f);
+        a[reverbSize].store (90.0f);
+        a[delayMix].store (100.0f);
+        a[delayFeedback].store (90.0f);
+
+        constexpr int pressB = 12000, pressC = 24000, total = 36000;
+        std::vector<float> output;
+
+        for (int now = 0; now < total; now += kBlock)
+        {
+            std::vector<float> input (kBlock, 0.0f);
+
+            for (int i = 0; i < kBlock && now + i < pressB; ++i)
+                input[(size_t) i] =
+                    0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * (now + i) / kRate);
+
+            auto left = input, right = input;
+            float* outputs[] = { left.data(), right.data() };
+            const float* dry[] = { input.data(), input.data() };
+
+            juce::MidiBuffer midi;
+
+            for (const auto& [note, at] : { std::pair { 36, 0 }, std::pair { 37, pressB }, std::pair { 38, pressC } })
+                if (now <= at && at < now + kBlock)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), at - now);
+
+            rig.engine.process (outputs, dry, 2, kBlock, midi, rig.clock, rig.processor.bank, rig.params);
+            output.insert (output.end(), left.begin(), left.end());
+        }
+
+        const auto largestStep = [&output] (int from, int to)
+        {
+            auto step = 0.0f;
+
+            for (int i = from; i < to; ++i)
+                step = std::max (step, std::abs (output[(size_t) i] - output[(size_t) i - 1]));
+
+            return step;
+        };
+
+        const auto tailLevel = *std::max_element (output.begin() + pressC - 2400, output.begin() + pressC);
+        const auto ownStep = largestStep (pressC - 2400, pressC - 64);
+        ASSERT_GT (tailLevel, 0.01f);
+        EXPECT_LE (largestStep (pressC - 64, pressC + 2400), ownStep * 1.5f);
+    }
+}
