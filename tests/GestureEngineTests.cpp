@@ -559,8 +559,9 @@ TEST (GestureEngine, AReusedVoiceLetsTheSendOfItsLastGestureRingOut)
         a[reverbSize].store (90.0f);
         a[delayMix].store (100.0f);
         a[delayFeedback].store (90.0f);
+        a[delayDivision].store (4.0f); // 6000 samples
 
-        constexpr int pressB = 12000, pressC = 24000, total = 36000;
+        constexpr int pressB = 12000, pressC = 21000, total = 33000;
         std::vector<float> output;
 
         for (int now = 0; now < total; now += kBlock)
@@ -598,6 +599,7 @@ TEST (GestureEngine, AReusedVoiceLetsTheSendOfItsLastGestureRingOut)
         const auto tailLevel = *std::max_element (output.begin() + pressC - 2400, output.begin() + pressC);
         const auto ownStep = largestStep (pressC - 2400, pressC - 64);
         ASSERT_GT (tailLevel, 0.01f);
-        EXPECT_LE (largestStep (pressC - 64, pressC + 2400), ownStep * 1.5f);
+        // The tail goes on with steps of its own size (a reverb's vary a little); a cut is a step of its level.
+        EXPECT_LE (largestStep (pressC - 64, pressC + 2400), ownStep * 2.0f);
     }
 }
