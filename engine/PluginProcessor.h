@@ -240,6 +240,7 @@ private:
     void renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, const juce::MidiBuffer& midi,
                       bool lastPiece, const GestureEngine::GlobalParams& engineParams,
                       vx::LazyNoDenormals& noDenormals) noexcept;
+    static void replaceNonFinite (float* const* channels, int numChannels, int numSamples) noexcept;
     void updateMixAndGainTargets() noexcept;
     void mixDryAndWet (float* const* channels, const float* const* dry, int numChannels, int numSamples) noexcept;
     /** Answers whether it changed any sample. */

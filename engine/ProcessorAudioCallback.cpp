@@ -161,7 +161,14 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
         dryStore[c] = dryBuffer.getWritePointer (c);
     }
 
-    const auto inputPeak = channels > 0 ? captureBuffer.write (wet, channels, numSamples) : -1.0f;
+    auto inputPeak = channels > 0 ? captureBuffer.write (wet, channels, numSamples) : -1.0f;
+
+    // The ring took a NaN or Inf in as 0; so does the dry path, or the block would carry it to the host.
+    if (! (inputPeak < std::numeric_limits<float>::infinity()))
+    {
+        replaceNonFinite (wet, channels, numSamples);
+        inputPeak = -1.0f;
+    }
 
     // Later pieces of a long block see the clock where they start.
     auto pieceClock = tempoClock;
@@ -195,6 +202,14 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
 
     if (valueOf (cached.limiter, 1.0f) > 0.5f)
         runLimiter (wet, channels, numSamples, untouched ? inputPeak : -1.0f, noDenormals);
+}
+
+void KelpwickProcessor::replaceNonFinite (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (channels[c][i]))
+                channels[c][i] = 0.0f;
 }
 
 void KelpwickProcessor::updateMixAndGainTargets() noexcept
@@ -317,6 +332,8 @@ void KelpwickProcessor::runLimiter (float* const* channels, int numChannels, int
             if (magnitude > kLimiterThreshold)
                 s = std::copysign (
                     kLimiterThreshold + kLimiterKnee * std::tanh ((magnitude - kLimiterThreshold) / kLimiterKnee), s);
+            else if (! (magnitude <= kLimiterThreshold))
+                s = 0.0f; // NaN: the limiter never hands one to the host
 
             channels[c][i] = s;
         }
