@@ -301,6 +301,7 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
 {
     const auto grid = quantBeats (params.quantize, clock);
     const bool hold = params.gestureLength == kLengthHold;
+    const bool pendingWasWaiting = pendingSlot >= 0;
 
     for (int i = 0; i < raw.size; ++i)
     {
@@ -335,9 +336,9 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
     {
         if (clock.playing)
         {
-            const auto distance = clock.samplesUntilNextBoundary (grid);
+            const auto distance = lineInBlock (grid, clock, numSamples, lastQuantizedLine, pendingWasWaiting);
 
-            if (distance < numSamples)
+            if (distance >= 0)
             {
                 scheduled.add ({ distance, pendingSlot, true });
                 pendingSlot = -1;
@@ -352,11 +353,16 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
 
     if (params.triggerMode == 1 && clock.playing && ! hold)
     {
-        const auto distance = clock.samplesUntilNextBoundary (lengthBeats (params.gestureLength, clock));
+        const auto distance =
+            lineInBlock (lengthBeats (params.gestureLength, clock), clock, numSamples, lastAutoLine, true);
 
-        if (distance < numSamples)
+        if (distance >= 0)
             scheduled.add ({ distance, bank.selectedSlot.load (std::memory_order_relaxed), true });
     }
+
+    const auto samplesPerBeat = clock.samplesPerBeat();
+    clockFollowed = clock.playing && samplesPerBeat > 0.0;
+    followedPpq = clockFollowed ? clock.ppqPosition + (double) numSamples / samplesPerBeat : 0.0;
 
     // Stable: events at the same sample fire in the order they were gathered.
     auto& events = scheduled.events;
@@ -371,6 +377,41 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
 
         events[(size_t) j] = event;
     }
+}
+
+int GestureEngine::lineInBlock (double gridBeats, const TempoClock& clock, int numSamples, double& lastLine,
+                                bool catchUp) noexcept
+{
+    const auto samplesPerBeat = clock.samplesPerBeat();
+
+    // No grid, or a clock standing still: nothing to wait for.
+    if (gridBeats <= 0.0 || ! clock.playing || ! (samplesPerBeat > 0.0))
+        return 0;
+
+    // A start within a 24th of a beat (one MIDI clock tick) of where the last block ended is the same
+    // run of the clock; anything further is a jump (a relocation or a loop), taken as it comes.
+    constexpr double kJitterBeats = 1.0 / 24.0;
+    const auto start = clock.ppqPosition;
+    auto line = std::ceil (start / gridBeats - 0.000001) * gridBeats;
+
+    if (clockFollowed && std::abs (start - followedPpq) <= kJitterBeats)
+    {
+        const auto skipped = line - gridBeats;
+
+        // The last block missed a line only when it lay less than half a sample before that block's end.
+        if (catchUp && skipped > lastLine + 0.5 * gridBeats && skipped >= followedPpq - 1.0 / samplesPerBeat)
+            line = skipped; // the last block ended just short of it and this one starts just past it
+        else if (line <= lastLine + 0.5 * gridBeats)
+            line += gridBeats; // the last block played it already and this one starts just before it
+    }
+
+    const auto distance = std::max (0, (int) (samplesPerBeat * (line - start) + 0.5));
+
+    if (distance >= numSamples)
+        return -1;
+
+    lastLine = line;
+    return distance;
 }
 
 void GestureEngine::fire (const Event& event, int atSample, int numSamples, const TempoClock& clock,
@@ -496,6 +537,7 @@ void GestureEngine::process (float* const* output, const float* const* dryInput,
     if (! hasWork (midi, clock, params))
     {
         deferredDryStore = nullptr;
+        clockFollowed = false;
         return;
     }
 

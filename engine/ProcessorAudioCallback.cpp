@@ -115,16 +115,18 @@ KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClock (int numSampl
         }
     }
 
+    // The engine is given the position at the block's first sample, whatever the source: the MIDI clock
+    // has been fed up to the block's end already, and the internal clock moves on only after the block.
     if (midiClock.hasTempo)
     {
-        tempoClock.update (midiClock.bpm, midiClock.getPpq(), midiClock.running, 0, 0);
+        tempoClock.update (midiClock.bpm, midiClock.getPpqBefore (numSamples), midiClock.isMoving(), 0, 0);
         return clockMidi;
     }
 
     if (cached.clockBpm != nullptr)
         tempoClock.setTempo ((double) cached.clockBpm->load());
 
-    tempoClock.advanceInternal (numSamples);
+    tempoClock.startInternalBlock (numSamples);
     return clockInternal;
 }
 
