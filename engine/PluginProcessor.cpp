@@ -1,17 +1,18 @@
 #include "engine/PluginProcessor.h"
 
+#include "engine/GestureTreeIds.h"
+
 #include "engine/modules/OnePole.h"
 
 namespace
 {
-const juce::Identifier kStateType { "VexlineState" };
 } // namespace
 
 KelpwickProcessor::KelpwickProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, kStateType, vx::params::createParameterLayout())
+      apvts (*this, nullptr, vx::gesturetree::kStateType, vx::params::createParameterLayout())
 {
     cacheParameters();
 

@@ -344,8 +344,9 @@ TEST (StateBlock, RestoreOnAHostThreadFinishesOnTheMessageThread)
     std::thread host ([&] { restore (processor, block); });
     host.join();
 
-    // Until the message thread runs, the bank still plays what it had.
-    EXPECT_EQ (processor.bank.activeBank.load(), 0);
+    // Before the message thread runs, the bank already plays the restored Gestures.
+    EXPECT_EQ (processor.bank.activeBank.load(), 3);
+    EXPECT_EQ (processor.bank.snapshots[50][pitchSemitones].load(), 5.0f);
 
     // A save in between already stores the restored bank.
     juce::MemoryBlock between;
