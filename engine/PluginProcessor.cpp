@@ -101,6 +101,9 @@ void KelpwickProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     mixSmoother.reset ((int) rampLength);
     gainSmoother.reset ((int) rampLength);
 
+    bypassInput.setSize (channels, samplesPerBlock, false, false, true);
+    bypassStep = 1.0f / (float) std::max (1.0, rampLength);
+
     limiterEnvelope.attackCoefficient = vx::dsp::onePoleCoefficient (0.001 * sampleRate);
     limiterEnvelope.releaseCoefficient = vx::dsp::onePoleCoefficient (0.08 * sampleRate);
     limiterEnvelope.gain = 1.0f;

@@ -48,6 +48,12 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
+    /** The host's bypass: the output glides into the input over 20 ms (and back out of it when the
+        host calls processBlock again), voices stop once it has, and the capture ring keeps taking the
+        input so a Gesture played after the bypass has recent audio. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -234,6 +240,9 @@ private:
     MessageThreadService messageThreadService { *this };
 
     // Steps of the audio callback (ProcessorAudioCallback.cpp).
+    void processWithBypassRamp (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;
+    void processActive (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    void passBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void completeInputChannels (juce::AudioBuffer<float>& buffer) noexcept;
     ClockSource updateTempoClock (int numSamples) noexcept;
     GestureEngine::GlobalParams makeEngineParams (const int* padNoteTable) noexcept;
@@ -251,6 +260,12 @@ private:
                      vx::LazyNoDenormals& noDenormals) noexcept;
 
     int preparedBlockSize = 0;
+
+    // The host's bypass: 0 processing, 1 bypassed, moving by bypassStep a sample in between; the
+    // input of a block in which it moves, kept to glide into.
+    float bypassAmount = 0.0f;
+    float bypassStep = 1.0f / 960.0f;
+    juce::AudioBuffer<float> bypassInput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelpwickProcessor)
 };

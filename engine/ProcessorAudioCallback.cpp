@@ -24,6 +24,93 @@ float valueOf (const std::atomic<float>* value, float fallback) noexcept
 
 void KelpwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    processWithBypassRamp (buffer, midi, false);
+}
+
+void KelpwickProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processWithBypassRamp (buffer, midi, true);
+}
+
+void KelpwickProcessor::processWithBypassRamp (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                               bool bypassed) noexcept
+{
+    const auto target = bypassed ? 1.0f : 0.0f;
+
+    if (bypassAmount == target)
+    {
+        if (bypassed)
+            passBypassedBlock (buffer, midi);
+        else
+            processActive (buffer, midi);
+
+        return;
+    }
+
+    // The block in which the bypass moves is processed as usual and glides between that and its input.
+    const auto numSamples = buffer.getNumSamples();
+    const auto channels = std::min ({ buffer.getNumChannels(), bypassInput.getNumChannels(), kMaxChannels });
+    const auto kept = std::min (numSamples, bypassInput.getNumSamples());
+
+    if (channels > 0)
+        completeInputChannels (buffer);
+
+    for (int c = 0; c < channels; ++c)
+        bypassInput.copyFrom (c, 0, buffer, c, 0, kept);
+
+    float* input[kMaxChannels] {};
+
+    for (int c = 0; c < channels; ++c)
+        input[c] = bypassInput.getWritePointer (c);
+
+    replaceNonFinite (input, channels, kept);
+    processActive (buffer, midi);
+
+    const auto step = bypassed ? bypassStep : -bypassStep;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        bypassAmount = std::clamp (bypassAmount + step, 0.0f, 1.0f);
+
+        // A host block longer than promised keeps what it was processed to beyond the stored input.
+        if (i >= kept)
+            continue;
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* out = buffer.getWritePointer (c);
+            out[i] += (input[c][i] - out[i]) * bypassAmount;
+        }
+    }
+
+    if (bypassAmount >= 1.0f)
+        engine.reset();
+}
+
+void KelpwickProcessor::passBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    // The input passes unchanged; the clocks run on and the capture ring takes it in.
+    const auto numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() < 1 || numSamples < 1)
+        return;
+
+    completeInputChannels (buffer);
+    feedMidiClock (midi, numSamples);
+    updateTempoClock (numSamples);
+    engine.reset();
+
+    const auto channels = std::min (buffer.getNumChannels(), kMaxChannels);
+    const float* input[kMaxChannels] {};
+
+    for (int c = 0; c < channels; ++c)
+        input[c] = buffer.getReadPointer (c);
+
+    captureBuffer.write (input, channels, numSamples);
+}
+
+void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
     vx::LazyNoDenormals noDenormals;
 
     // A buffer without channels carries nothing to capture, process or hand back.
