@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "engine/GestureTreeIds.h"
+#include "engine/StandaloneQuitSignals.h"
 
 #include "engine/modules/OnePole.h"
 
@@ -27,7 +28,22 @@ KelpwickProcessor::KelpwickProcessor()
 
     loadMappingsFromDisk();
     hostThreadState.publishIfChanged (apvts);
+
+    if (wrapperType == wrapperType_Standalone)
+        vx::standalone::installQuitSignalHandlers();
+
     messageThreadService.startTimerHz (30);
+}
+
+void KelpwickProcessor::quitIfASignalAsked()
+{
+    if (wrapperType != wrapperType_Standalone || ! vx::standalone::takeQuitRequest())
+        return;
+
+    // The framework's standalone application saves the plug-in's state and its settings on this path,
+    // as its window's close button does.
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+        application->systemRequestedQuit();
 }
 
 KelpwickProcessor::~KelpwickProcessor()

@@ -229,6 +229,7 @@ private:
         {
             owner.handleAsyncUpdate();
             owner.hostThreadState.publishIfChanged (owner.apvts);
+            owner.quitIfASignalAsked();
         }
         KelpwickProcessor& owner;
     };
@@ -238,6 +239,10 @@ private:
     void restoreOnMessageThread (const juce::ValueTree& tree, int bankNumber, int generation);
 
     MessageThreadService messageThreadService { *this };
+
+    /** Standalone application: quits as its close button does (state and settings saved) once SIGTERM
+        or SIGINT has asked it to. */
+    void quitIfASignalAsked();
 
     // Steps of the audio callback (ProcessorAudioCallback.cpp).
     void processWithBypassRamp (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;

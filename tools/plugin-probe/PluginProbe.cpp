@@ -4,6 +4,7 @@
 //
 //   kelpwick_plugin_probe <folder holding Kelpwick.vst3 or Kelpwick.lv2> [count]
 
+#include "KelpwickPluginChoice.h"
 #include "ParameterListing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -30,10 +31,7 @@ int main (int argc, char* argv[])
     for (auto* format : formats.getFormats())
     {
         juce::OwnedArray<juce::PluginDescription> found;
-
-        for (const auto& identifier :
-             format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, true))
-            format->findAllTypesForFile (found, identifier);
+        kelpwick::probe::findKelpwick (*format, folder, found);
 
         for (auto* description : found)
         {
