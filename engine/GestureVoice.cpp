@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr float kHalfPi = 1.57079632679489661923f;
+constexpr float kHalfPi = juce::MathConstants<float>::halfPi;
 
 int truncatedIndex (float value, int highest) noexcept { return std::clamp ((int) value, 0, highest); }
 

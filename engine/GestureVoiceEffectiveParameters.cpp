@@ -10,7 +10,7 @@ namespace
 {
 using namespace vx::fields;
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
 
 float clamp01 (float value) noexcept { return std::clamp (value, 0.0f, 1.0f); }
 } // namespace

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include <juce_core/juce_core.h>
+
 namespace
 {
-constexpr float kHalfPi = 1.57079632679489661923f;
+constexpr float kHalfPi = juce::MathConstants<float>::halfPi;
 }
 
 void StutterModule::prepare (double newSampleRate, int numChannels, int maxSamples, int maxBlockSize)
