@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,7 @@ struct ProcessorRig
 
     void set (const char* id, float value)
     {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        kelpwick::testing::setPlain (processor, id, value);
     }
 
     /** Plays n samples of the input in blocks; returns the left output. MIDI events are given at

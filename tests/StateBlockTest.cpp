@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,7 @@ const juce::Identifier kGestures { "GESTURES" };
 
 void setParameter (KelpwickProcessor& processor, const char* id, float value)
 {
-    auto* p = processor.apvts.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
+    kelpwick::testing::setPlain (processor, id, value);
 }
 
 float rawValue (KelpwickProcessor& processor, const char* id)

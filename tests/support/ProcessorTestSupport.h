@@ -2,6 +2,8 @@
 
 #include "engine/PluginProcessor.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,13 +13,19 @@
 
 namespace kelpwick::testing
 {
-/** Sets a parameter to a plain value (its own units), as a host or the window would. */
+/** Sets a parameter to a plain value (its own units), as a host or the window would. An id that names
+    no parameter fails the test. */
 inline void setPlain (KelpwickProcessor& processor, const char* id, float plainValue)
 {
     auto* parameter = processor.apvts.getParameter (id);
 
-    if (parameter != nullptr)
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    if (parameter == nullptr)
+    {
+        ADD_FAILURE() << "no parameter " << id;
+        return;
+    }
+
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
 /** Every effect module of a Gesture snapshot switched on. */
