@@ -1,18 +1,12 @@
 #include "engine/PluginProcessor.h"
 
+#include "engine/GestureTreeIds.h"
 #include "engine/SafeValues.h"
 #include "engine/UntrustedXml.h"
 
 namespace
 {
-const juce::Identifier kStateType { "VexlineState" };
-const juce::Identifier kParamType { "PARAM" };
-const juce::Identifier kParamIdId { "id" };
-const juce::Identifier kParamValueId { "value" };
-const juce::Identifier kSelectedGestureId { "selectedGesture" };
-const juce::Identifier kActiveBankId { "uiActiveBank" };
-const juce::Identifier kGesturesId { "GESTURES" };
-const juce::Identifier kLegacyActiveBankId { "activeBank" };
+using namespace vx::gesturetree;
 
 constexpr int kNumPadKeys = 16;
 constexpr int kHighestMappingCode = 255; // 128 + note 127
@@ -69,7 +63,7 @@ juce::ValueTree KelpwickProcessor::stateCopyForHostThread() const
     }
 
     bank.writeSlotsInto (copy, ~uint64_t { 0 });
-    copy.getChildWithName (kGesturesId).setProperty (kSelectedGestureId, bank.selectedSlot.load(), nullptr);
+    copy.getChildWithName (kGesturesId).setProperty (kSelectedId, bank.selectedSlot.load(), nullptr);
     return copy;
 }
 
@@ -108,9 +102,11 @@ void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    // The live tree belongs to the message thread, so the whole replacement happens there; until
-    // it has, a save from a host thread returns the restored state.
-    vx::safe::sanitiseParameterNodes (apvts, tree);
+    // The live tree belongs to the message thread, so replacing it happens there; until it has, a
+    // save from a host thread returns the restored state. The parameters and the Gestures the audio
+    // thread plays are atomics: they take the restored values before this call returns, as a host
+    // that reads them right after expects.
+    bank.applyRestoreNow (tree, clampedBank);
     bankAwaitingRestore.store (clampedBank);
     hostThreadState.restoreQueued (tree, generation);
 
