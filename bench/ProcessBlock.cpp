@@ -146,9 +146,9 @@ struct Rig
     void processOne (juce::MidiBuffer& midi)
     {
         input.copyInto (buffer, now);
-        insideProcessBlock = true;
+        countingThisThread = true;
         processor.processBlock (buffer, midi);
-        insideProcessBlock = false;
+        countingThisThread = false;
         now += buffer.getNumSamples();
     }
 
@@ -156,11 +156,11 @@ struct Rig
     double timeOne (juce::MidiBuffer& midi)
     {
         input.copyInto (buffer, now);
-        insideProcessBlock = true;
+        countingThisThread = true;
         const auto start = Clock::now();
         processor.processBlock (buffer, midi);
         const auto end = Clock::now();
-        insideProcessBlock = false;
+        countingThisThread = false;
         now += buffer.getNumSamples();
         return std::chrono::duration<double> (end - start).count();
     }
@@ -333,8 +333,8 @@ int main()
         std::printf ("\n");
     }
 
-    const auto allocations = allocationsInside.load();
-    const auto locks = locksInside.load();
+    const auto allocations = countedAllocations.load();
+    const auto locks = countedLocks.load();
     std::printf ("inside processBlock: %ld operator new calls, %ld mutex locks\n", allocations, locks);
 
     return allocations == 0 && locks == 0 ? 0 : 1;
