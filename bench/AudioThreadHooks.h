@@ -59,3 +59,11 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 
     return realLock (mutex);
 }
+
+/** Resolves the lock hook before anything is counted: its first call looks the real function up. */
+inline void resolveLockHook()
+{
+    pthread_mutex_t probe = PTHREAD_MUTEX_INITIALIZER;
+    pthread_mutex_lock (&probe);
+    pthread_mutex_unlock (&probe);
+}

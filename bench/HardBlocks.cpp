@@ -164,10 +164,7 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    // Resolve the lock hook before anything is counted.
-    pthread_mutex_t probe = PTHREAD_MUTEX_INITIALIZER;
-    pthread_mutex_lock (&probe);
-    pthread_mutex_unlock (&probe);
+    resolveLockHook();
 
     const std::vector<Case> cases {
         press ("press, 40 BPM, 1/1", 40.0, 0),

@@ -282,10 +282,7 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    // Resolve the lock hook before anything is counted.
-    pthread_mutex_t probe = PTHREAD_MUTEX_INITIALIZER;
-    pthread_mutex_lock (&probe);
-    pthread_mutex_unlock (&probe);
+    resolveLockHook();
 
     const InputSignal input;
     const std::vector<Scenario> scenarios {
