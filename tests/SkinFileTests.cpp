@@ -254,7 +254,14 @@ TEST (SkinDocument, DocumentRulesAndTheWarningsForWhatIsWrong)
                 { p.extra = R"("a":0.55000000000000004440892098500626,"b":"12345678901234567890123")"; }),
           "" },
 
+        { "exponent of 8 digits", with ([] (SkinParts& p) { p.extra = R"("a":1.5e-00000001,"b":-2E+12345678)"; }), "" },
+        { "minus with white space", with ([] (SkinParts& p) { p.extra = R"("a":- 12)"; }), "" },
+
         { "integer of 19 digits", with ([] (SkinParts& p) { p.version = "0000000000000000001"; }), "number too long" },
+        { "exponent of 9 digits", with ([] (SkinParts& p) { p.extra = R"("a":5E333333333)"; }), "number too long" },
+        { "exponent of 9 digits after a fraction", with ([] (SkinParts& p) { p.extra = R"("a":0.5e-123456789)"; }),
+          "number too long" },
+        { "minus before a letter", with ([] (SkinParts& p) { p.extra = R"("a":-x12345678901234)"; }), "minus sign" },
         { "not JSON", "hello", "not a JSON object" },
         { "an array", "[" + skinText ({}) + "]", "not a JSON object" },
         { "empty", "", "not a JSON object" },
