@@ -24,6 +24,9 @@ public:
 
     GesturePad& getPad (int index) { return *pads.getUnchecked (index); }
 
+    /** The look of the pad menu; the window gives it the accent and skin it gives its own menus. */
+    ContextMenuLookAndFeel& getMenuLookAndFeel() noexcept { return menuLookAndFeel; }
+
 private:
     KelpwickProcessor& processor;
     ContextMenuLookAndFeel menuLookAndFeel;

@@ -1,5 +1,7 @@
 #include "engine/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include "engine/OnePole.h"
 
 namespace
@@ -117,7 +119,7 @@ bool KelpwickProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* KelpwickProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KelpwickEditor (*this);
 }
 
 bool KelpwickProcessor::hasEditor() const { return true; }

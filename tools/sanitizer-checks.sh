@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the instrumented variants with clang, each in its own folder, and runs them:
 #   build-tsan  the tests that cross threads under ThreadSanitizer;
+#   build-asan  the window opened and closed under audio with host-thread restores, and the
+#               looks' lifetimes, under AddressSanitizer (needs xvfb-run);
 #   build-fuzz  every fuzz target for a while on its seed corpus (AddressSanitizer and
 #               UndefinedBehaviorSanitizer).
 #
@@ -23,6 +25,15 @@ cmake --build build-tsan --parallel "$jobs" --target kelpwick_tests
 echo "== ThreadSanitizer: $thread_tests"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
     KELPWICK_TEST=1 build-tsan/tests/kelpwick_tests --gtest_filter="$thread_tests"
+
+# The window must never be called back after it is gone, whatever the audio and host threads do meanwhile,
+# and no look may be used after it is destroyed.
+window_tests="EditorTest.OpensAndCloses*:EditorTest.PendingSizeCall*:LookLifetime.*:Keld3d*:WindowFrame.*"
+cmake -S . -B build-asan "${clang_options[@]}" -DKELPWICK_ASAN=ON
+cmake --build build-asan --parallel "$jobs" --target kelpwick_tests
+echo "== AddressSanitizer: $window_tests"
+ASAN_OPTIONS="halt_on_error=1 detect_leaks=0" KELPWICK_TEST=1 \
+    xvfb-run -a build-asan/tests/kelpwick_tests --gtest_filter="$window_tests"
 
 cmake -S . -B build-fuzz "${clang_options[@]}" -DKELPWICK_FUZZ=ON
 cmake --build build-fuzz --parallel "$jobs" --target kelpwick_fuzz_targets

@@ -3,13 +3,51 @@
 // parameter layout.
 //
 //   kelpwick_plugin_probe <folder holding Kelpwick.vst3 or Kelpwick.lv2> [count]
+//   kelpwick_plugin_probe <folder> --editor     opens the plug-in's window as a host does (needs a
+//                                              display; 77 without one) and prints its size
 
 #include "ParameterListing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+#include <dlfcn.h>
 #include <iostream>
+
+namespace
+{
+// A host handles the X errors the framework's requests for window-manager properties cause when no
+// window manager runs; without a handler, Xlib's default one would end the probe.
+void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    juce::Desktop::getMousePosition(); // connects to the display
+    if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (lib, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+}
+
+int showEditor (juce::AudioPluginInstance& instance, const juce::String& formatName)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        std::cerr << formatName << ": the plug-in gave no window\n";
+        return 1;
+    }
+
+    juce::DocumentWindow window ("probe", juce::Colours::black, 0);
+    window.setContentNonOwned (editor.get(), true);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+
+    std::cout << formatName << " window " << editor->getWidth() << " x " << editor->getHeight() << "\n";
+    window.clearContentComponent();
+    editor.reset();
+    return 0;
+}
+} // namespace
 
 int main (int argc, char* argv[])
 {
@@ -22,7 +60,18 @@ int main (int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juceRuntime;
 
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    const auto count = argc > 2 ? juce::String (argv[2]).getIntValue() : 1000000;
+    const bool openEditor = argc > 2 && juce::String (argv[2]) == "--editor";
+    const auto count = argc > 2 && ! openEditor ? juce::String (argv[2]).getIntValue() : 1000000;
+
+    if (openEditor)
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+        {
+            std::cerr << "no display\n";
+            return 77;
+        }
+        ignoreXErrors();
+    }
 
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
@@ -37,6 +86,10 @@ int main (int argc, char* argv[])
 
         for (auto* description : found)
         {
+            // The LV2 format lists every plug-in on the LV2 path, not only the bundle asked for.
+            if (description->name != "Kelpwick")
+                continue;
+
             juce::String error;
             auto instance = formats.createPluginInstance (*description, 48000.0, 512, error);
 
@@ -45,6 +98,9 @@ int main (int argc, char* argv[])
                 std::cerr << "could not load " << description->name << ": " << error << "\n";
                 return 1;
             }
+
+            if (openEditor)
+                return showEditor (*instance, format->getName());
 
             std::cout << "# " << format->getName() << " " << description->name << " by "
                       << description->manufacturerName << " " << description->version << ", "

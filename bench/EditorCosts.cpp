@@ -1,0 +1,172 @@
+// What the plug-in window costs the message thread. Run it with a display, e.g.
+//
+//   xvfb-run -a build/bench/kelpwick_bench_EditorCosts
+//
+// It prints: the time to construct the editor and show it in a window of its own (first paint
+// included); the time of one full repaint in the software renderer at 1237 x 670 and 1778 x 963
+// (the median of many); and the message thread's CPU time over 10 s with the window open, (a) while
+// nothing plays and (b) while a held Gesture plays, so that the capture view, the pads and the labels
+// animate. Audio runs on a thread of its own at the real-time pace of 48 kHz in 256-sample blocks.
+// The processor keeps message-thread timers of its own; their share, measured first without a window,
+// is printed too, so that the window's own share is the difference.
+// Targets: construction under 150 ms, a repaint at 1237 x 670 under 12 ms, under 2 % of one core idle
+// and under 10 % while playing.
+
+#include "editor/PluginEditor.h"
+
+#include <dlfcn.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace
+{
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+// Without a window manager Xlib's default error handler would end the program on the framework's
+// harmless requests for window-manager properties; a host or the standalone application installs one.
+void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    juce::Desktop::getMousePosition();
+    if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (lib, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+}
+
+/** Feeds the processor noise at the real-time pace of 48 kHz until stopped. */
+struct AudioThread
+{
+    explicit AudioThread (KelpwickProcessor& p) : processor (p)
+    {
+        processor.prepareToPlay (48000.0, kBlock);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+        processor.releaseResources();
+    }
+
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        juce::MidiBuffer midi;
+        juce::Random random (3);
+        auto next = std::chrono::steady_clock::now();
+        const auto period = std::chrono::microseconds (kBlock * 1000000 / 48000);
+        while (running)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < kBlock; ++i)
+                    buffer.setSample (ch, i, (random.nextFloat() - 0.5f) * 0.5f);
+            processor.processBlock (buffer, midi);
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    static constexpr int kBlock = 256;
+    KelpwickProcessor& processor;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+double medianRepaintMs (KelpwickEditor& editor, int width, int height)
+{
+    editor.setSize (width, height);
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    std::vector<double> times;
+    for (int run = 0; run < 40; ++run)
+    {
+        juce::Graphics g (image);
+        const auto start = nowMs();
+        editor.paintEntireComponent (g, true);
+        times.push_back (nowMs() - start);
+    }
+    std::sort (times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+double messageThreadShare (int seconds)
+{
+    const auto cpuStart = threadCpuSeconds();
+    const auto wallStart = nowMs();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (seconds * 1000);
+    const auto wall = (nowMs() - wallStart) * 0.001;
+    return 100.0 * (threadCpuSeconds() - cpuStart) / wall;
+}
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    ignoreXErrors();
+
+    KelpwickProcessor processor;
+    AudioThread audio (processor);
+
+    constexpr int seconds = 10;
+    const double withoutWindow = messageThreadShare (seconds);
+    std::printf ("message thread without a window (the processor's own timers): %.2f %% of one core\n", withoutWindow);
+
+    // Construction and showing, with the first paint; the first window of the process also loads the
+    // sprites and fonts, so the figure is taken from a second window after the first has gone.
+    double constructMs = 0.0;
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto start = nowMs();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        if (auto* peer = editor->getPeer())
+            peer->performAnyPendingRepaintsNow();
+        constructMs = nowMs() - start;
+        if (round == 0)
+            std::printf ("first window of the process (sprites and fonts loaded): %.1f ms\n", constructMs);
+    }
+    std::printf ("construct and show the editor: %.1f ms (target < 150)\n", constructMs);
+
+    std::unique_ptr<KelpwickEditor> editor (dynamic_cast<KelpwickEditor*> (processor.createEditor()));
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    std::printf ("full repaint at 1237 x 670: %.2f ms (target < 12)\n", medianRepaintMs (*editor, 1237, 670));
+    std::printf ("full repaint at 1778 x 963: %.2f ms\n", medianRepaintMs (*editor, 1778, 963));
+    editor->setSize (1237, 670);
+
+    const double idle = messageThreadShare (seconds);
+    std::printf ("message thread, window open, nothing playing: %.2f %% of one core, the window's share %.2f %% "
+                 "(target < 2)\n",
+                 idle, idle - withoutWindow);
+
+    // A held trigger plays the selected Gesture (length Hold) for as long as it is held.
+    if (auto* length = processor.apvts.getParameter ("global.gestureLength"))
+        length->setValueNotifyingHost (1.0f);
+    if (auto* trigger = processor.apvts.getParameter ("stutter.trigger"))
+        trigger->setValueNotifyingHost (1.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    const bool sounding = processor.engine.anyVoiceActive.load();
+    const double playing = messageThreadShare (seconds);
+    std::printf ("message thread, window open, a Gesture playing%s: %.2f %% of one core, the window's share %.2f %% "
+                 "(target < 10)\n",
+                 sounding ? "" : " (NO VOICE SOUNDED)", playing, playing - withoutWindow);
+    if (auto* trigger = processor.apvts.getParameter ("stutter.trigger"))
+        trigger->setValueNotifyingHost (0.0f);
+
+    editor.reset();
+    return 0;
+}
