@@ -43,11 +43,11 @@ void KelpwickEditor::loadSkinFromState()
     switch (stored.kind)
     {
         case vx::skin::StoredSkin::Kind::factory:
-            return;
+            break;
 
         case vx::skin::StoredSkin::Kind::builtin:
             loadBuiltinSkin (stored.builtinId);
-            return;
+            break;
 
         case vx::skin::StoredSkin::Kind::file:
             // A stored skin that is missing or no longer valid leaves the factory look and the
@@ -59,7 +59,16 @@ void KelpwickEditor::loadSkinFromState()
                 applySkin (&*document);
             }
 
-            return;
+            break;
+    }
+
+    // The skin colours are shared by the whole process and outlive a window closed with a skin:
+    // a window that shows none must not open in the colours of one that did. "uiSkin" is left alone.
+    if (! skinDocument.has_value() && vx::theme::skinActive)
+    {
+        lookAndFeel3d.setSkinColours (nullptr);
+        menuLookAndFeel.setAccentVariant (false);
+        gridView.getMenuLookAndFeel().setAccentVariant (false);
     }
 }
 

@@ -271,3 +271,18 @@ TEST_F (EditorSkins, WidePicturesAreReducedAndPaintedOnlyWhereTheSkinAsks)
     EXPECT_EQ (paintedAt (8, 60), red);
     EXPECT_EQ (paintedAt (600, 400), red);
 }
+
+TEST_F (EditorSkins, AWindowWithoutASkinShowsTheFactoryLookAfterAWindowWithOne)
+{
+    state().setProperty (vx::skin::kSkinProperty, "builtin:fluo-green", nullptr);
+    open();
+    ASSERT_TRUE (vx::theme::skinActive);
+    editor.reset(); // closed as a host closes it, skin and all
+
+    processor = std::make_unique<KelpwickProcessor>();
+    open();
+    EXPECT_FALSE (editor->skinDocument.has_value());
+    EXPECT_FALSE (vx::theme::skinActive);
+    EXPECT_EQ (vx::theme::bayLight, vx::theme::kFactoryBay);
+    EXPECT_FALSE (state().hasProperty (vx::skin::kSkinProperty));
+}
