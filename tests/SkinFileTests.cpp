@@ -500,6 +500,7 @@ TEST (SkinPicture, DeclaredSizesAreReadAsTheDecodersReadThem)
         { "GIF: the image's size, not the screen's", gifWithImageSize (2, 3), PictureFormat::gif, 2, 3 },
         { "GIF image of width 0", gifWithImageSize (0, 3), std::nullopt },
         { "PNG whose first chunk is not IHDR", pngWithOtherFirstChunk, std::nullopt },
+        { "PNG wider than the format allows", pngHeader (0xe8000075u, 0xff0000eau), std::nullopt },
         { "PNG signature only", bytesOf ({ 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a }), std::nullopt },
         { "JPEG cut before its frame", jpegWithoutFrame, std::nullopt },
         { "JPEG with a zero segment length",
