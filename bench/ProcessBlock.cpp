@@ -6,12 +6,10 @@
 // and the worst single block, triggers included, as a share of the block's real-time budget. Every
 // operator new and every mutex lock made inside processBlock is counted.
 
+#include "bench/AudioThreadHooks.h"
 #include "engine/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
-
-#include <dlfcn.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,56 +20,6 @@
 #include <new>
 #include <optional>
 #include <vector>
-
-//==============================================================================
-namespace
-{
-thread_local bool insideProcessBlock = false;
-std::atomic<long> allocationsInside { 0 };
-std::atomic<long> locksInside { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (insideProcessBlock)
-        allocationsInside.fetch_add (1, std::memory_order_relaxed);
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
-// Every std::mutex and juce::CriticalSection ends up here.
-extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    using LockFunction = int (*) (pthread_mutex_t*);
-    static const auto realLock = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-
-    if (insideProcessBlock)
-        locksInside.fetch_add (1, std::memory_order_relaxed);
-
-    return realLock (mutex);
-}
 
 //==============================================================================
 namespace

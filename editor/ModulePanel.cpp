@@ -260,6 +260,9 @@ void ModulePanel::setDarkMode (bool dark)
                 if (label != nullptr)
                     label->setColour (juce::Label::textColourId, vx::theme::screenText);
 
+    // The module buttons' text colour follows the mode too; waiting for the next tick would show the
+    // first frame after a switch (or the window's first) with the other mode's text.
+    timerCallback();
     repaint();
 }
 

@@ -268,7 +268,11 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
         "triggering");
     keysToggle.setToggleState (readFlag (state, kUiKeysEnabled, true), juce::dontSendNotification);
     keysToggle.onClick = [this]
-    { processorRef.apvts.state.setProperty (kUiKeysEnabled, keysToggle.getToggleState(), nullptr); };
+    {
+        processorRef.apvts.state.setProperty (kUiKeysEnabled, keysToggle.getToggleState(), nullptr);
+        if (! keysToggle.getToggleState())
+            releaseHeldPadKeys();
+    };
     content.addAndMakeVisible (keysToggle);
 
     content.addAndMakeVisible (linkToggle);
@@ -918,6 +922,7 @@ bool KelpwickEditor::mayTakeKeyboardFocus (juce::Point<int> mouseScreenPosition)
 
 void KelpwickEditor::timerCallback()
 {
+    releaseHeldPadKeysOnModifier();
     auto& p = processorRef;
     auto& bank = p.bank;
 
@@ -1134,29 +1139,6 @@ void KelpwickEditor::setClockBpm (double bpm)
 //==============================================================================
 // Commands
 
-int KelpwickEditor::currentIntensity() const
-{
-    return juce::jlimit (0, 2, (int) processorRef.apvts.state.getProperty (kGenerateIntensity, 1));
-}
-
-void KelpwickEditor::generateSelectedGesture()
-{
-    processorRef.captureUndoSnapshot();
-    processorRef.bank.generateSelected (currentIntensity());
-    modulePanel.repaint();
-    gridView.repaint();
-}
-
-void KelpwickEditor::clearSelectedGesture()
-{
-    processorRef.captureUndoSnapshot();
-    const int slot = processorRef.bank.selectedSlot.load();
-    processorRef.bank.clearSelected();
-    processorRef.engine.requestStop (slot);
-    modulePanel.repaint();
-    gridView.repaint();
-}
-
 void KelpwickEditor::darkSwitchClicked()
 {
     const bool dark = darkToggle.getToggleState();
@@ -1176,65 +1158,3 @@ void KelpwickEditor::triggerPressed (bool down)
     triggerButton.setToggleState (down, juce::dontSendNotification);
 }
 
-void KelpwickEditor::loadPresetFromBox()
-{
-    const auto name = presetBox.getText();
-    if (name.isNotEmpty())
-    {
-        processorRef.captureUndoSnapshot();
-        processorRef.presetManager.loadPreset (name);
-        processorRef.apvts.state.setProperty (kCurrentPresetName, name, nullptr);
-    }
-    updateFavButtonState();
-}
-
-void KelpwickEditor::favouriteClicked()
-{
-    const auto name = presetBox.getText();
-    if (name.isNotEmpty())
-        processorRef.presetManager.setFavorite (name, favouriteButton.getToggleState());
-    updateFavButtonState();
-}
-
-void KelpwickEditor::stepPreset (int delta)
-{
-    const int n = presetBox.getNumItems();
-    if (n == 0)
-        return;
-    const int i = presetBox.getSelectedItemIndex();
-    const int next = i < 0 ? 0 : ((i + n + delta) % n + n) % n;
-    presetBox.setSelectedItemIndex (next, juce::sendNotificationAsync);
-}
-
-void KelpwickEditor::updateFavButtonState()
-{
-    const auto name = presetBox.getText();
-    favouriteButton.setToggleState (name.isNotEmpty() && processorRef.presetManager.isFavorite (name),
-                                    juce::dontSendNotification);
-    favouriteButton.setEnabled (name.isNotEmpty());
-}
-
-void KelpwickEditor::refreshPresetList (const juce::String& nameToShow)
-{
-    presetBox.clear (juce::dontSendNotification);
-    presetBox.addItemList (processorRef.presetManager.listPresets(), 1);
-    if (nameToShow.isNotEmpty())
-    {
-        presetBox.setText (nameToShow, juce::dontSendNotification);
-        processorRef.apvts.state.setProperty (kCurrentPresetName, nameToShow, nullptr);
-    }
-    updateFavButtonState();
-}
-
-// The save dialog, the bank and learn menus, the bank commands and the computer keyboard come with the
-// window's command set.
-void KelpwickEditor::promptSavePreset() {}
-void KelpwickEditor::performBankAction (int, int) {}
-void KelpwickEditor::showBankMenu (int) {}
-void KelpwickEditor::showMacroLearnMenu (int) {}
-bool KelpwickEditor::keyPressed (const juce::KeyPress&) { return false; }
-bool KelpwickEditor::keyStateChanged (bool) { return false; }
-void KelpwickEditor::focusGained (FocusChangeType) { resyncBankKeyState(); }
-void KelpwickEditor::focusLost (FocusChangeType) { resyncBankKeyState(); }
-bool KelpwickEditor::handleEditShortcut (const juce::KeyPress&) { return false; }
-void KelpwickEditor::resyncBankKeyState() {}

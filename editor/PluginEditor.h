@@ -43,6 +43,7 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void focusGained (FocusChangeType cause) override;
     void focusLost (FocusChangeType cause) override;
     void resized() override;
@@ -129,10 +130,25 @@ public:
     void performBankAction (int bank, int action);
     void showBankMenu (int bank);
     void showMacroLearnMenu (int target);
+    /** The menus as they would open now: items follow the clipboard, the mapping and the learn state. */
+    juce::PopupMenu createBankMenu (int bank) const;
+    juce::PopupMenu createMacroLearnMenu (int target) const;
+    /** The learn items' meaning, shared by the knobs' menu (ids 1..3) and the bank menu (ids 5..7). */
+    enum LearnMenuChoice
+    {
+        learnChoice = 1,
+        removeAssignmentChoice = 2,
+        cancelLearnChoice = 3
+    };
+    void applyLearnMenuChoice (int target, int choice);
 
     // Computer keyboard.
     bool handleEditShortcut (const juce::KeyPress& key);
     void resyncBankKeyState();
+    /** Posts the release of every pad key remembered as held and forgets them. */
+    void releaseHeldPadKeys();
+    /** Timer: lets held pad keys go once a modifier is down. */
+    void releaseHeldPadKeysOnModifier();
 
     // Skins.
     static const std::vector<BuiltinSkin>& builtinSkins();

@@ -340,9 +340,8 @@ void PresetBrowserView::listBoxItemClicked (int row, const juce::MouseEvent& eve
 
 void PresetBrowserView::loadPresetWithUndo (const juce::String& name)
 {
-    // The snapshot is taken only once the preset has been read and checked: a click on a preset
-    // whose file vanished or no longer parses leaves the undo and redo histories alone.
-    const auto loaded = processor.presetManager.loadPreset (name, [this] { processor.captureUndoSnapshot(); });
+    // A click on a preset whose file vanished or no longer parses leaves the undo and redo histories alone.
+    const auto loaded = processor.loadPresetWithUndo (name);
 
     if (! loaded)
     {

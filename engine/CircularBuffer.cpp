@@ -3,6 +3,8 @@
 #include "engine/PeakLevel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <thread>
 
@@ -20,11 +22,21 @@ float loadRelaxed (const float& source) noexcept
 float copyIn (float* destination, const float* source, int numSamples, bool atomically, float peak) noexcept
 {
     if (! atomically)
-        return vx::copyMeasuringPeak (destination, source, numSamples, peak);
+    {
+        const auto runPeak = vx::copyMeasuringPeak (destination, source, numSamples, 0.0f);
+
+        // A NaN or Inf the host handed in would stay in every line and loop fed from the ring.
+        if (! (runPeak < std::numeric_limits<float>::infinity()))
+            for (int i = 0; i < numSamples; ++i)
+                if (! std::isfinite (destination[i]))
+                    destination[i] = 0.0f;
+
+        return std::max (peak, runPeak);
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        auto value = source[i];
+        auto value = std::isfinite (source[i]) ? source[i] : 0.0f;
         __atomic_store (destination + i, &value, __ATOMIC_RELAXED);
     }
 

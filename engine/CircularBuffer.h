@@ -25,7 +25,8 @@ public:
 
     /** Audio thread. Source channel min(numSourceChannels - 1, c) feeds ring channel c. Answers the
         largest magnitude among the source samples that fed the ring, measured in the same pass, so the
-        limiter need not read an untouched block again; -1 when nothing was taken in. */
+        limiter need not read an untouched block again; -1 when nothing was taken in. A sample that is not
+        finite goes into the ring as 0, and the answer is then infinity: the caller clears its own copy. */
     float write (const float* const* source, int numSourceChannels, int numSamples) noexcept;
 
     /** The writer's thread (or any thread while nothing writes). The sample at absolute index, or 0

@@ -129,6 +129,32 @@ void GestureBank::loadSnapshotFromNode (int absoluteSlot, juce::ValueTree node)
     }
 }
 
+void GestureBank::applyRestoreNow (juce::ValueTree restoredState, int bankNumber)
+{
+    vx::safe::sanitiseParameterNodes (apvts, restoredState);
+
+    {
+        const PushGuard guard (isPushing);
+
+        for (const auto& child : restoredState)
+            if (child.hasType (kParamType) && child.hasProperty (kParamValueId))
+                if (auto* parameter = apvts.getParameter (child.getProperty (kParamIdId).toString()))
+                    parameter->setValueNotifyingHost (
+                        parameter->convertTo0to1 ((float) (double) child.getProperty (kParamValueId)));
+    }
+
+    // Edits of the Gestures being replaced have nowhere left to go.
+    pendingEditSlots.store (0);
+    const auto gestures = restoredState.getChildWithName (kGesturesId);
+
+    for (int k = 0; k < kNumSlots; ++k)
+        loadSnapshotFromNode (k, gestures.getChild (k));
+
+    selectedSlot.store (vx::safe::clampedInt (gestures.getProperty (kSelectedId), 0, kSlotsPerBank - 1, 0));
+    activeBank.store (juce::jlimit (0, kNumBanks - 1, bankNumber));
+    pushSlotToParams (selectedSlot.load());
+}
+
 void GestureBank::pushSlotToParams (int slot)
 {
     const PushGuard guard (isPushing);

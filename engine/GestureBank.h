@@ -48,6 +48,13 @@ public:
         (in the snapshot and in the node). Leaves the active bank alone. */
     void loadSnapshotsFromTree();
 
+    /** Any thread, for a restore whose tree reaches the live state only later (on the message thread):
+        every parameter with a node in restoredState, the 64 snapshots (missing Gestures at their
+        defaults), the selected slot and the active bank take the restored values now, and the selected
+        slot is pushed into the parameters, so the host and the audio thread see the restore at once.
+        restoredState must be this thread's own; bad values in it are made safe in place. */
+    void applyRestoreNow (juce::ValueTree restoredState, int bankNumber);
+
     /** Loads slot 0..15 of the active bank into the parameters, with the push guard raised. */
     void pushSlotToParams (int slot);
 

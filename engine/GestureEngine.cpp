@@ -5,13 +5,6 @@
 
 namespace
 {
-int divisionSamples (const TempoClock& clock, float divisionField, TempoClock::DivisionType type) noexcept
-{
-    const auto& denominators = vx::params::divisionDenominators;
-    const auto index = std::clamp ((int) divisionField, 0, (int) denominators.size() - 1);
-    return clock.samplesForDivision (denominators[(size_t) index], type);
-}
-
 /** Samples from atSample to the first line of a grid at or after it; 0 when the clock stands. */
 int samplesToGridLineFrom (const TempoClock& clock, double gridBeats, int atSample) noexcept
 {
@@ -21,6 +14,19 @@ int samplesToGridLineFrom (const TempoClock& clock, double gridBeats, int atSamp
         shifted.ppqPosition += (double) atSample / clock.samplesPerBeat();
 
     return shifted.samplesUntilNextBoundary (gridBeats);
+}
+
+/** Whether a press follows the given event on the same sample. */
+template <typename Events>
+bool laterPressOnSameSample (const Events& scheduled, int index) noexcept
+{
+    const auto at = scheduled.events[(size_t) index].sampleOffset;
+
+    for (int i = index + 1; i < scheduled.size && scheduled.events[(size_t) i].sampleOffset == at; ++i)
+        if (scheduled.events[(size_t) i].noteOn)
+            return true;
+
+    return false;
 }
 
 /** Pad of a MIDI note, or -1 when no pad plays it. */
@@ -236,19 +242,13 @@ void GestureEngine::refreshPlayingGesture (const TempoClock& clock, const Gestur
     voice.setLiveMacros (values[macroMovement] / 50.0f, values[macroSpace] / 50.0f, values[macroDestroy] / 100.0f);
     voice.updateLiveMotion (values[motionTarget], values[motionShape], values[motionDirection], values[motionAmount]);
 
-    const auto type = (TempoClock::DivisionType) std::clamp ((int) values[stutterDivisionType], 0, 2);
-    const auto division = divisionSamples (clock, values[stutterDivision], type);
-    voice.setLiveStutterLoop ((int) (repeatFactor (values[macroRepeat], params.repeatDiv) * (float) division));
+    voice.setLiveStutterLoop (
+        GestureVoice::stutterLoopSamples (values, clock, repeatFactor (values[macroRepeat], params.repeatDiv)));
 
     const auto rateIndex = std::clamp ((int) values[divideFactor], 0, 2);
     voice.setLiveDivideFactor (GestureVoice::kDivideRates[(size_t) rateIndex]);
 
-    if (voice.moduleOn[GestureVoice::gateModule])
-        voice.gateStepSamples = divisionSamples (clock, values[gateDivision], TempoClock::straight);
-
-    if (voice.moduleOn[GestureVoice::delayModule])
-        voice.delayTimeSamples = divisionSamples (clock, values[delayDivision], TempoClock::straight);
-
+    voice.setTempoTimings (values, clock);
     voice.refreshLiveParameters (values);
 }
 
@@ -301,6 +301,7 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
 {
     const auto grid = quantBeats (params.quantize, clock);
     const bool hold = params.gestureLength == kLengthHold;
+    const bool pendingWasWaiting = pendingSlot >= 0;
 
     for (int i = 0; i < raw.size; ++i)
     {
@@ -335,9 +336,9 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
     {
         if (clock.playing)
         {
-            const auto distance = clock.samplesUntilNextBoundary (grid);
+            const auto distance = lineInBlock (grid, clock, numSamples, lastQuantizedLine, pendingWasWaiting);
 
-            if (distance < numSamples)
+            if (distance >= 0)
             {
                 scheduled.add ({ distance, pendingSlot, true });
                 pendingSlot = -1;
@@ -352,11 +353,16 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
 
     if (params.triggerMode == 1 && clock.playing && ! hold)
     {
-        const auto distance = clock.samplesUntilNextBoundary (lengthBeats (params.gestureLength, clock));
+        const auto distance =
+            lineInBlock (lengthBeats (params.gestureLength, clock), clock, numSamples, lastAutoLine, true);
 
-        if (distance < numSamples)
+        if (distance >= 0)
             scheduled.add ({ distance, bank.selectedSlot.load (std::memory_order_relaxed), true });
     }
+
+    const auto samplesPerBeat = clock.samplesPerBeat();
+    clockFollowed = clock.playing && samplesPerBeat > 0.0;
+    followedPpq = clockFollowed ? clock.ppqPosition + (double) numSamples / samplesPerBeat : 0.0;
 
     // Stable: events at the same sample fire in the order they were gathered.
     auto& events = scheduled.events;
@@ -371,6 +377,41 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
 
         events[(size_t) j] = event;
     }
+}
+
+int GestureEngine::lineInBlock (double gridBeats, const TempoClock& clock, int numSamples, double& lastLine,
+                                bool catchUp) noexcept
+{
+    const auto samplesPerBeat = clock.samplesPerBeat();
+
+    // No grid, or a clock standing still: nothing to wait for.
+    if (gridBeats <= 0.0 || ! clock.playing || ! (samplesPerBeat > 0.0))
+        return 0;
+
+    // A start within a 24th of a beat (one MIDI clock tick) of where the last block ended is the same
+    // run of the clock; anything further is a jump (a relocation or a loop), taken as it comes.
+    constexpr double kJitterBeats = 1.0 / 24.0;
+    const auto start = clock.ppqPosition;
+    auto line = std::ceil (start / gridBeats - 0.000001) * gridBeats;
+
+    if (clockFollowed && std::abs (start - followedPpq) <= kJitterBeats)
+    {
+        const auto skipped = line - gridBeats;
+
+        // The last block missed a line only when it lay less than half a sample before that block's end.
+        if (catchUp && skipped > lastLine + 0.5 * gridBeats && skipped >= followedPpq - 1.0 / samplesPerBeat)
+            line = skipped; // the last block ended just short of it and this one starts just past it
+        else if (line <= lastLine + 0.5 * gridBeats)
+            line += gridBeats; // the last block played it already and this one starts just before it
+    }
+
+    const auto distance = std::max (0, (int) (samplesPerBeat * (line - start) + 0.5));
+
+    if (distance >= numSamples)
+        return -1;
+
+    lastLine = line;
+    return distance;
 }
 
 void GestureEngine::fire (const Event& event, int atSample, int numSamples, const TempoClock& clock,
@@ -431,7 +472,11 @@ void GestureEngine::render (float* const* output, const float* const* dryInput, 
         }
         else if (eventsLeft && (scheduled.events[(size_t) next].sampleOffset == end || end == pos))
         {
-            fire (scheduled.events[(size_t) next], end, numSamples, clock, bank, params);
+            // Of presses on one sample (a chord on the pads) only the last is heard: the earlier ones
+            // would start a voice only to fade it out unheard, each copying its own fragment.
+            if (! (scheduled.events[(size_t) next].noteOn && laterPressOnSameSample (scheduled, next)))
+                fire (scheduled.events[(size_t) next], end, numSamples, clock, bank, params);
+
             ++next;
         }
         else if (! eventsLeft && end == pos)
@@ -492,6 +537,7 @@ void GestureEngine::process (float* const* output, const float* const* dryInput,
     if (! hasWork (midi, clock, params))
     {
         deferredDryStore = nullptr;
+        clockFollowed = false;
         return;
     }
 

@@ -156,6 +156,10 @@ private:
                  const GlobalParams& params) noexcept;
     void fire (const Event& event, int atSample, int numSamples, const TempoClock& clock, const GestureBank& bank,
                const GlobalParams& params) noexcept;
+    /** Samples from the block's start to the grid line it plays, or -1 when none falls in it; a line
+        the clock's jitter put between two blocks is played once (at sample 0 when catchUp allows). */
+    int lineInBlock (double gridBeats, const TempoClock& clock, int numSamples, double& lastLine,
+                     bool catchUp) noexcept;
     void publish() noexcept;
     void fillDeferredDry (const float* const* output, int numChannels, int numSamples) noexcept;
 
@@ -164,6 +168,14 @@ private:
     int pendingSlot = -1;
     int maxBlock = 0;
     float* const* deferredDryStore = nullptr;
+
+    // Where the clock should stand at the next block's start if it runs on without a jump, and the grid
+    // lines last played by Auto and by a quantized press: a clock that jitters (MIDI clock) may start a
+    // block a sample or two off where the last one ended, which must neither skip nor repeat a line.
+    bool clockFollowed = false;
+    double followedPpq = 0.0;
+    double lastAutoLine = -1.0e9;
+    double lastQuantizedLine = -1.0e9;
     bool dryFilled = true;
 
     std::array<UiEvent, kRingSize> ring {};

@@ -1,6 +1,6 @@
 #include "engine/GestureVoice.h"
 
-#include "engine/SendTail.h"
+#include "engine/modules/SendTail.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,22 +8,30 @@
 
 namespace
 {
-constexpr float kHalfPi = 1.57079632679489661923f;
+constexpr float kHalfPi = juce::MathConstants<float>::halfPi;
 
 int truncatedIndex (float value, int highest) noexcept { return std::clamp ((int) value, 0, highest); }
-
-int divisionSamples (const TempoClock& clock, float divisionField, int type) noexcept
-{
-    const auto& denominators = vx::params::divisionDenominators;
-    const auto denominator = denominators[(size_t) truncatedIndex (divisionField, (int) denominators.size() - 1)];
-    return clock.samplesForDivision (denominator, (TempoClock::DivisionType) std::clamp (type, 0, 2));
-}
 
 int clampToInt (long long value) noexcept
 {
     return (int) std::clamp (value, 0LL, (long long) std::numeric_limits<int>::max());
 }
 } // namespace
+
+int GestureVoice::divisionSamples (const TempoClock& clock, float divisionField, int type) noexcept
+{
+    const auto& denominators = vx::params::divisionDenominators;
+    const auto denominator = denominators[(size_t) truncatedIndex (divisionField, (int) denominators.size() - 1)];
+    return clock.samplesForDivision (denominator, (TempoClock::DivisionType) std::clamp (type, 0, 2));
+}
+
+int GestureVoice::stutterLoopSamples (const Values& values, const TempoClock& clock, float repeatFactor) noexcept
+{
+    using namespace vx::fields;
+    const auto division = divisionSamples (clock, values[stutterDivision], (int) values[stutterDivisionType]);
+    const auto repeat = repeatFactor >= 0.25f ? std::min (repeatFactor, 4.0f) : 0.25f;
+    return (int) (repeat * (float) division);
+}
 
 void GestureVoice::prepare (double newSampleRate, int newMaxBlockSize, int numChannels,
                             const CircularBuffer* captureRing)
@@ -34,7 +42,7 @@ void GestureVoice::prepare (double newSampleRate, int newMaxBlockSize, int numCh
 
     const auto channels = std::clamp (numChannels, 1, 2);
 
-    stutter.prepare (sampleRate, channels, (int) (12.0 * sampleRate) + 1);
+    stutter.prepare (sampleRate, channels, (int) (12.0 * sampleRate) + 1, maxBlockSize);
     divide.prepare (sampleRate, channels, maxBlockSize);
     gate.prepare (sampleRate, channels);
     pitch.prepare (sampleRate, channels);
@@ -53,6 +61,7 @@ void GestureVoice::prepare (double newSampleRate, int newMaxBlockSize, int numCh
 
     workChannels = { workBuffers[0].data(), workBuffers[1].data() };
     sendChannels = { workBuffers[2].data(), workBuffers[3].data() };
+    silentChannels = { workBuffers[6].data(), workBuffers[6].data() };
 
     tailLength = (long long) (4.0 * sampleRate);
     atRest = false;
@@ -84,6 +93,7 @@ void GestureVoice::reset() noexcept
     gateTarget = 0.0f;
     elapsed = 0;
     tailSamples = 0;
+    earlierTail = {};
     publishedProgress.exchange (0.0f);
     volume = 1.0f;
     volumeRamp.snapToNext();
@@ -111,17 +121,13 @@ void GestureVoice::trigger (const Values& values, const TempoClock& clock, long 
 
     if (moduleOn[stutterModule] && capture != nullptr)
     {
-        const auto division = divisionSamples (clock, values[stutterDivision], (int) values[stutterDivisionType]);
-        const auto repeat = std::clamp (repeatFactor, 0.25f, 4.0f);
-        const auto loop = (int) (repeat * (float) division);
+        const auto loop = stutterLoopSamples (values, clock, repeatFactor);
 
         // The newest bar (or the whole loop when longer), plus the longest seam crossfade of input
-        // before it, so even a loop as long as the fragment can keep its time at the seam.
+        // before it, so even a loop as long as that can keep its time at the seam.
         const auto seamLeadIn = (int) (0.05 * sampleRate) + 1;
-        const auto captureSamples = std::max (clampToInt (barSamples), loop);
-        stutter.trigger (*capture,
-                         captureSamples + std::min (seamLeadIn, std::numeric_limits<int>::max() - captureSamples), loop,
-                         smoothingMs, values[stutterReverse] > 0.5f, samplesAfterTrigger);
+        stutter.trigger (*capture, std::max (clampToInt (barSamples), loop), loop, smoothingMs,
+                         values[stutterReverse] > 0.5f, samplesAfterTrigger, seamLeadIn);
     }
     else
     {
@@ -140,7 +146,7 @@ void GestureVoice::trigger (const Values& values, const TempoClock& clock, long 
         divide.stop();
     }
 
-    gateStepSamples = divisionSamples (clock, values[gateDivision], TempoClock::straight);
+    setTempoTimings (values, clock);
 
     // Glide in from the unshifted pitch; the taps must never replay an earlier Gesture's audio.
     if (moduleOn[pitchModule])
@@ -159,16 +165,25 @@ void GestureVoice::trigger (const Values& values, const TempoClock& clock, long 
         tape.restartReadHead();
     }
 
-    delayTimeSamples = divisionSamples (clock, values[delayDivision], TempoClock::straight);
-
     // A send that is still ringing from this voice's last Gesture carries on; one that stopped being
-    // processed starts clean, so echoes of an older Gesture never come back.
+    // processed starts clean, so echoes of an older Gesture never come back. One the new Gesture lacks
+    // rings out on its own, hearing nothing new, rather than stopping in the middle of its tail.
     for (const auto send : { delayModule, reverbModule })
     {
-        const bool ringing = sendsWereRinging && previouslyOn[(size_t) send];
+        auto& earlier = earlierTail[tailIndex (send)];
+        const bool ringing = earlier > 0 || (sendsWereRinging && previouslyOn[(size_t) send]);
 
-        if (moduleOn[(size_t) send] ? ! ringing : ringing)
-            clearSend (send);
+        if (moduleOn[(size_t) send])
+        {
+            if (! ringing)
+                clearSend (send);
+
+            earlier = 0;
+        }
+        else if (ringing && earlier <= 0)
+        {
+            earlier = tailSamples;
+        }
     }
 
     seed = triggerCount * 2246822519u + 1218345140u;
@@ -211,14 +226,21 @@ void GestureVoice::setLiveDivideFactor (float rate) noexcept
         divide.rate = std::clamp ((double) rate, 0.2, 4.0);
 }
 
+void GestureVoice::setTempoTimings (const Values& values, const TempoClock& clock) noexcept
+{
+    using namespace vx::fields;
+    gateStepSamples = divisionSamples (clock, values[gateDivision], TempoClock::straight);
+    delayTimeSamples = divisionSamples (clock, values[delayDivision], TempoClock::straight);
+}
+
 void GestureVoice::refreshLiveParameters (const Values& values) noexcept
 {
-    // Drive and ring mod are copied too: only the latch in moduleOn is consulted after a trigger.
+    // The on-switches are latched at the trigger; after it only moduleOn is consulted.
     static constexpr auto kLatchedAtTrigger = []
     {
         std::array<bool, vx::fields::kNumFields> latched {};
 
-        for (auto field : { 0, 5, 11, 16, 19, 25, 29, 31, 35, 39 })
+        for (auto field : kOnSwitchFields)
             latched[(size_t) field] = true;
 
         return latched;
@@ -235,7 +257,7 @@ void GestureVoice::process (float* const* output, const float* const* dryInput, 
     const bool gated = gateTarget > 0.5f;
     const bool sounding = gated || fade > kSilentFade;
 
-    if (numSamples < 1 || (! sounding && tailSamples <= 0))
+    if (numSamples < 1 || (! sounding && tailSamples <= 0 && earlierTail[0] <= 0 && earlierTail[1] <= 0))
         return;
 
     // Segments never reach past the prepared block (the engine cuts blocks to it).
@@ -261,8 +283,7 @@ void GestureVoice::process (float* const* output, const float* const* dryInput, 
 
     crossfadeInto (output, channels, startSample, numSamples, sounding);
 
-    if (tailSamples > 0)
-        runSends (output, channels, startSample, numSamples);
+    runSends (output, channels, startSample, numSamples);
 
     elapsed += numSamples;
 
@@ -277,7 +298,9 @@ void GestureVoice::process (float* const* output, const float* const* dryInput, 
 
         // Once the tail has run out nothing of this Gesture may ring again later.
         if (wasRinging && tailSamples == 0)
-            clearSends();
+            for (const auto send : { delayModule, reverbModule })
+                if (earlierTail[tailIndex (send)] <= 0)
+                    clearSend (send);
     }
 }
 
@@ -355,20 +378,45 @@ void GestureVoice::crossfadeInto (float* const* output, int channels, int start,
 
 void GestureVoice::runSends (float* const* output, int channels, int start, int n) noexcept
 {
-    // While the voice fades, the tail is not counting down yet; the return fades out only at its end.
-    const auto remainingAfter = gateTarget < 0.5f && fade <= kSilentFade ? tailSamples - n : tailSamples;
-    const auto returnGain = vx::sends::tailReturnGain (remainingAfter, sampleRate);
-    const float* const* send = sendChannels.data();
-
-    if (moduleOn[delayModule])
+    if (tailSamples > 0)
     {
-        delay.processSend (send, output, channels, start, n, returnGain);
-        delayHoldsSound = true;
+        // While the voice fades, the tail is not counting down yet; the return fades out only at its end.
+        const auto remainingAfter = gateTarget < 0.5f && fade <= kSilentFade ? tailSamples - n : tailSamples;
+        const auto returnGain = vx::sends::tailReturnGain (remainingAfter, sampleRate);
+
+        for (const auto send : { delayModule, reverbModule })
+            if (moduleOn[(size_t) send])
+                runSend (send, sendChannels.data(), output, channels, start, n, returnGain);
     }
 
-    if (moduleOn[reverbModule])
+    for (const auto send : { delayModule, reverbModule })
     {
-        reverb.processSend (send, output, channels, start, n, workBuffers[4].data(), workBuffers[5].data(), returnGain);
+        auto& earlier = earlierTail[tailIndex (send)];
+
+        if (earlier <= 0)
+            continue;
+
+        earlier = std::max (0LL, earlier - n);
+        runSend (send, silentChannels.data(), output, channels, start, n,
+                 vx::sends::tailReturnGain (earlier, sampleRate));
+
+        if (earlier == 0)
+            clearSend (send);
+    }
+}
+
+void GestureVoice::runSend (int send, const float* const* input, float* const* output, int channels, int start, int n,
+                            float returnGain) noexcept
+{
+    if (send == delayModule)
+    {
+        delay.processSend (input, output, channels, start, n, returnGain);
+        delayHoldsSound = true;
+    }
+    else
+    {
+        reverb.processSend (input, output, channels, start, n, workBuffers[4].data(), workBuffers[5].data(),
+                            returnGain);
         reverbHoldsSound = true;
     }
 }

@@ -1,21 +1,21 @@
 #pragma once
 
 #include "engine/CircularBuffer.h"
-#include "engine/CrushModule.h"
-#include "engine/DelayModule.h"
-#include "engine/DriveModule.h"
-#include "engine/FilterModule.h"
-#include "engine/FlangerModule.h"
-#include "engine/GateModule.h"
-#include "engine/PitchModule.h"
-#include "engine/ReverbModule.h"
-#include "engine/RingModModule.h"
-#include "engine/SegmentRamp.h"
-#include "engine/StutterModule.h"
-#include "engine/TapeStopModule.h"
 #include "engine/TempoClock.h"
-#include "engine/TempoDivideModule.h"
 #include "engine/VxParameters.h"
+#include "engine/modules/CrushModule.h"
+#include "engine/modules/DelayModule.h"
+#include "engine/modules/DriveModule.h"
+#include "engine/modules/FilterModule.h"
+#include "engine/modules/FlangerModule.h"
+#include "engine/modules/GateModule.h"
+#include "engine/modules/PitchModule.h"
+#include "engine/modules/ReverbModule.h"
+#include "engine/modules/RingModModule.h"
+#include "engine/modules/SegmentRamp.h"
+#include "engine/modules/StutterModule.h"
+#include "engine/modules/TapeStopModule.h"
+#include "engine/modules/TempoDivideModule.h"
 
 #include <array>
 #include <atomic>
@@ -52,6 +52,12 @@ public:
     /** The field holding each module's on-switch, in moduleOn order. */
     static constexpr std::array<int, numModules> kOnSwitchFields { 0, 35, 5, 16, 11, 39, 45, 49, 25, 29, 19, 31 };
 
+    /** Samples of a note division field (an index of the division list) of the given type at the clock's tempo. */
+    static int divisionSamples (const TempoClock& clock, float divisionField, int type) noexcept;
+
+    /** The stutter loop a Gesture asks for: its division times the Repeat factor (held to 0.25 .. 4). */
+    static int stutterLoopSamples (const Values& values, const TempoClock& clock, float repeatFactor) noexcept;
+
     static constexpr std::array<float, 3> kDivideRates { 0.5f, 1.0f / 3.0f, 2.0f };
     static constexpr std::array<int, 3> kDivideBarMultipliers { 1, 2, 4 };
 
@@ -69,7 +75,10 @@ public:
     /** Fades out from here; the sends ring on. */
     void release() noexcept { gateTarget = 0.0f; }
 
-    bool isActive() const noexcept { return gateTarget > 0.5f || fade > 0.0001f || tailSamples > 0; }
+    bool isActive() const noexcept
+    {
+        return gateTarget > 0.5f || fade > 0.0001f || tailSamples > 0 || earlierTail[0] > 0 || earlierTail[1] > 0;
+    }
     bool isGatedOn() const noexcept { return gateTarget > 0.5f; }
 
     /** Renders samples startSample .. startSample + numSamples - 1: crossfades the voice's wet signal
@@ -82,6 +91,9 @@ public:
     void updateLiveMotion (float target, float shape, float direction, float amount) noexcept;
     void setLiveStutterLoop (int loopSamples) noexcept;
     void setLiveDivideFactor (float rate) noexcept;
+
+    /** The gate step and the delay time at the clock's tempo, for the modules the Gesture switched on. */
+    void setTempoTimings (const Values& values, const TempoClock& clock) noexcept;
 
     /** Every field but the module on-switches: switching a module takes effect at the next trigger. */
     void refreshLiveParameters (const Values& values) noexcept;
@@ -125,6 +137,10 @@ public:
     long long lengthForProgress = 1;
     long long tailSamples = 0;
     long long tailLength = 0;
+
+    /** Tail left of a send that rings on from an earlier Gesture the current one lacks (delay, reverb):
+        it hears no new input and fades out at its own end. */
+    std::array<long long, 2> earlierTail {};
     std::atomic<float> publishedProgress { 0.0f };
 
 private:
@@ -138,6 +154,9 @@ private:
     void runChain (int numChannels, int startSample, int numSamples, double progress) noexcept;
     void crossfadeInto (float* const* output, int numChannels, int startSample, int numSamples, bool sounding) noexcept;
     void runSends (float* const* output, int numChannels, int startSample, int numSamples) noexcept;
+    void runSend (int send, const float* const* input, float* const* output, int numChannels, int startSample,
+                  int numSamples, float returnGain) noexcept;
+    static size_t tailIndex (int send) noexcept { return send == delayModule ? 0 : 1; }
     void clearSend (int send) noexcept;
     void clearSends() noexcept;
 
@@ -149,7 +168,8 @@ private:
     /** The send has run since it was last cleared. */
     bool delayHoldsSound = true;
     bool reverbHoldsSound = true;
-    std::array<std::vector<float>, 6> workBuffers;
+    std::array<std::vector<float>, 7> workBuffers;
     std::array<float*, 2> workChannels {};
     std::array<float*, 2> sendChannels {};
+    std::array<const float*, 2> silentChannels {};
 };

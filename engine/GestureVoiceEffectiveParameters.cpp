@@ -1,7 +1,7 @@
 #include "engine/GestureVoice.h"
 #include "engine/MotionCurve.h"
-#include "engine/OnePole.h"
 #include "engine/VxParameters.h"
+#include "engine/modules/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@ namespace
 {
 using namespace vx::fields;
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
 
 float clamp01 (float value) noexcept { return std::clamp (value, 0.0f, 1.0f); }
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/MidiClockSync.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace
@@ -28,6 +29,8 @@ void MidiClockSync::reset() noexcept
     ppq = 0.0;
     samplesSinceTick = 0.0;
     haveLastTick = false;
+    awaitingTick = false;
+    heldByStop = false;
 }
 
 void MidiClockSync::forgetMeasurement() noexcept
@@ -75,6 +78,11 @@ void MidiClockSync::tick() noexcept
             {
                 bpm = sampleRate * 60.0 / (mean * kTicksPerBeat);
                 hasTempo = true;
+
+                // A clock that runs without Start, or resumes after the time-out, runs from this tick on;
+                // one held by Stop waits for Start or Continue.
+                if (! heldByStop)
+                    running = true;
             }
         }
     }
@@ -88,8 +96,9 @@ void MidiClockSync::tick() noexcept
     // A device that keeps sending clock after Stop only keeps the tempo fresh; the position holds.
     if (running)
     {
-        ++tickCount;
         ppq = (double) tickCount / kTicksPerBeat;
+        ++tickCount;
+        awaitingTick = false;
     }
 }
 
@@ -100,6 +109,8 @@ void MidiClockSync::start() noexcept
     samplesSinceTick = 0.0;
     haveLastTick = false;
     running = true;
+    awaitingTick = true;
+    heldByStop = false;
 }
 
 void MidiClockSync::continueRunning() noexcept
@@ -107,9 +118,15 @@ void MidiClockSync::continueRunning() noexcept
     samplesSinceTick = 0.0;
     haveLastTick = false;
     running = true;
+    awaitingTick = true;
+    heldByStop = false;
 }
 
-void MidiClockSync::stop() noexcept { running = false; }
+void MidiClockSync::stop() noexcept
+{
+    running = false;
+    heldByStop = true;
+}
 
 void MidiClockSync::songPosition (int sixteenths) noexcept
 {
@@ -120,11 +137,14 @@ void MidiClockSync::songPosition (int sixteenths) noexcept
     tickCount = (int64_t) (ppq * kTicksPerBeat + 0.5);
     samplesSinceTick = 0.0;
     haveLastTick = false;
+    awaitingTick = true;
 }
 
-double MidiClockSync::getPpq() const noexcept
+double MidiClockSync::getPpq() const noexcept { return getPpqBefore (0); }
+
+double MidiClockSync::getPpqBefore (int samplesEarlier) const noexcept
 {
-    if (! hasTempo || ! running)
+    if (! hasTempo || ! isMoving())
         return ppq;
 
     const auto spb = samplesPerBeat();
@@ -132,7 +152,7 @@ double MidiClockSync::getPpq() const noexcept
     if (spb <= 0.0)
         return ppq;
 
-    return ppq + samplesSinceTick / spb;
+    return ppq + (samplesSinceTick - (double) std::max (0, samplesEarlier)) / spb;
 }
 
 double MidiClockSync::samplesPerBeat() const noexcept { return 60.0 / bpm * sampleRate; }

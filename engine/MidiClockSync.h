@@ -6,6 +6,11 @@
 /** Follows incoming MIDI clock (24 ticks per quarter note), Start, Continue, Stop and Song Position
     Pointer: a tempo measured from the tick intervals, a position in beats and a running flag.
     The tempo is the mean of the last 24 accepted tick intervals; a second without any tick forgets it.
+
+    A tick marks the position it plays: the first tick after Start is beat 0, the first after a Song
+    Position Pointer is that position, and each one after moves on by a 24th of a beat. Until that
+    first tick arrives the position stands still.
+
     Audio thread only, apart from prepare. Nothing allocates. */
 class MidiClockSync
 {
@@ -24,14 +29,23 @@ public:
     void start() noexcept;
     void continueRunning() noexcept;
 
-    /** Holds the clock: later ticks keep the tempo measured, but only Start or Continue run it again. */
+    /** Holds the clock: later ticks keep the tempo measured, but only Start or Continue run it again.
+        Without a Stop, every accepted tick runs it (a sender of clock alone, or one resuming after the
+        one-second time-out). */
     void stop() noexcept;
 
     void songPosition (int sixteenths) noexcept;
 
-    /** Position in beats. While running with a tempo it is interpolated from the last tick to the time
+    /** Position in beats. While moving with a tempo it is interpolated from the last tick to the time
         advance has reached; otherwise it is the position of the last tick. */
     double getPpq() const noexcept;
+
+    /** Position in beats samplesEarlier samples before the time advance has reached (the start of the
+        block just fed), as the interpolation gives it while the clock moves; else getPpq(). */
+    double getPpqBefore (int samplesEarlier) const noexcept;
+
+    /** Running, and the first tick since Start, Continue or a song position has arrived. */
+    bool isMoving() const noexcept { return running && ! awaitingTick; }
 
     double samplesPerBeat() const noexcept;
 
@@ -39,8 +53,10 @@ public:
     double bpm = 120.0;
     bool hasTempo = false;
     bool running = false;
-    int64_t tickCount = 0;
-    double ppq = 0.0;
+    int64_t tickCount = 0; // the tick the next clock message plays
+    double ppq = 0.0; // position of the last tick played (or where the next one starts)
+    bool awaitingTick = false;
+    bool heldByStop = false;
     double samplesSinceTick = 0.0;
     bool haveLastTick = false;
     std::array<double, kTicksPerBeat> intervals {};

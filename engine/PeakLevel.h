@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #if defined(__SSE2__) || defined(_M_X64)
     #include <emmintrin.h>
 #endif
@@ -9,8 +11,7 @@ namespace vx
 namespace detail
 {
     /** The larger of peak and the largest magnitude among numSamples samples; with copy, the samples
-        also go to destination in the same pass. A NaN sample is passed over, as a per-sample maximum
-        that keeps its running value when a comparison fails would do. */
+        also go to destination in the same pass. Infinity when any sample is not finite (NaN or Inf). */
     template <bool copy>
     inline float accumulatePeak (float peak, const float* samples, int numSamples, float* destination) noexcept
     {
@@ -18,6 +19,10 @@ namespace detail
 
 #if defined(__SSE2__) || defined(_M_X64)
         const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 infinity = _mm_set1_ps (std::numeric_limits<float>::infinity());
+
+        // Not less than infinity: an infinite magnitude or a NaN, whose every comparison fails.
+        __m128 notFinite = _mm_setzero_ps();
 
         const auto magnitudeAt = [&] (int at)
         {
@@ -26,7 +31,9 @@ namespace detail
             if constexpr (copy)
                 _mm_storeu_ps (destination + at, values);
 
-            return _mm_and_ps (values, magnitudeMask);
+            const auto magnitude = _mm_and_ps (values, magnitudeMask);
+            notFinite = _mm_or_ps (notFinite, _mm_cmpnlt_ps (magnitude, infinity));
+            return magnitude;
         };
 
         // Four independent running maxima, so the loop is not bound by the latency of one chain. maxps
@@ -49,6 +56,9 @@ namespace detail
 
         for (const auto lane : lanes)
             peak = lane > peak ? lane : peak;
+
+        if (_mm_movemask_ps (notFinite) != 0)
+            peak = std::numeric_limits<float>::infinity();
 #endif
 
         for (; i < numSamples; ++i)
@@ -58,14 +68,17 @@ namespace detail
 
             const auto magnitude = samples[i] < 0.0f ? -samples[i] : samples[i];
             peak = magnitude > peak ? magnitude : peak;
+
+            if (! (magnitude < std::numeric_limits<float>::infinity()))
+                peak = std::numeric_limits<float>::infinity();
         }
 
         return peak;
     }
 } // namespace detail
 
-/** The largest magnitude among numSamples samples of every given channel (0 for none). A NaN sample is
-    passed over. Four lanes at a time where the processor has them: the limiter scans every block with it. */
+/** The largest magnitude among numSamples samples of every given channel (0 for none); infinity when
+    any is not finite. Four lanes at a time where the processor has them: the limiter scans every block with it. */
 inline float peakMagnitude (const float* const* channels, int numChannels, int numSamples) noexcept
 {
     float peak = 0.0f;

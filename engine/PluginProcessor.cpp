@@ -1,19 +1,20 @@
 #include "engine/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "engine/GestureTreeIds.h"
+#include "engine/StandaloneQuitSignals.h"
 
-#include "engine/OnePole.h"
+#include "engine/modules/OnePole.h"
 
 namespace
 {
-const juce::Identifier kStateType { "VexlineState" };
 } // namespace
 
 KelpwickProcessor::KelpwickProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, kStateType, vx::params::createParameterLayout())
+      apvts (*this, nullptr, vx::gesturetree::kStateType, vx::params::createParameterLayout())
 {
     cacheParameters();
 
@@ -28,7 +29,22 @@ KelpwickProcessor::KelpwickProcessor()
 
     loadMappingsFromDisk();
     hostThreadState.publishIfChanged (apvts);
+
+    if (wrapperType == wrapperType_Standalone)
+        vx::standalone::installQuitSignalHandlers();
+
     messageThreadService.startTimerHz (30);
+}
+
+void KelpwickProcessor::quitIfASignalAsked()
+{
+    if (wrapperType != wrapperType_Standalone || ! vx::standalone::takeQuitRequest())
+        return;
+
+    // The framework's standalone application saves the plug-in's state and its settings on this path,
+    // as its window's close button does.
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+        application->systemRequestedQuit();
 }
 
 KelpwickProcessor::~KelpwickProcessor()
@@ -101,6 +117,9 @@ void KelpwickProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const auto rampLength = std::floor (kSmoothingSeconds * sampleRate);
     mixSmoother.reset ((int) rampLength);
     gainSmoother.reset ((int) rampLength);
+
+    bypassInput.setSize (channels, samplesPerBlock, false, false, true);
+    bypassStep = 1.0f / (float) std::max (1.0, rampLength);
 
     limiterEnvelope.attackCoefficient = vx::dsp::onePoleCoefficient (0.001 * sampleRate);
     limiterEnvelope.releaseCoefficient = vx::dsp::onePoleCoefficient (0.08 * sampleRate);

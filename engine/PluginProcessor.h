@@ -48,6 +48,12 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
+    /** The host's bypass: the output glides into the input over 20 ms (and back out of it when the
+        host calls processBlock again), voices stop once it has, and the capture ring keeps taking the
+        input so a Gesture played after the bypass has recent audio. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -70,6 +76,10 @@ public:
     void captureUndoSnapshot();
     bool undoState();
     bool redoState();
+
+    /** Loads a preset and, only when that succeeds, keeps the state it replaced as an undo snapshot:
+        a preset that vanished or no longer parses changes nothing, the history included. */
+    bool loadPresetWithUndo (const juce::String& name);
     void restoreState (const juce::ValueTree& state);
     void toggleAB();
     void copyCurrentToOther();
@@ -230,6 +240,7 @@ private:
         {
             owner.handleAsyncUpdate();
             owner.hostThreadState.publishIfChanged (owner.apvts);
+            owner.quitIfASignalAsked();
         }
         KelpwickProcessor& owner;
     };
@@ -240,13 +251,21 @@ private:
 
     MessageThreadService messageThreadService { *this };
 
+    /** Standalone application: quits as its close button does (state and settings saved) once SIGTERM
+        or SIGINT has asked it to. */
+    void quitIfASignalAsked();
+
     // Steps of the audio callback (ProcessorAudioCallback.cpp).
+    void processWithBypassRamp (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;
+    void processActive (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    void passBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void completeInputChannels (juce::AudioBuffer<float>& buffer) noexcept;
     ClockSource updateTempoClock (int numSamples) noexcept;
     GestureEngine::GlobalParams makeEngineParams (const int* padNoteTable) noexcept;
     void renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, const juce::MidiBuffer& midi,
                       bool lastPiece, const GestureEngine::GlobalParams& engineParams,
                       vx::LazyNoDenormals& noDenormals) noexcept;
+    static void replaceNonFinite (float* const* channels, int numChannels, int numSamples) noexcept;
     void updateMixAndGainTargets() noexcept;
     void mixDryAndWet (float* const* channels, const float* const* dry, int numChannels, int numSamples) noexcept;
     /** Answers whether it changed any sample. */
@@ -257,6 +276,12 @@ private:
                      vx::LazyNoDenormals& noDenormals) noexcept;
 
     int preparedBlockSize = 0;
+
+    // The host's bypass: 0 processing, 1 bypassed, moving by bypassStep a sample in between; the
+    // input of a block in which it moves, kept to glide into.
+    float bypassAmount = 0.0f;
+    float bypassStep = 1.0f / 960.0f;
+    juce::AudioBuffer<float> bypassInput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelpwickProcessor)
 };

@@ -218,15 +218,7 @@ bool PresetManager::loadPreset (const juce::String& name, const std::function<vo
     if (! loaded.isValid())
         return false;
 
-    for (const auto& property : installationProperties())
-    {
-        const juce::Identifier id { property };
-
-        if (apvts.state.hasProperty (id))
-            loaded.setProperty (id, apvts.state[id], nullptr);
-        else
-            loaded.removeProperty (id, nullptr);
-    }
+    keepInstallationProperties (apvts.state, loaded);
 
     // Mappings belong to the installation; left in the tree they would be installed by the
     // next state restore as if the user had learned them.
@@ -272,6 +264,19 @@ void PresetManager::stripInstallationProperties (juce::ValueTree& state)
 {
     for (const auto& property : installationProperties())
         state.removeProperty (juce::Identifier (property), nullptr);
+}
+
+void PresetManager::keepInstallationProperties (const juce::ValueTree& live, juce::ValueTree& incoming)
+{
+    for (const auto& property : installationProperties())
+    {
+        const juce::Identifier id { property };
+
+        if (live.hasProperty (id))
+            incoming.setProperty (id, live[id], nullptr);
+        else
+            incoming.removeProperty (id, nullptr);
+    }
 }
 
 void PresetManager::stripLegacyMappings (juce::ValueTree& state)

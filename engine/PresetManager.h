@@ -73,6 +73,10 @@ public:
     static const juce::StringArray& installationProperties();
     static void stripInstallationProperties (juce::ValueTree& state);
 
+    /** Gives an incoming state (a preset, an undo snapshot) the installation properties of the live
+        one: a property the live state lacks is removed, so nothing about the window changes. */
+    static void keepInstallationProperties (const juce::ValueTree& live, juce::ValueTree& incoming);
+
     /** The root properties older versions used to keep the MIDI mappings in. A preset is a
         sound, so it never carries them in either direction. */
     static void stripLegacyMappings (juce::ValueTree& state);

@@ -24,6 +24,93 @@ float valueOf (const std::atomic<float>* value, float fallback) noexcept
 
 void KelpwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    processWithBypassRamp (buffer, midi, false);
+}
+
+void KelpwickProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processWithBypassRamp (buffer, midi, true);
+}
+
+void KelpwickProcessor::processWithBypassRamp (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                               bool bypassed) noexcept
+{
+    const auto target = bypassed ? 1.0f : 0.0f;
+
+    if (bypassAmount == target)
+    {
+        if (bypassed)
+            passBypassedBlock (buffer, midi);
+        else
+            processActive (buffer, midi);
+
+        return;
+    }
+
+    // The block in which the bypass moves is processed as usual and glides between that and its input.
+    const auto numSamples = buffer.getNumSamples();
+    const auto channels = std::min ({ buffer.getNumChannels(), bypassInput.getNumChannels(), kMaxChannels });
+    const auto kept = std::min (numSamples, bypassInput.getNumSamples());
+
+    if (channels > 0)
+        completeInputChannels (buffer);
+
+    for (int c = 0; c < channels; ++c)
+        bypassInput.copyFrom (c, 0, buffer, c, 0, kept);
+
+    float* input[kMaxChannels] {};
+
+    for (int c = 0; c < channels; ++c)
+        input[c] = bypassInput.getWritePointer (c);
+
+    replaceNonFinite (input, channels, kept);
+    processActive (buffer, midi);
+
+    const auto step = bypassed ? bypassStep : -bypassStep;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        bypassAmount = std::clamp (bypassAmount + step, 0.0f, 1.0f);
+
+        // A host block longer than promised keeps what it was processed to beyond the stored input.
+        if (i >= kept)
+            continue;
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* out = buffer.getWritePointer (c);
+            out[i] += (input[c][i] - out[i]) * bypassAmount;
+        }
+    }
+
+    if (bypassAmount >= 1.0f)
+        engine.reset();
+}
+
+void KelpwickProcessor::passBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    // The input passes unchanged; the clocks run on and the capture ring takes it in.
+    const auto numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() < 1 || numSamples < 1)
+        return;
+
+    completeInputChannels (buffer);
+    feedMidiClock (midi, numSamples);
+    updateTempoClock (numSamples);
+    engine.reset();
+
+    const auto channels = std::min (buffer.getNumChannels(), kMaxChannels);
+    const float* input[kMaxChannels] {};
+
+    for (int c = 0; c < channels; ++c)
+        input[c] = buffer.getReadPointer (c);
+
+    captureBuffer.write (input, channels, numSamples);
+}
+
+void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
     vx::LazyNoDenormals noDenormals;
 
     // A buffer without channels carries nothing to capture, process or hand back.
@@ -115,16 +202,18 @@ KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClock (int numSampl
         }
     }
 
+    // The engine is given the position at the block's first sample, whatever the source: the MIDI clock
+    // has been fed up to the block's end already, and the internal clock moves on only after the block.
     if (midiClock.hasTempo)
     {
-        tempoClock.update (midiClock.bpm, midiClock.getPpq(), midiClock.running, 0, 0);
+        tempoClock.update (midiClock.bpm, midiClock.getPpqBefore (numSamples), midiClock.isMoving(), 0, 0);
         return clockMidi;
     }
 
     if (cached.clockBpm != nullptr)
         tempoClock.setTempo ((double) cached.clockBpm->load());
 
-    tempoClock.advanceInternal (numSamples);
+    tempoClock.startInternalBlock (numSamples);
     return clockInternal;
 }
 
@@ -161,7 +250,14 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
         dryStore[c] = dryBuffer.getWritePointer (c);
     }
 
-    const auto inputPeak = channels > 0 ? captureBuffer.write (wet, channels, numSamples) : -1.0f;
+    auto inputPeak = channels > 0 ? captureBuffer.write (wet, channels, numSamples) : -1.0f;
+
+    // The ring took a NaN or Inf in as 0; so does the dry path, or the block would carry it to the host.
+    if (! (inputPeak < std::numeric_limits<float>::infinity()))
+    {
+        replaceNonFinite (wet, channels, numSamples);
+        inputPeak = -1.0f;
+    }
 
     // Later pieces of a long block see the clock where they start.
     auto pieceClock = tempoClock;
@@ -195,6 +291,14 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
 
     if (valueOf (cached.limiter, 1.0f) > 0.5f)
         runLimiter (wet, channels, numSamples, untouched ? inputPeak : -1.0f, noDenormals);
+}
+
+void KelpwickProcessor::replaceNonFinite (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (channels[c][i]))
+                channels[c][i] = 0.0f;
 }
 
 void KelpwickProcessor::updateMixAndGainTargets() noexcept
@@ -317,6 +421,8 @@ void KelpwickProcessor::runLimiter (float* const* channels, int numChannels, int
             if (magnitude > kLimiterThreshold)
                 s = std::copysign (
                     kLimiterThreshold + kLimiterKnee * std::tanh ((magnitude - kLimiterThreshold) / kLimiterKnee), s);
+            else if (! (magnitude <= kLimiterThreshold))
+                s = 0.0f; // NaN: the limiter never hands one to the host
 
             channels[c][i] = s;
         }

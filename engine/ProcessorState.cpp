@@ -1,18 +1,12 @@
 #include "engine/PluginProcessor.h"
 
+#include "engine/GestureTreeIds.h"
 #include "engine/SafeValues.h"
 #include "engine/UntrustedXml.h"
 
 namespace
 {
-const juce::Identifier kStateType { "VexlineState" };
-const juce::Identifier kParamType { "PARAM" };
-const juce::Identifier kParamIdId { "id" };
-const juce::Identifier kParamValueId { "value" };
-const juce::Identifier kSelectedGestureId { "selectedGesture" };
-const juce::Identifier kActiveBankId { "uiActiveBank" };
-const juce::Identifier kGesturesId { "GESTURES" };
-const juce::Identifier kLegacyActiveBankId { "activeBank" };
+using namespace vx::gesturetree;
 
 constexpr int kNumPadKeys = 16;
 constexpr int kHighestMappingCode = 255; // 128 + note 127
@@ -69,7 +63,7 @@ juce::ValueTree KelpwickProcessor::stateCopyForHostThread() const
     }
 
     bank.writeSlotsInto (copy, ~uint64_t { 0 });
-    copy.getChildWithName (kGesturesId).setProperty (kSelectedGestureId, bank.selectedSlot.load(), nullptr);
+    copy.getChildWithName (kGesturesId).setProperty (kSelectedId, bank.selectedSlot.load(), nullptr);
     return copy;
 }
 
@@ -108,9 +102,11 @@ void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    // The live tree belongs to the message thread, so the whole replacement happens there; until
-    // it has, a save from a host thread returns the restored state.
-    vx::safe::sanitiseParameterNodes (apvts, tree);
+    // The live tree belongs to the message thread, so replacing it happens there; until it has, a
+    // save from a host thread returns the restored state. The parameters and the Gestures the audio
+    // thread plays are atomics: they take the restored values before this call returns, as a host
+    // that reads them right after expects.
+    bank.applyRestoreNow (tree, clampedBank);
     bankAwaitingRestore.store (clampedBank);
     hostThreadState.restoreQueued (tree, generation);
 
@@ -190,6 +186,11 @@ void KelpwickProcessor::captureUndoSnapshot()
     redoStack.clear();
 }
 
+bool KelpwickProcessor::loadPresetWithUndo (const juce::String& name)
+{
+    return presetManager.loadPreset (name, [this] { captureUndoSnapshot(); });
+}
+
 bool KelpwickProcessor::undoState()
 {
     if (undoStack.empty())
@@ -198,9 +199,11 @@ bool KelpwickProcessor::undoState()
     bank.flushPendingEdit();
     redoStack.push_back (apvts.copyState());
 
-    const auto previous = undoStack.back();
+    auto previous = undoStack.back().createCopy();
     undoStack.pop_back();
-    bank.replaceState (previous.createCopy());
+    // The history is of the sound; the window's own settings stay as they are now.
+    PresetManager::keepInstallationProperties (apvts.state, previous);
+    bank.replaceState (previous);
     bank.reattach();
     return true;
 }
@@ -213,9 +216,10 @@ bool KelpwickProcessor::redoState()
     bank.flushPendingEdit();
     undoStack.push_back (apvts.copyState());
 
-    const auto next = redoStack.back();
+    auto next = redoStack.back().createCopy();
     redoStack.pop_back();
-    bank.replaceState (next.createCopy());
+    PresetManager::keepInstallationProperties (apvts.state, next);
+    bank.replaceState (next);
     bank.reattach();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "engine/SafeValues.h"
 
+#include "engine/GestureTreeIds.h"
 #include "engine/VxParameters.h"
 
 #include <cmath>
@@ -9,9 +10,9 @@ namespace vx::safe
 {
 namespace
 {
-    const juce::Identifier kParamType { "PARAM" };
-    const juce::Identifier kIdProperty { "id" };
-    const juce::Identifier kValueProperty { "value" };
+    using vx::gesturetree::kParamType;
+    const auto& kIdProperty = vx::gesturetree::kParamIdId;
+    const auto& kValueProperty = vx::gesturetree::kParamValueId;
 
     float parameterDefault (const juce::RangedAudioParameter& parameter)
     {

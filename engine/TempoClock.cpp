@@ -17,6 +17,7 @@ void TempoClock::setTempo (double newBpm) noexcept
 
 void TempoClock::update (double newBpm, double ppq, bool isPlaying, int newNumerator, int newDenominator) noexcept
 {
+    internalRan = false;
     setTempo (newBpm);
     ppqPosition = ppq;
     playing = isPlaying;
@@ -36,6 +37,18 @@ void TempoClock::advanceInternal (int numSamples) noexcept
         ppqPosition += (double) numSamples / spb;
 
     playing = true;
+}
+
+void TempoClock::startInternalBlock (int numSamples) noexcept
+{
+    // A block from another source leaves its own position behind: the internal clock carries on from it.
+    if (internalRan)
+        ppqPosition = internalNext;
+
+    playing = true;
+    const auto spb = samplesPerBeat();
+    internalNext = ppqPosition + (numSamples > 0 && spb > 0.0 ? (double) numSamples / spb : 0.0);
+    internalRan = true;
 }
 
 double TempoClock::samplesPerBeat() const noexcept { return 60.0 / bpm * sampleRate; }

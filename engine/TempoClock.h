@@ -26,6 +26,11 @@ struct TempoClock
     /** The internal clock always plays and moves by exactly the samples it is given. */
     void advanceInternal (int numSamples) noexcept;
 
+    /** The internal clock for a block of numSamples: the position is where the last internal block
+        ended (where this one starts), and the clock moves on past this block for the next. Another
+        source in between hands its position on. */
+    void startInternalBlock (int numSamples) noexcept;
+
     double samplesPerBeat() const noexcept;
     double beatsPerBar() const noexcept;
     double beatsForDivision (int divisionDenominator, DivisionType type) const noexcept;
@@ -35,12 +40,6 @@ struct TempoClock
     int samplesUntilNextBoundary (double gridBeats) const noexcept;
 
 private:
-    // The internal clock's step for one block, kept while tempo, rate and block length stay: its two
-    // divisions are the dearest part of an idle block.
-    struct Step
-    {
-        double bpm = 0.0, sampleRate = 0.0, beats = 0.0;
-        int samples = 0;
-    };
-    Step lastStep;
+    double internalNext = 0.0; // where the next internal block starts
+    bool internalRan = false; // the last block was an internal one
 };

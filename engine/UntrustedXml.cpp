@@ -210,6 +210,24 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     return parseUntrusted (juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length));
 }
 
+namespace
+{
+/** Whether the document element is closed somewhere in the text: the framework's parser hands back
+    what it read of an element whose start tag was cut off, which would load as a nearly empty state. */
+bool documentElementIsClosed (const juce::String& text, const juce::String& tagName)
+{
+    const auto start = text.indexOf ("<" + tagName);
+    if (start < 0)
+        return false;
+
+    const auto startTagEnd = text.indexOfChar (start, '>');
+    if (startTagEnd < 0)
+        return false;
+
+    return text[startTagEnd - 1] == '/' || text.indexOf (startTagEnd, "</" + tagName) >= 0;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedText)
 {
     const auto text = withValidUtf8 (untrustedText);
@@ -220,6 +238,11 @@ std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedT
     if (nestsDeeperThan (text, kMaxNesting) || hasProcessingInstructionAfterDeclaration (text))
         return nullptr;
 
-    return juce::XmlDocument::parse (text);
+    auto element = juce::XmlDocument::parse (text);
+
+    if (element == nullptr || ! documentElementIsClosed (text, element->getTagName()))
+        return nullptr;
+
+    return element;
 }
 } // namespace vx::xml

@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,7 @@ struct ProcessorRig
 
     void set (const char* id, float value)
     {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        kelpwick::testing::setPlain (processor, id, value);
     }
 
     /** Plays n samples of the input in blocks; returns the left output. MIDI events are given at
@@ -228,6 +228,8 @@ TEST (AudioCallback, TempoSourceAndPublishedTempo)
         EXPECT_EQ (rig.processor.clockSource.load(), KelpwickProcessor::clockInternal);
         EXPECT_DOUBLE_EQ (rig.processor.displayBpm.load(), 97.0);
         EXPECT_TRUE (rig.processor.tempoClock.playing);
+        EXPECT_EQ (rig.processor.tempoClock.ppqPosition, before) << "a block sees the clock where it starts";
+        rig.run (512, silence);
         EXPECT_NEAR (rig.processor.tempoClock.ppqPosition - before, 512.0 * 97.0 / 60.0 / kRate, 1.0e-12);
     }
     {

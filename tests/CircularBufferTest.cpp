@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace
@@ -208,10 +209,12 @@ TEST (CircularBufferPeak, AWriteAnswersTheLargestMagnitudeItTookIn)
     };
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
     const std::vector<Case> cases {
         { "two channels", 64, { 0.1f, -0.2f, 0.3f }, { 0.0f, -0.7f, 0.2f }, 2, 0.7f },
         { "one source for both", 64, { 0.1f, -0.4f, 0.3f }, {}, 1, 0.4f },
-        { "a NaN passed over", 64, { 0.1f, nan, -0.25f }, { 0.0f, 0.0f, 0.0f }, 2, 0.25f },
+        { "a NaN is not finite", 64, { 0.1f, nan, -0.25f }, { 0.0f, 0.0f, 0.0f }, 2, inf },
+        { "an Inf among four-lane steps", 64, quietWith (40, 17, -inf), quietWith (40, 0, 0.5f), 2, inf },
         { "silence", 64, std::vector<float> (37, 0.0f), std::vector<float> (37, 0.0f), 2, 0.0f },
         // Past the four-lane steps, and in the part of a long block the ring has no room for.
         { "loudest in the tail", 64, quietWith (21, 20, -0.75f), quietWith (21, 0, 0.5f), 2, 0.75f },
@@ -232,4 +235,34 @@ TEST (CircularBufferPeak, AWriteAnswersTheLargestMagnitudeItTookIn)
     const float sample = 1.0f;
     const float* one[] = { &sample };
     EXPECT_LT (unprepared.write (one, 1, 1), 0.0f) << "nothing taken in, nothing measured";
+}
+
+TEST (CircularBuffer, SamplesThatAreNotFiniteGoInAsSilence)
+{
+    // In the four-lane part and in the tail of a block, with and without a Reader on another thread
+    // (which makes the writer store sample by sample).
+    for (const bool withReader : { false, true })
+    {
+        CircularBuffer ring;
+        ring.prepare (2, 256);
+        std::optional<CircularBuffer::Reader> reader;
+
+        if (withReader)
+            reader.emplace (ring);
+
+        std::vector<float> left (37, 0.5f), right (37, -0.5f);
+        left[3] = std::numeric_limits<float>::quiet_NaN();
+        left[36] = std::numeric_limits<float>::infinity();
+        right[20] = -std::numeric_limits<float>::infinity();
+        const float* channels[] = { left.data(), right.data() };
+        ring.write (channels, 2, 37);
+        ring.write (channels, 2, 37);
+
+        for (uint64_t i = 0; i < 74; ++i)
+        {
+            const auto at = i % 37;
+            EXPECT_EQ (ring.read (0, i), at == 3 || at == 36 ? 0.0f : 0.5f) << i;
+            EXPECT_EQ (ring.read (1, i), at == 20 ? 0.0f : -0.5f) << i;
+        }
+    }
 }

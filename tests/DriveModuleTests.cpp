@@ -1,4 +1,4 @@
-#include "engine/DriveModule.h"
+#include "engine/modules/DriveModule.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <thread>
 
 namespace
@@ -118,20 +117,6 @@ std::vector<std::pair<juce::Component*, Rect>> litePlacements (KelpwickEditor& e
         p.push_back ({ &e.macroSliders2[k], l.macros2[k] });
     }
     return p;
-}
-
-// Without a window manager some window properties the framework asks for do not exist. A plug-in's host or
-// the standalone application handles the resulting X errors; this runner must do the same, or Xlib's
-// default handler ends the process.
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    juce::Desktop::getMousePosition(); // connects to the display
-    auto* lib = dlopen ("libX11.so.6", RTLD_LAZY);
-    if (lib == nullptr)
-        return;
-    if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (lib, "XSetErrorHandler")))
-        setHandler ([] (void*, void*) { return 0; });
 }
 
 void expectPlaced (const std::vector<std::pair<juce::Component*, Rect>>& placements)
@@ -603,7 +588,6 @@ TEST_F (EditorTest, TimerTakesTheFocusOnlyFromItsOwnWindow)
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display";
 
-    ignoreXErrors();
     auto& e = open();
     e.setTopLeftPosition (100, 100);
     e.addToDesktop (0);
@@ -710,8 +694,6 @@ TEST (EditorStandalone, RestylesTheWrappersWindowOnceAndShowsTheLinkSwitch)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
     const bool onScreen = std::getenv ("DISPLAY") != nullptr;
-    if (onScreen)
-        ignoreXErrors();
     juce::DocumentWindow window ("Kelpwick", juce::Colours::grey, juce::DocumentWindow::allButtons, onScreen);
     juce::TextButton options ("Options");
     window.Component::addAndMakeVisible (options);

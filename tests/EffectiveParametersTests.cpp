@@ -493,8 +493,8 @@ TEST (EffectiveParameters, SendTailEndsOnAFadeAndLeavesNothingForTheNextTrigger)
 
 TEST (EffectiveParameters, ASendLeftOutOfAGestureStartsCleanWhenLatchedAgain)
 {
-    // The delay rings when a Gesture without it is triggered on the same voice; the Gesture after that
-    // brings the delay back, and nothing of the first Gesture's echoes may return.
+    // The delay rings when a Gesture without it is triggered on the same voice and rings out on its own;
+    // the Gesture after that brings the delay back, and nothing of the first Gesture's echoes may return.
     bool silent = false;
     Rig rig ([&silent] (long long) { return silent ? 0.0f : 0.5f; });
     auto withDelay = plainGesture();
@@ -511,7 +511,7 @@ TEST (EffectiveParameters, ASendLeftOutOfAGestureStartsCleanWhenLatchedAgain)
     rig.run (640);
     rig.voice.release();
     silent = true;
-    rig.run (640);
+    rig.run ((int) (4.1 * rig.voice.sampleRate));
 
     rig.trigger (withDelay);
     const auto next = rig.run (24000);

@@ -1,4 +1,4 @@
-#include "engine/FastTanh.h"
+#include "engine/modules/FastTanh.h"
 
 #include <gtest/gtest.h>
 

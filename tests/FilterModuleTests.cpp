@@ -1,4 +1,4 @@
-#include "engine/FilterModule.h"
+#include "engine/modules/FilterModule.h"
 
 #include <gtest/gtest.h>
 

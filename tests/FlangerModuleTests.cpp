@@ -1,4 +1,4 @@
-#include "engine/FlangerModule.h"
+#include "engine/modules/FlangerModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/CrushModule.h"
-#include "engine/GateModule.h"
-#include "engine/RingModModule.h"
+#include "engine/modules/CrushModule.h"
+#include "engine/modules/GateModule.h"
+#include "engine/modules/RingModModule.h"
 
 #include <gtest/gtest.h>
 

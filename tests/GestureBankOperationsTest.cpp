@@ -1,6 +1,7 @@
 #include "engine/GestureBank.h"
 #include "engine/ModuleTables.h"
 #include "engine/PluginProcessor.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,7 @@ protected:
 
     void setParameter (const char* id, float value)
     {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
+        kelpwick::testing::setPlain (processor, id, value);
     }
 
     float rawValue (int field) { return processor.apvts.getRawParameterValue (defs[(size_t) field].id)->load(); }

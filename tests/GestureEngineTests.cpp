@@ -468,3 +468,138 @@ TEST (GestureEngine, RepeatFactorAndTables)
     EXPECT_EQ (GestureEngine::quantBeats (0, clock), 0.0);
     EXPECT_EQ (GestureEngine::quantBeats (9, clock), 0.0);
 }
+
+TEST (GestureEngine, OfPressesOnOneSampleOnlyTheLastStartsAVoice)
+{
+    EngineRig rig;
+    rig.block (kBlock, notes ({ { 36, 100, 0 } }));
+    const auto triggersBefore = rig.engine.voices[0].triggerCount + rig.engine.voices[1].triggerCount;
+    const auto playingVoice = rig.engine.currentVoice.load();
+
+    juce::MidiBuffer chord;
+
+    for (int pad = 0; pad < 16; ++pad)
+        chord.addEvent (juce::MidiMessage::noteOn (1, 36 + pad, (juce::uint8) 100), 100);
+
+    rig.block (kBlock, chord);
+    EXPECT_EQ (rig.engine.getActiveSlot(), 15);
+    EXPECT_EQ (rig.engine.voices[0].triggerCount + rig.engine.voices[1].triggerCount, triggersBefore + 1);
+    EXPECT_NE (rig.engine.currentVoice.load(), playingVoice);
+    EXPECT_FALSE (rig.engine.voices[(size_t) playingVoice].isGatedOn()); // fading out, not cut
+
+    // Presses a sample apart are each heard.
+    rig.block (kBlock, notes ({ { 37, 100, 10 }, { 38, 100, 11 } }));
+    EXPECT_EQ (rig.engine.voices[0].triggerCount + rig.engine.voices[1].triggerCount, triggersBefore + 3);
+    EXPECT_EQ (rig.engine.getActiveSlot(), 2);
+}
+
+TEST (GestureEngine, StutterLoopsAskingForWholeBarsGetWholeBars)
+{
+    using namespace vx::fields;
+    constexpr int bar = 96000; // 120 BPM, 4/4, 48 kHz
+
+    struct Case
+    {
+        float division, repeat; // division index, Repeat macro
+        int bars;
+    };
+
+    // 1/1 x 1, x 2, x 4; 1/2 x 2, x 4.
+    const Case cases[] = { { 0.0f, 50.0f, 1 }, { 0.0f, 25.0f, 2 }, { 0.0f, 0.0f, 4 }, { 1.0f, 25.0f, 1 },
+                           { 1.0f, 0.0f, 2 } };
+
+    for (const auto c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "division " << c.division << ", repeat " << c.repeat);
+
+        for (const bool live : { false, true })
+        {
+            EngineRig rig;
+            std::vector<float> noise (4800, 0.1f);
+            const float* input[] = { noise.data(), noise.data() };
+
+            for (int i = 0; i < 110; ++i)
+                rig.ring.write (input, 2, 4800);
+
+            auto& gesture = rig.processor.bank.snapshots[0];
+            gesture[stutterOn].store (1.0f);
+            gesture[stutterDivision].store (live ? 4.0f : c.division);
+            gesture[macroRepeat].store (live ? 50.0f : c.repeat);
+            rig.block (kBlock, notes ({ { 36, 100, 0 } }));
+
+            if (live)
+            {
+                gesture[stutterDivision].store (c.division);
+                gesture[macroRepeat].store (c.repeat);
+                rig.block();
+            }
+
+            const auto& stutter = rig.engine.voices[(size_t) rig.engine.currentVoice.load()].stutter;
+            ASSERT_TRUE (stutter.isActive());
+            // Changed while playing, the fragment holds one bar: the loop is that bar.
+            EXPECT_EQ (stutter.getLoopLength(), (live ? 1 : c.bars) * bar) << (live ? "live" : "at trigger");
+        }
+    }
+}
+
+TEST (GestureEngine, AReusedVoiceLetsTheSendOfItsLastGestureRingOut)
+{
+    // A (with a send) on one voice, B on the other, then C back on A's voice while A's send still rings.
+    // C lacks the send; its tail must not stop in one sample at C's trigger. The input falls silent at
+    // B, so around C only the tail sounds: no step there may be larger than the tail's own.
+    using namespace vx::fields;
+
+    for (const auto send : { reverbOn, delayOn })
+    {
+        SCOPED_TRACE (send == reverbOn ? "reverb" : "delay");
+        EngineRig rig;
+        auto& a = rig.processor.bank.snapshots[0];
+        a[(size_t) send].store (1.0f);
+        a[reverbMix].store (100.0f);
+        a[reverbSize].store (90.0f);
+        a[delayMix].store (100.0f);
+        a[delayFeedback].store (90.0f);
+        a[delayDivision].store (4.0f); // 6000 samples
+
+        constexpr int pressB = 12000, pressC = 21000, total = 33000;
+        std::vector<float> output;
+
+        for (int now = 0; now < total; now += kBlock)
+        {
+            std::vector<float> input (kBlock, 0.0f);
+
+            for (int i = 0; i < kBlock && now + i < pressB; ++i)
+                input[(size_t) i] =
+                    0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * (now + i) / kRate);
+
+            auto left = input, right = input;
+            float* outputs[] = { left.data(), right.data() };
+            const float* dry[] = { input.data(), input.data() };
+
+            juce::MidiBuffer midi;
+
+            for (const auto& [note, at] : { std::pair { 36, 0 }, std::pair { 37, pressB }, std::pair { 38, pressC } })
+                if (now <= at && at < now + kBlock)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), at - now);
+
+            rig.engine.process (outputs, dry, 2, kBlock, midi, rig.clock, rig.processor.bank, rig.params);
+            output.insert (output.end(), left.begin(), left.end());
+        }
+
+        const auto largestStep = [&output] (int from, int to)
+        {
+            auto step = 0.0f;
+
+            for (int i = from; i < to; ++i)
+                step = std::max (step, std::abs (output[(size_t) i] - output[(size_t) i - 1]));
+
+            return step;
+        };
+
+        const auto tailLevel = *std::max_element (output.begin() + pressC - 2400, output.begin() + pressC);
+        const auto ownStep = largestStep (pressC - 2400, pressC - 64);
+        ASSERT_GT (tailLevel, 0.01f);
+        // The tail goes on with steps of its own size (a reverb's vary a little); a cut is a step of its level.
+        EXPECT_LE (largestStep (pressC - 64, pressC + 2400), ownStep * 2.0f);
+    }
+}

@@ -1,11 +1,10 @@
+#include "XTestInput.h"
 #include "editor/GestureGridView.h"
 #include "engine/PluginProcessor.h"
 #include "lookandfeel/DrovakLookAndFeel.h"
 #include "lookandfeel/Theme.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <memory>
 #include <vector>
@@ -19,33 +18,6 @@ const juce::ModifierKeys kLeft { juce::ModifierKeys::leftButtonModifier };
 const juce::ModifierKeys kRight { juce::ModifierKeys::rightButtonModifier };
 const juce::ModifierKeys kCtrlLeft { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier };
 const juce::ModifierKeys kNone {};
-
-/** The framework installs its X error handler only in an application; in this runner Xlib's default one
-    would end the process on the first harmless error of a server without a window manager. */
-void ignoreXErrors()
-{
-    static const bool installed = []
-    {
-        auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-        if (x11 == nullptr)
-            return false;
-
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    juce::ignoreUnused (installed);
-}
-
-bool hasDisplay()
-{
-    const bool display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-    if (display)
-        ignoreXErrors();
-    return display;
-}
 
 /** A processor playing silence, with the grid its window would show. */
 struct PadRig
@@ -601,75 +573,13 @@ TEST (PadPainting, AnotherLookDrawsTheVectorPadWithAnAccentFillAndADashedWaiting
     grid.setLookAndFeel (nullptr);
 }
 
-namespace
-{
-/** Real pointer and key input through the X server's XTEST extension, on a connection of its own. */
-class FakeXInput
-{
-public:
-    FakeXInput()
-    {
-        x11 = dlopen ("libX11.so.6", RTLD_LAZY);
-        xtst = dlopen ("libXtst.so.6", RTLD_LAZY);
-        if (x11 == nullptr || xtst == nullptr)
-            return;
-
-        openDisplay = reinterpret_cast<void* (*) (const char*)> (dlsym (x11, "XOpenDisplay"));
-        closeDisplay = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XCloseDisplay"));
-        flush = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XFlush"));
-        keysymToKeycode = reinterpret_cast<unsigned char (*) (void*, unsigned long)> (dlsym (x11, "XKeysymToKeycode"));
-        fakeMotion =
-            reinterpret_cast<int (*) (void*, int, int, int, unsigned long)> (dlsym (xtst, "XTestFakeMotionEvent"));
-        fakeButton =
-            reinterpret_cast<int (*) (void*, unsigned, int, unsigned long)> (dlsym (xtst, "XTestFakeButtonEvent"));
-        fakeKey = reinterpret_cast<int (*) (void*, unsigned, int, unsigned long)> (dlsym (xtst, "XTestFakeKeyEvent"));
-
-        if (openDisplay && closeDisplay && flush && keysymToKeycode && fakeMotion && fakeButton && fakeKey)
-            display = openDisplay (nullptr);
-    }
-
-    ~FakeXInput()
-    {
-        if (display != nullptr)
-            closeDisplay (display);
-    }
-
-    bool ok() const { return display != nullptr; }
-
-    void moveTo (juce::Point<int> screen) { fakeMotion (display, -1, screen.x, screen.y, 0), settle(); }
-    void button (unsigned number, bool down) { fakeButton (display, number, down ? 1 : 0, 0), settle(); }
-    void control (bool down)
-    {
-        fakeKey (display, keysymToKeycode (display, 0xffe3 /* Control_L */), down ? 1 : 0, 0), settle();
-    }
-
-private:
-    void settle()
-    {
-        flush (display);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
-    }
-
-    void* x11 = nullptr;
-    void* xtst = nullptr;
-    void* display = nullptr;
-    void* (*openDisplay) (const char*) = nullptr;
-    int (*closeDisplay) (void*) = nullptr;
-    int (*flush) (void*) = nullptr;
-    unsigned char (*keysymToKeycode) (void*, unsigned long) = nullptr;
-    int (*fakeMotion) (void*, int, int, int, unsigned long) = nullptr;
-    int (*fakeButton) (void*, unsigned, int, unsigned long) = nullptr;
-    int (*fakeKey) (void*, unsigned, int, unsigned long) = nullptr;
-};
-} // namespace
-
 TEST (PadGridUnderX, RealClicksPlayAndReleaseAndARightClickOnlySelects)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "needs a display";
 
-    FakeXInput input;
-    if (! input.ok())
+    XTestInput input;
+    if (! input.isAvailable())
         GTEST_SKIP() << "no XTEST extension";
 
     PadRig rig;
@@ -677,40 +587,43 @@ TEST (PadGridUnderX, RealClicksPlayAndReleaseAndARightClickOnlySelects)
     rig.grid->setTopLeftPosition (40, 40);
     rig.grid->addToDesktop (0);
     rig.grid->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    ASSERT_TRUE (waitUntil ([&rig] { return rig.grid->isShowing() && rig.grid->getPeer() != nullptr; }));
+    pumpMessages (100);
 
     const auto centreOf = [&rig] (int pad)
     { return rig.grid->localPointToGlobal (rig.grid->getPad (pad).getBounds().getCentre()); };
+    const auto runBlock = [&rig] { rig.runBlocks (1); };
+    constexpr unsigned long controlKey = 0xffe3; // Control_L
 
     // A left press held, then let go while Ctrl is down: the Hold Gesture starts and stops.
     input.moveTo (centreOf (6));
-    input.button (1, true);
-    rig.runBlocks (1);
-    EXPECT_EQ (rig.playing(), 6);
+    input.pressButton (1);
+    EXPECT_TRUE (waitUntil ([&rig] { return rig.playing() == 6; }, runBlock));
     EXPECT_EQ (rig.processor.bank.selectedSlot.load(), 6);
 
-    input.control (true);
-    input.button (1, false);
-    input.control (false);
+    input.pressKey (controlKey);
+    input.releaseButton (1);
+    input.releaseKey (controlKey);
+    EXPECT_TRUE (waitUntil ([&rig] { return ! rig.grid->getPad (6).isHoldingPress(); }));
     rig.runBlocks (40);
     EXPECT_FALSE (rig.sounding()) << "the release with Ctrl held was lost";
 
     // A right-click selects and plays nothing.
     input.moveTo (centreOf (12));
-    input.button (3, true);
-    input.button (3, false);
+    input.pressButton (3);
+    input.releaseButton (3);
+    EXPECT_TRUE (waitUntil ([&rig] { return rig.processor.bank.selectedSlot.load() == 12; }));
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_EQ (rig.processor.bank.selectedSlot.load(), 12);
     EXPECT_TRUE (rig.engineIdle());
 
     // A Ctrl-click likewise.
     input.moveTo (centreOf (1));
-    input.control (true);
-    input.button (1, true);
-    input.button (1, false);
-    input.control (false);
+    input.pressKey (controlKey);
+    input.pressButton (1);
+    input.releaseButton (1);
+    input.releaseKey (controlKey);
+    EXPECT_TRUE (waitUntil ([&rig] { return rig.processor.bank.selectedSlot.load() == 1; }));
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_EQ (rig.processor.bank.selectedSlot.load(), 1);
     EXPECT_TRUE (rig.engineIdle());
 
     rig.grid->removeFromDesktop();

@@ -1,41 +1,17 @@
 // Two plug-in windows open at once and closed in either order: no window, pop-up menu or the
 // process-wide default may be left with a look that has been destroyed. Meant to run under
 // AddressSanitizer too (build with -DKELPWICK_ASAN=ON), where a dangling look is a crash.
+#include "XTestInput.h"
 #include "LookTestSupport.h"
 
 #include "lookandfeel/ContextMenuLookAndFeel.h"
 
-#include <dlfcn.h>
 #include <set>
 
 using namespace vx::looktest;
 
 namespace
 {
-// Without a window manager some window properties the framework asks for do not exist. A host or the
-// standalone application handles the resulting X errors; this runner must too, or Xlib's default
-// handler ends the process.
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    auto* lib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (lib == nullptr)
-        return;
-    if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (lib, "XSetErrorHandler")))
-        setHandler ([] (void*, void*) { return 0; });
-    dlclose (lib);
-}
-
-bool haveDisplay()
-{
-    const bool have = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-    if (have)
-        ignoreXErrors();
-    return have;
-}
-
-void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
-
 juce::String typefaceOfPlainText() { return juce::Font (13.0f).getTypefacePtr()->getName(); }
 
 // Stands in for a plug-in window: it owns its looks as the editor does (declared before the controls,
@@ -140,7 +116,7 @@ protected:
 
 TEST_F (LookLifetime, TwoWindowsClosedInEitherOrder)
 {
-    const bool onScreen = haveDisplay();
+    const bool onScreen = hasDisplay();
     if (! onScreen)
         std::cout << "[   NOTE   ] no display: windows stay off screen and no pop-up menu opens\n";
 
@@ -196,7 +172,7 @@ TEST_F (LookLifetime, TwoWindowsClosedInEitherOrder)
 
 TEST_F (LookLifetime, MenuLookDestroyedWhileItsMenuIsOpen)
 {
-    if (! haveDisplay())
+    if (! hasDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
 
     auto window = openWindow (true, true);

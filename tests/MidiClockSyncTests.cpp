@@ -97,6 +97,10 @@ TEST (MidiClockSync, SongPositionSetsBeatsAndTicks)
     EXPECT_DOUBLE_EQ (clock.getPpq(), 4.0);
     EXPECT_EQ (clock.tickCount, 96);
 
+    // The first tick after the song position plays it; the next one moves on by a tick.
+    clock.advance (900);
+    clock.tick();
+    EXPECT_DOUBLE_EQ (clock.ppq, 4.0);
     clock.advance (900);
     clock.tick();
     EXPECT_DOUBLE_EQ (clock.ppq, 97.0 / 24.0);
@@ -113,7 +117,7 @@ TEST (MidiClockSync, StartRewindsContinueResumesAndStopHolds)
     sendSteadyClock (clock, 120.0, 48);
     ASSERT_TRUE (clock.hasTempo);
     const auto ppqBeforeStop = clock.ppq;
-    EXPECT_NEAR (ppqBeforeStop, 2.0, 1.0e-12);
+    EXPECT_NEAR (ppqBeforeStop, 47.0 / 24.0, 1.0e-12) << "the first tick after Start is beat 0";
 
     clock.stop();
     EXPECT_FALSE (clock.running);
@@ -143,16 +147,43 @@ TEST (MidiClockSync, StartRewindsContinueResumesAndStopHolds)
     EXPECT_NEAR (clock.bpm, 140.0, 1.0e-9);
 }
 
-TEST (MidiClockSync, ClockWithoutStartMeasuresTempoButDoesNotRun)
+TEST (MidiClockSync, ClockWithoutStartRunsFromItsFirstMeasuredTick)
 {
+    // A sender of clock alone: the first tick only arms the measurement, the second runs the clock at
+    // beat 0, and every later one moves on by a tick.
     MidiClockSync clock;
     clock.prepare (44100.0);
     sendSteadyClock (clock, 128.0, 30);
 
     EXPECT_TRUE (clock.hasTempo);
     EXPECT_NEAR (clock.bpm, 128.0, 0.01);
-    EXPECT_FALSE (clock.running);
-    EXPECT_DOUBLE_EQ (clock.getPpq(), 0.0);
+    EXPECT_TRUE (clock.running);
+    EXPECT_DOUBLE_EQ (clock.ppq, 28.0 / 24.0);
+}
+
+TEST (MidiClockSync, TicksResumingAfterATimeOutRunTheClockButAStopHolds)
+{
+    for (const bool stopped : { false, true })
+    {
+        MidiClockSync clock;
+        clock.prepare (48000.0);
+        clock.start();
+        sendSteadyClock (clock, 120.0, 25);
+
+        if (stopped)
+            clock.stop();
+
+        clock.advance (48001);
+        ASSERT_FALSE (clock.running);
+        const auto held = clock.ppq;
+
+        sendSteadyClock (clock, 120.0, 10);
+        EXPECT_TRUE (clock.hasTempo);
+        EXPECT_EQ (clock.running, ! stopped);
+        EXPECT_EQ (clock.isMoving(), ! stopped);
+        // Resumed, the position carries on from where it stood: the second tick plays the next one.
+        EXPECT_DOUBLE_EQ (clock.ppq, stopped ? held : held + 9.0 / 24.0);
+    }
 }
 
 TEST (MidiClockSync, OneSecondWithoutTicksForgetsTheTempo)

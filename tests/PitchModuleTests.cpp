@@ -1,4 +1,4 @@
-#include "engine/PitchModule.h"
+#include "engine/modules/PitchModule.h"
 
 #include <gtest/gtest.h>
 

@@ -141,8 +141,10 @@ TEST (ProcessorMidiClock, TicksAt128BpmLeadUntilTheyStopForOneSecond)
     EXPECT_EQ (rig.source(), KelpwickProcessor::clockMidi);
     EXPECT_NEAR (rig.processor->displayBpm.load(), 128.0, 1.0e-9);
     EXPECT_TRUE (rig.processor->tempoClock.playing);
-    EXPECT_NEAR (rig.processor->tempoClock.ppqPosition, 60.0 / 24.0 + (double) (rig.now - lastTick) / 22500.0, 1.0e-9)
-        << "the position is interpolated to the block's end";
+    // The first tick after Start is beat 0, so the 60th is tick 59.
+    EXPECT_NEAR (rig.processor->tempoClock.ppqPosition,
+                 59.0 / 24.0 + (double) (rig.now - kBlock - lastTick) / 22500.0, 1.0e-9)
+        << "the position is interpolated to the block's first sample";
 
     // Silence: the source holds for one second after the last tick and is dropped in the block in which
     // that second runs out.

@@ -1,5 +1,6 @@
 #include "engine/GestureVoice.h"
 #include "engine/PluginProcessor.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,7 @@ struct Rig
 
     void set (const char* id, float value)
     {
-        auto* parameter = processor.apvts.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        kelpwick::testing::setPlain (processor, id, value);
     }
 
     /** Plays the input (the same on both channels) for n samples, pressing pad note 36 at the start

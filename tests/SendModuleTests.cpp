@@ -1,6 +1,6 @@
-#include "engine/DelayModule.h"
-#include "engine/ReverbModule.h"
-#include "engine/SendTail.h"
+#include "engine/modules/DelayModule.h"
+#include "engine/modules/ReverbModule.h"
+#include "engine/modules/SendTail.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // plays a few minutes of audio; KELPWICK_SOAK_SECONDS sets another length (3600 for the hour,
 // see README.md) and KELPWICK_SOAK_SEED another random sequence.
 #include "engine/PluginProcessor.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -522,8 +523,7 @@ private:
 
     void setPlain (const char* id, float plainValue)
     {
-        if (auto* parameter = processor.apvts.getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        kelpwick::testing::setPlain (processor, id, plainValue);
     }
 
     //==============================================================================

@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,7 @@ const juce::Identifier kGestures { "GESTURES" };
 
 void setParameter (KelpwickProcessor& processor, const char* id, float value)
 {
-    auto* p = processor.apvts.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
+    kelpwick::testing::setPlain (processor, id, value);
 }
 
 float rawValue (KelpwickProcessor& processor, const char* id)
@@ -344,8 +344,9 @@ TEST (StateBlock, RestoreOnAHostThreadFinishesOnTheMessageThread)
     std::thread host ([&] { restore (processor, block); });
     host.join();
 
-    // Until the message thread runs, the bank still plays what it had.
-    EXPECT_EQ (processor.bank.activeBank.load(), 0);
+    // Before the message thread runs, the bank already plays the restored Gestures.
+    EXPECT_EQ (processor.bank.activeBank.load(), 3);
+    EXPECT_EQ (processor.bank.snapshots[50][pitchSemitones].load(), 5.0f);
 
     // A save in between already stores the restored bank.
     juce::MemoryBlock between;

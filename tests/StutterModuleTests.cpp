@@ -1,4 +1,4 @@
-#include "engine/StutterModule.h"
+#include "engine/modules/StutterModule.h"
 
 #include <gtest/gtest.h>
 
@@ -292,4 +292,73 @@ TEST (StutterModule, LoopEndsAtTheTriggerSampleNotAtTheEndOfItsBlock)
     StutterModule empty = preparedStutter();
     empty.trigger (tiny.ring, 96000, L, 8.0f, false, 200);
     EXPECT_FALSE (empty.isActive());
+}
+
+TEST (StutterModule, CopyingAcrossBlocksPlaysExactlyWhatOneCopyAtTheTriggerWould)
+{
+    // The fragment spans the whole ring, so the ring's very next write overwrites its oldest samples:
+    // the chunked copy must stay ahead of that while the loop plays and changes, forwards and backwards.
+    constexpr int ringCapacity = 96000, block = 64, played = 3 * 48000;
+
+    struct Case
+    {
+        bool reverse;
+        int loop, laterLoop;
+    };
+
+    for (const auto c : { Case { false, 6000, ringCapacity }, Case { true, 6000, 90000 },
+                          Case { false, ringCapacity, 3000 }, Case { true, ringCapacity, ringCapacity } })
+    {
+        SCOPED_TRACE (testing::Message() << "reverse " << c.reverse << ", loop " << c.loop << " then " << c.laterLoop);
+        RampCapture live (200000, 2, ringCapacity), frozen (200000, 2, ringCapacity);
+
+        StutterModule chunked, oneCopy;
+        chunked.prepare (kRate, 2, 12 * 48000 + 1, block);
+        oneCopy.prepare (kRate, 2, 12 * 48000 + 1, 1 << 30); // its next write would take everything
+        chunked.trigger (live.ring, 90000, c.loop, 8.0f, c.reverse, 0, 6000);
+        oneCopy.trigger (frozen.ring, 90000, c.loop, 8.0f, c.reverse, 0, 6000);
+        ASSERT_TRUE (oneCopy.isFullyCopied());
+        ASSERT_FALSE (chunked.isFullyCopied());
+
+        std::vector<float> newer (block, -7.0f);
+        const float* newInput[] = { newer.data(), newer.data() };
+        Output a (block), b (block);
+
+        for (int done = 0; done < played; done += block)
+        {
+            if (done == played / 2)
+            {
+                chunked.setLoopLength (c.laterLoop);
+                oneCopy.setLoopLength (c.laterLoop);
+            }
+
+            live.ring.write (newInput, 2, block);
+            a.render (chunked, block);
+            b.render (oneCopy, block);
+
+            for (int i = 0; i < block; ++i)
+            {
+                ASSERT_EQ (a.left[(size_t) i], b.left[(size_t) i]) << "sample " << done + i;
+                ASSERT_EQ (a.right[(size_t) i], b.right[(size_t) i]) << "sample " << done + i;
+            }
+        }
+
+        EXPECT_TRUE (chunked.isFullyCopied());
+    }
+}
+
+TEST (StutterModule, TheLeadInIsNeverPartOfTheLoop)
+{
+    // A loop asked for longer than the stretch taken stays that stretch, not stretch plus lead-in.
+    RampCapture capture (400000);
+    auto stutter = preparedStutter();
+    stutter.trigger (capture.ring, 96000, 6000, 8.0f, false, 0, 2401);
+    EXPECT_EQ (stutter.getFragmentLength(), 96000 + 2401);
+    EXPECT_EQ (stutter.getLongestLoop(), 96000);
+
+    stutter.setLoopLength (4 * 96000);
+    EXPECT_EQ (stutter.getLoopLength(), 96000);
+
+    stutter.trigger (capture.ring, 96000, 2 * 96000, 8.0f, false, 0, 2401);
+    EXPECT_EQ (stutter.getLoopLength(), 2 * 96000);
 }

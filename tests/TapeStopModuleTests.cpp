@@ -1,4 +1,4 @@
-#include "engine/TapeStopModule.h"
+#include "engine/modules/TapeStopModule.h"
 
 #include <gtest/gtest.h>
 
@@ -116,19 +116,25 @@ TEST (TapeStopModule, HeadFallingTooFarBehindGivesSilence)
     EXPECT_EQ (audio[8500], 0.0f);
 }
 
-TEST (TapeStopModule, ResetZeroesTheLinesAndHeads)
+TEST (TapeStopModule, AfterAResetNothingEarlierIsHeard)
 {
+    // The reset leaves the lines as they are (clearing 8 seconds of them would stall the block); what
+    // the heads read after it must still be only what was written since.
     TapeStopModule tape;
     tape.prepare (kRate, 2);
-    std::vector<float> audio (256, 1.0f);
-    float* channels[] = { audio.data(), audio.data() };
-    tape.process (channels, 2, 0, 256, 0.3, 0.0);
+    std::vector<float> loud (4096, 1.0f);
+    float* loudChannels[] = { loud.data(), loud.data() };
+    tape.process (loudChannels, 2, 0, 4096, 0.0, 0.0);
 
     tape.reset();
     EXPECT_EQ (tape.writePosition, 0.0);
     EXPECT_EQ (tape.readPosition, 0.0);
 
-    for (const auto& line : tape.lines)
-        for (auto sample : line)
-            ASSERT_EQ (sample, 0.0f);
+    std::vector<float> quiet (8192, 0.0f);
+    float* quietChannels[] = { quiet.data(), quiet.data() };
+    tape.restartReadHead();
+    tape.process (quietChannels, 2, 0, 8192, 0.0, 0.9 / 8192.0);
+
+    for (size_t i = 0; i < quiet.size(); ++i)
+        ASSERT_EQ (quiet[i], 0.0f) << "sample " << i;
 }

@@ -1,5 +1,5 @@
 #include "engine/CircularBuffer.h"
-#include "engine/TempoDivideModule.h"
+#include "engine/modules/TempoDivideModule.h"
 
 #include <gtest/gtest.h>
 

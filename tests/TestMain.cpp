@@ -1,3 +1,5 @@
+#include "XTestInput.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -13,6 +15,7 @@ int main (int argc, char** argv)
     setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
+    installQuietXErrorHandler();
     ::testing::InitGoogleTest (&argc, argv);
     const auto result = RUN_ALL_TESTS();
 

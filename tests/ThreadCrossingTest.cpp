@@ -425,3 +425,58 @@ TEST (ThreadCrossing, PadEventsStopRequestsAndPublishedStateWhileBlocksRun)
     EXPECT_GT (sawPlaying, 0);
     EXPECT_FALSE (processor.engine.anyVoiceActive.load()) << "voices still sound after stopping everything";
 }
+
+TEST (ThreadCrossing, ARestoreOnAHostThreadIsInPlaceWhenTheCallReturns)
+{
+    // A host loading a project restores from its own thread and reads the parameters right after; the
+    // message thread has not run yet. Every parameter, and the Gestures the audio thread plays, must
+    // already hold the restored values.
+    KelpwickProcessor source;
+    juce::Random random (12);
+
+    for (auto* parameter : source.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (ranged->paramID != "stutter.trigger")
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->convertFrom0to1 (random.nextFloat())));
+
+    source.bank.snapshots[2 * GestureBank::kSlotsPerBank + 5][vx::fields::stutterDivision].store (6.0f);
+    source.bank.writeSlotToTreeAt (2 * GestureBank::kSlotsPerBank + 5);
+    source.bank.setActiveBank (2);
+    source.bank.selectSlot (5);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    KelpwickProcessor processor;
+    std::thread host ([&] { processor.setStateInformation (block.getData(), (int) block.getSize()); });
+    host.join();
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        const auto* expected = source.apvts.getParameter (ranged->paramID);
+        EXPECT_EQ (ranged->getValue(), expected->getValue()) << ranged->paramID;
+        EXPECT_EQ (processor.apvts.getRawParameterValue (ranged->paramID)->load(),
+                   source.apvts.getRawParameterValue (ranged->paramID)->load())
+            << ranged->paramID << ", as the audio thread reads it";
+    }
+
+    EXPECT_EQ (processor.bank.activeBank.load(), 2);
+    EXPECT_EQ (processor.bank.selectedSlot.load(), 5);
+
+    for (size_t slot = 0; slot < processor.bank.snapshots.size(); ++slot)
+        for (size_t field = 0; field < vx::fields::kNumFields; ++field)
+            ASSERT_EQ (processor.bank.snapshots[slot][field].load(), source.bank.snapshots[slot][field].load())
+                << "slot " << slot << ", field " << field;
+
+    // The message thread then replaces the live tree; nothing changes any more.
+    runMessageLoopFor (50);
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        EXPECT_EQ (ranged->getValue(), source.apvts.getParameter (ranged->paramID)->getValue()) << ranged->paramID;
+    }
+
+    EXPECT_EQ (processor.bank.activeBank.load(), 2);
+}

@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@ protected:
 
     void setParameter (const char* id, float value)
     {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
+        kelpwick::testing::setPlain (processor, id, value);
     }
 
     float rawValue (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }

@@ -46,13 +46,21 @@ TEST (UntrustedXml, HostileDocumentsAreRefusedWithoutCrashing)
         "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x\">]><a v=\"&e;\"/>",
         "<?xml version=\"1.0\"?><!doctype a SYSTEM \"file:///etc/passwd\"><a/>",
         "<a><!ENTITY e \"x\"></a>",
+        // Cut off inside the document element's start tag: the framework's parser hands back the
+        // element read so far, which would load as a nearly empty state.
+        "<VexlineState uiWidth=\"1237\" generateIntensity=\"1\"",
+        "<VexlineState uiWidth=\"1237\" generateIntensity",
+        "<VexlineState>\n  <GESTURES>",
     };
 
     for (const auto& text : refused)
         EXPECT_EQ (vx::xml::parseUntrusted (text), nullptr) << text.substring (0, 80);
 
-    const auto accepted = vx::xml::parseUntrusted ("<?xml version=\"1.0\"?>\r\n\r\n<a x=\"1\">\r\n  <b/>\r\n</a>\r\n");
+    const auto accepted = vx::xml::parseUntrusted ("<?xml version=\"1.0\"?>\r\n\r\n<a x=\"1\">\r\n  <b/>\r\n</a >\r\n");
     ASSERT_NE (accepted, nullptr);
     EXPECT_TRUE (accepted->hasTagName ("a"));
     EXPECT_EQ (accepted->getNumChildElements(), 1);
+
+    for (const auto* complete : { "<a x=\"1\"/>", "<a x=\"1\" />\n<!-- written by hand -->\n", "<a></a>" })
+        EXPECT_NE (vx::xml::parseUntrusted (complete), nullptr) << complete;
 }

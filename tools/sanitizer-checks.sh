@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 # The sanitizers' reports name functions and lines through llvm-symbolizer.
 export PATH="/usr/lib/llvm-14/bin:$PATH"
-jobs="$(nproc)"
+# KELPWICK_JOBS caps the build's parallel jobs on a shared machine.
+jobs="${KELPWICK_JOBS:-$(nproc)}"
 clang_options=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
                -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELPWICK_BUILD_BENCH=OFF)
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <functional>
 #include <iostream>
 
@@ -47,6 +48,13 @@ protected:
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < numSamples; ++i)
                 buffer.setSample (channel, i, 0.8f * (random.nextFloat() * 2.0f - 1.0f));
+
+        // A bad sample from the host, when asked for.
+        if (nonFiniteInput && numSamples > 10)
+        {
+            buffer.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
+            buffer.setSample (1, 10, std::numeric_limits<float>::infinity());
+        }
     }
 
     /** One block of `numSamples` with the given MIDI; fails the test on anything the audio thread
@@ -56,7 +64,12 @@ protected:
         fillInput (numSamples);
 
         rtcheck::arm();
-        processor.processBlock (buffer, midi);
+
+        if (hostBypass)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
+
         const auto seen = rtcheck::disarm();
 
         ++blocksRun;
@@ -125,6 +138,8 @@ protected:
     }
 
     KelpwickProcessor processor;
+    bool hostBypass = false;
+    bool nonFiniteInput = false;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     juce::Random random { 1234 };
@@ -153,6 +168,42 @@ TEST_F (ProcessBlockRealtime, BypassAndOversizedBlocks)
     runBlock ("single-sample block", 1);
     runBlock ("empty block", 0);
     runBlock ("odd block", 333);
+}
+
+TEST_F (ProcessBlockRealtime, HostBypassChordsBadSamplesAndSwitchingOffWithFullLines)
+{
+    switchEveryModuleOn();
+    setParameter ("global.quantize", 0.0f);
+
+    // Sixteen presses on one sample, a Gesture after them on the other voice, all lines filling.
+    for (int pad = 0; pad < 16; ++pad)
+        addNoteOn (36 + pad, 5);
+
+    runSeconds ("a 16-note chord", 0.5);
+    addNoteOn (40, 0);
+    runSeconds ("a second Gesture", 1.0);
+
+    // A Gesture without sends on the voice whose sends still ring.
+    processor.bank.snapshots[5][vx::fields::delayOn].store (0.0f);
+    processor.bank.snapshots[5][vx::fields::reverbOn].store (0.0f);
+    addNoteOn (41, 0);
+    runSeconds ("earlier sends ringing out", 0.5);
+
+    nonFiniteInput = true;
+    runBlocks ("NaN and Inf in the input", 8);
+    nonFiniteInput = false;
+
+    hostBypass = true;
+    runSeconds ("the host's bypass gliding in and holding", 0.2);
+    hostBypass = false;
+    runSeconds ("the host's bypass gliding out", 0.2);
+
+    addNoteOn (42, 0);
+    runSeconds ("every line full", 2.0);
+    setParameter ("global.enabled", 0.0f);
+    runBlocks ("switched off with every line full", 8);
+    setParameter ("global.enabled", 1.0f);
+    runBlocks ("switched on again", 4);
 }
 
 TEST_F (ProcessBlockRealtime, PadNotesAndTheTriggerWithEveryModuleOn)
@@ -249,6 +300,12 @@ TEST_F (ProcessBlockRealtime, MidiClockAndTransport)
     midi.addEvent (&resume, 1, 5);
     runBlock ("stop, song position, continue");
     runSeconds ("clock timing out", 1.5);
+
+    for (int block = 0; block < 50; ++block)
+    {
+        addClockTicks (128.0, kBlockSize, nextTick);
+        runBlock ("MIDI clock resuming after a time-out");
+    }
 }
 
 TEST_F (ProcessBlockRealtime, MidiLearnMappedControlsAndBankSwitches)

@@ -6,6 +6,7 @@
 //   kelpwick_plugin_probe <folder> --editor     opens the plug-in's window as a host does (needs a
 //                                              display; 77 without one) and prints its size
 
+#include "KelpwickPluginChoice.h"
 #include "ParameterListing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -79,10 +80,7 @@ int main (int argc, char* argv[])
     for (auto* format : formats.getFormats())
     {
         juce::OwnedArray<juce::PluginDescription> found;
-
-        for (const auto& identifier :
-             format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, true))
-            format->findAllTypesForFile (found, identifier);
+        kelpwick::probe::findKelpwick (*format, folder, found);
 
         for (auto* description : found)
         {

@@ -7,6 +7,7 @@
 // whose names contain it. No display is needed.
 #include "Shots.h"
 
+#include <dlfcn.h>
 #include <iostream>
 #include <map>
 
@@ -30,11 +31,48 @@ juce::Image snapshot (juce::Component& component, float scale)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
 }
+
+juce::Image snapshotOpenMenu (juce::PopupMenu menu, float scale)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    if (desktop.getDisplays().getPrimaryDisplay() == nullptr)
+        return {};
+
+    const int windowsBefore = desktop.getNumComponents();
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 1, 1 }));
+
+    juce::Image shot;
+    for (int i = windowsBefore; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window->isVisible())
+            shot = window->createComponentSnapshot (window->getLocalBounds(), true, scale);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    return shot;
+}
 } // namespace vx::shots
+
+namespace
+{
+// The framework installs its own X error handler only inside a JUCE application; without it, the
+// harmless errors plain Xvfb (no window manager) answers some window properties with end the program.
+void ignoreXErrors()
+{
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+        if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+    }
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    juce::Desktop::getInstance().getDisplays(); // connects to the display, loading the X library
+    ignoreXErrors();
 
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "screenshots");
     const juce::String filter = argc > 2 ? argv[2] : "";
@@ -47,10 +85,16 @@ int main (int argc, char** argv)
             continue;
 
         const auto image = render();
+        if (! image.isValid())
+        {
+            std::cout << name << ": skipped (it needs a display: run under xvfb-run)\n";
+            continue;
+        }
+
         const auto file = folder.getChildFile (name + ".png");
         file.deleteFile();
         juce::FileOutputStream out (file);
-        if (! image.isValid() || ! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
         {
             std::cerr << "could not write " << file.getFullPathName() << "\n";
             return 1;

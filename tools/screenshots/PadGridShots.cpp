@@ -11,7 +11,6 @@
 #include "lookandfeel/Keld3dLookAndFeel.h"
 #include "lookandfeel/Theme.h"
 
-#include <dlfcn.h>
 
 #include <memory>
 
@@ -132,19 +131,6 @@ juce::Image closeUp (bool dark)
     return scene.backdrop.createComponentSnapshot (area, true, 3.0f);
 }
 
-// Without a window manager Xlib's default handler would end this program on a harmless error; the
-// framework installs its own handler only inside an application.
-void ignoreXErrors()
-{
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-    }
-}
-
 /** The pad menu of pad 7 as it opens (with a display), else its items drawn by the same look. */
 juce::Image padMenu()
 {
@@ -153,25 +139,11 @@ juce::Image padMenu()
     scene.processor.bank.copySlotToClipboard (2);
     auto& pad = scene.grid.getPad (6);
 
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
     {
-        ignoreXErrors();
         auto menu = pad.createMenu();
         ContextMenuLookAndFeel menuLook (vx::theme::kKelpwickTheme);
         menu.setLookAndFeel (&menuLook);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 1, 1 }));
-        // Taken at once: without a window manager the process is never in front, and the menu closes
-        // itself on its first timer tick.
-
-        juce::Image shot;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* window = desktop.getComponent (i); window != nullptr && window->isVisible())
-                shot = window->createComponentSnapshot (window->getLocalBounds(), true, 2.0f);
-
-        juce::PopupMenu::dismissAllActiveMenus();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        if (shot.isValid())
+        if (const auto shot = vx::shots::snapshotOpenMenu (menu); shot.isValid())
             return shot;
     }
 

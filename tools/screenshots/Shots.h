@@ -17,6 +17,11 @@ struct Registration
 
 // Paints a component that is not on screen, at its current size and the given scale.
 juce::Image snapshot (juce::Component& component, float scale = 1.0f);
+
+// Opens a pop-up menu on the display and paints it as it opened; an invalid image without a display.
+// Taken at once: without a window manager the process is never in front, and a menu closes itself on
+// its first timer tick.
+juce::Image snapshotOpenMenu (juce::PopupMenu menu, float scale = 2.0f);
 } // namespace vx::shots
 
 // Registers a render under a file name (without ".png"), e.g. KELPWICK_SHOT (pad_grid_dark) { ... }

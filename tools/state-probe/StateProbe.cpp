@@ -8,6 +8,8 @@
 // The host keeps the plug-in's own block inside its VST3 state (base64 in "IComponent", followed by
 // the wrapper's private data); the probe edits that block and hands the state back.
 
+#include "../plugin-probe/KelpwickPluginChoice.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -150,9 +152,7 @@ int main (int argc, char* argv[])
 
         for (auto* format : formats.getFormats())
             if (format->getName() == "VST3")
-                for (const auto& identifier :
-                     format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, true))
-                    format->findAllTypesForFile (found, identifier);
+                kelpwick::probe::findKelpwick (*format, folder, found);
 
         const auto load = [&]
         {

@@ -1,4 +1,4 @@
-#include "engine/ReverbModule.h"
+#include "engine/modules/ReverbModule.h"
 
 #include <algorithm>
 

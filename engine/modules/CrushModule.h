@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SegmentRamp.h"
+#include "engine/modules/SegmentRamp.h"
 
 /** Bit crusher with sample-and-hold: every hold length samples it takes a new value rounded to the
     given number of levels, and mixes the held value with the signal. A voice holds two: the "crush"

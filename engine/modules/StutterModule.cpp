@@ -1,26 +1,27 @@
-#include "engine/StutterModule.h"
+#include "engine/modules/StutterModule.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include <juce_core/juce_core.h>
 
 namespace
 {
-constexpr float kHalfPi = 1.57079632679489661923f;
+constexpr float kHalfPi = juce::MathConstants<float>::halfPi;
 }
 
-void StutterModule::prepare (double newSampleRate, int numChannels, int maxSamples)
+void StutterModule::prepare (double newSampleRate, int numChannels, int maxSamples, int maxBlockSize)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    maxWrite = std::max (0, maxBlockSize);
     capacity = std::max (maxSamples, 256);
     channels = numChannels < 2 ? 1 : 2;
 
     for (int c = 0; c < 2; ++c)
         fragment[(size_t) c].assign (c < channels ? (size_t) capacity : 0, 0.0f);
 
-    active = false;
-    position = 0.0;
-    fragmentLength = 0;
-    passCompleted = false;
+    reset();
 }
 
 void StutterModule::reset() noexcept
@@ -28,7 +29,10 @@ void StutterModule::reset() noexcept
     active = false;
     position = 0.0;
     fragmentLength = 0;
+    longestLoop = 0;
     passCompleted = false;
+    source = nullptr;
+    copied = 0;
 }
 
 int StutterModule::smoothingSamplesFor (float ms) const noexcept
@@ -44,7 +48,7 @@ int StutterModule::clampLength (int length, int upper) noexcept
 }
 
 void StutterModule::trigger (const CircularBuffer& capture, int captureSamples, int loopSamples, float smoothingMs,
-                             bool shouldReverse, int samplesAfterTrigger) noexcept
+                             bool shouldReverse, int samplesAfterTrigger, int leadInSamples) noexcept
 {
     const auto written = capture.totalWritten.load();
     const auto later = (uint64_t) std::max (0, samplesAfterTrigger);
@@ -64,17 +68,60 @@ void StutterModule::trigger (const CircularBuffer& capture, int captureSamples, 
     if (avail < 1)
         return;
 
-    fragmentLength = std::clamp (std::max (captureSamples, loopSamples), std::min (kShortestLoop, avail), avail);
+    const auto musical = std::max ({ captureSamples, loopSamples, 0 });
+    const auto leadIn = std::clamp (leadInSamples, 0, std::numeric_limits<int>::max() - musical);
 
-    for (int c = 0; c < channels; ++c)
-        capture.readSpan (c, end - (uint64_t) fragmentLength, fragment[(size_t) c].data(), fragmentLength);
+    fragmentLength = std::clamp (musical + leadIn, std::min (kShortestLoop, avail), avail);
+    longestLoop = std::clamp (musical, std::min (kShortestLoop, fragmentLength), fragmentLength);
+
+    source = &capture;
+    firstIndex = end - (uint64_t) fragmentLength;
+    copied = 0;
 
     reverse = shouldReverse;
     position = 0.0;
     passCompleted = false;
     active = true;
-    loopLength = clampLength (loopSamples, fragmentLength);
+    loopLength = clampLength (loopSamples, longestLoop);
     crossfade = std::min (loopLength / 4, smoothing);
+
+    // The oldest samples may already be due to go with the ring's next write.
+    copyDue();
+}
+
+void StutterModule::copyDue() noexcept
+{
+    if (source == nullptr || copied >= fragmentLength)
+        return;
+
+    auto due = std::min (fragmentLength, copied + kCopyChunk);
+
+    // The ring's next write takes the place of its oldest maxWrite samples.
+    const auto written = source->totalWritten.load (std::memory_order_relaxed);
+    const auto ringCapacity = (uint64_t) std::max (0, source->capacity.load (std::memory_order_relaxed));
+    const auto keptAfterNextWrite = written + (uint64_t) maxWrite;
+
+    if (keptAfterNextWrite > ringCapacity + firstIndex)
+        due = (int) std::max ((uint64_t) due,
+                              std::min (keptAfterNextWrite - ringCapacity - firstIndex, (uint64_t) fragmentLength));
+
+    copyUpTo (due);
+}
+
+void StutterModule::copyUpTo (int end) noexcept
+{
+    end = std::min (end, fragmentLength);
+
+    if (source == nullptr || end <= copied)
+        return;
+
+    for (int c = 0; c < channels; ++c)
+        source->readSpan (c, firstIndex + (uint64_t) copied, fragment[(size_t) c].data() + copied, end - copied);
+
+    copied = end;
+
+    if (copied >= fragmentLength)
+        source = nullptr;
 }
 
 void StutterModule::setLoopLength (int loopSamples) noexcept
@@ -82,7 +129,7 @@ void StutterModule::setLoopLength (int loopSamples) noexcept
     if (! active || fragmentLength <= 0)
         return;
 
-    const auto length = clampLength (loopSamples, fragmentLength);
+    const auto length = clampLength (loopSamples, longestLoop);
 
     if (length == loopLength)
         return;
@@ -102,7 +149,8 @@ void StutterModule::setSmoothingMs (float ms) noexcept
         crossfade = std::min (loopLength / 4, smoothing);
 }
 
-float StutterModule::sampleAt (const float* source, double p, bool afterFirstPass) const noexcept
+template <typename Fetch>
+float StutterModule::sampleAt (const Fetch& at, double p, bool afterFirstPass) const noexcept
 {
     const auto L = loopLength;
     const auto X = crossfade;
@@ -115,7 +163,7 @@ float StutterModule::sampleAt (const float* source, double p, bool afterFirstPas
     const auto forwardOrBack = [reversed = reverse, last] (double pos) { return reversed ? (double) last - pos : pos; };
 
     if (X < 1)
-        return source[indexOf (forwardOrBack (p))];
+        return at (indexOf (forwardOrBack (p)));
 
     if (seamHasPreRoll())
     {
@@ -128,10 +176,10 @@ float StutterModule::sampleAt (const float* source, double p, bool afterFirstPas
                 const auto t = p - (double) (L - X);
                 const auto angle = (float) (t / X) * kHalfPi;
                 const auto lead = std::clamp (base - X + (int) t, 0, fragmentLength - 1);
-                return source[indexOf (p)] * std::cos (angle) + std::sin (angle) * source[lead];
+                return at (indexOf (p)) * std::cos (angle) + std::sin (angle) * at (lead);
             }
 
-            return source[indexOf (p)];
+            return at (indexOf (p));
         }
 
         // Backwards the previous pass ends on the loop's oldest sample; its reading continues into
@@ -140,10 +188,10 @@ float StutterModule::sampleAt (const float* source, double p, bool afterFirstPas
         {
             const auto angle = (float) (p / X) * kHalfPi;
             const auto trail = std::clamp (base - 1 - (int) p, 0, fragmentLength - 1);
-            return source[indexOf ((double) last - p)] * std::sin (angle) + std::cos (angle) * source[trail];
+            return at (indexOf ((double) last - p)) * std::sin (angle) + std::cos (angle) * at (trail);
         }
 
-        return source[indexOf ((double) last - p)];
+        return at (indexOf ((double) last - p));
     }
 
     // Not enough older input: blend the tail with the loop's own head instead.
@@ -151,11 +199,11 @@ float StutterModule::sampleAt (const float* source, double p, bool afterFirstPas
     {
         const auto t = p - (double) (L - X);
         const auto angle = (float) (t / X) * kHalfPi;
-        return source[indexOf (forwardOrBack (p))] * std::cos (angle)
-               + std::sin (angle) * source[indexOf (forwardOrBack (t))];
+        return at (indexOf (forwardOrBack (p))) * std::cos (angle)
+               + std::sin (angle) * at (indexOf (forwardOrBack (t)));
     }
 
-    return source[indexOf (forwardOrBack (p))];
+    return at (indexOf (forwardOrBack (p)));
 }
 
 void StutterModule::advance (double& p, bool& afterFirstPass) const noexcept
@@ -170,10 +218,22 @@ void StutterModule::advance (double& p, bool& afterFirstPass) const noexcept
     }
 }
 
+template <typename Fetch>
+void StutterModule::render (const Fetch& fetch, float* out, int numSamples, double& p, bool& completed) const noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        out[i] = sampleAt (fetch, p, completed);
+        advance (p, completed);
+    }
+}
+
 void StutterModule::process (float* const* channelData, int numChannels, int startSample, int numSamples) noexcept
 {
     if (! active || loopLength < 1 || numSamples < 1)
         return;
+
+    copyDue();
 
     auto endPosition = position;
     auto endCompleted = passCompleted;
@@ -186,15 +246,22 @@ void StutterModule::process (float* const* channelData, int numChannels, int sta
 
     for (int k = 0; k < numChannels && channelData != nullptr; ++k)
     {
-        const auto* source = fragment[(size_t) std::min (k, channels - 1)].data();
-        auto* out = channelData[k] + startSample;
+        const auto channel = std::min (k, channels - 1);
+        const auto* stored = fragment[(size_t) channel].data();
         auto p = position;
         auto completed = passCompleted;
 
-        for (int i = 0; i < numSamples; ++i)
+        if (copied >= fragmentLength)
         {
-            out[i] = sampleAt (source, p, completed);
-            advance (p, completed);
+            render ([stored] (int i) { return stored[i]; }, channelData[k] + startSample, numSamples, p, completed);
+        }
+        else
+        {
+            // Still being copied: the rest is read where it lies in the ring.
+            const auto* ring = source;
+            const auto fromRing = [stored, ring, channel, copiedSoFar = copied, first = firstIndex] (int i)
+            { return i < copiedSoFar ? stored[i] : ring->read (channel, first + (uint64_t) i); };
+            render (fromRing, channelData[k] + startSample, numSamples, p, completed);
         }
 
         endPosition = p;
@@ -210,6 +277,9 @@ float StutterModule::readFragmentSample (int channel, double atPosition) const n
     if (fragmentLength < 1 || loopLength < 1)
         return 0.0f;
 
-    const auto* source = fragment[(size_t) std::clamp (channel, 0, channels - 1)].data();
-    return sampleAt (source, atPosition, passCompleted);
+    const auto c = std::clamp (channel, 0, channels - 1);
+    const auto* stored = fragment[(size_t) c].data();
+    const auto fetch = [this, stored, c] (int i)
+    { return i < copied || source == nullptr ? stored[i] : source->read (c, firstIndex + (uint64_t) i); };
+    return sampleAt (fetch, atPosition, passCompleted);
 }

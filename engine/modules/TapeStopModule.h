@@ -10,7 +10,7 @@ public:
     /** Allocates and zeroes the 8-second lines; both heads at 0. Not for the audio thread. */
     void prepare (double newSampleRate, int numChannels);
 
-    /** Zeroes the lines and both heads. */
+    /** Both heads back to 0; nothing written before is heard again. Costs no clearing of the lines. */
     void reset() noexcept;
 
     /** At a trigger: the read head starts right behind the write head, at full speed. */

@@ -1,4 +1,4 @@
-#include "engine/DelayModule.h"
+#include "engine/modules/DelayModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,7 @@ void DelayModule::prepare (double newSampleRate, int numChannels)
         line.assign ((size_t) lineLength, 0.0f);
 
     writeIndex = 0;
+    filled = 0;
     filterState[0] = filterState[1] = 0.0f;
     levelRamp.snapToNext();
     returnGainRamp.snapToNext();
@@ -22,10 +23,9 @@ void DelayModule::prepare (double newSampleRate, int numChannels)
 
 void DelayModule::reset() noexcept
 {
-    for (auto& line : lines)
-        std::fill (line.begin(), line.end(), 0.0f);
-
-    writeIndex = 0;
+    // The lines keep their old samples: a read older than what was written since is silence, so
+    // clearing 4 seconds of line costs nothing in the block that asks for it.
+    filled = 0;
     filterState[0] = filterState[1] = 0.0f;
     levelRamp.snapToNext();
     returnGainRamp.snapToNext();
@@ -55,6 +55,7 @@ void DelayModule::processSend (const float* const* send, float* const* output, i
     float stateLeft = filterState[0];
     float stateRight = filterState[1];
     int w = writeIndex;
+    int written = filled;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -68,11 +69,12 @@ void DelayModule::processSend (const float* const* send, float* const* output, i
         if (r < 0)
             r += length;
 
-        const float yLeft = lineLeft[r];
+        const bool heard = delay <= written;
+        const float yLeft = heard ? lineLeft[r] : 0.0f;
 
         if (stereo)
         {
-            const float yRight = lineRight[r];
+            const float yRight = heard ? lineRight[r] : 0.0f;
             output[0][j] += returnLevel * yLeft;
             output[1][j] += returnLevel * yRight;
             stateLeft += coefficient * ((pingPong ? yRight : yLeft) - stateLeft);
@@ -99,9 +101,12 @@ void DelayModule::processSend (const float* const* send, float* const* output, i
 
         if (++w >= length)
             w = 0;
+
+        written += written < length ? 1 : 0;
     }
 
     writeIndex = w;
+    filled = written;
     filterState[0] = stateLeft;
     filterState[1] = stateRight;
     levelRamp.end (levelTarget);

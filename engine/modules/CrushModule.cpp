@@ -1,4 +1,4 @@
-#include "engine/CrushModule.h"
+#include "engine/modules/CrushModule.h"
 
 #include <algorithm>
 #include <cmath>

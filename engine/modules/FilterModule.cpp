@@ -1,6 +1,6 @@
-#include "engine/FilterModule.h"
+#include "engine/modules/FilterModule.h"
 
-#include "engine/FastSine.h"
+#include "engine/modules/FastSine.h"
 
 #include <algorithm>
 #include <cmath>

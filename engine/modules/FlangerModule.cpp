@@ -1,4 +1,6 @@
-#include "engine/FlangerModule.h"
+#include "engine/modules/FlangerModule.h"
+
+#include "engine/modules/SineRotation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,17 +51,15 @@ void FlangerModule::process (float* const* channels, int numChannels, int startS
     const bool shifted = stereo && c >= 2;
     const float maxDelay = (float) L - 2.0f;
 
-    // The sweep turns by the same angle every sample: one sine and cosine per call, then a rotation.
-    // The cosine is the quarter-turn-ahead sweep of the second channel, sin (phase + pi / 2).
-    double sweepSin = std::sin (phase), sweepCos = std::cos (phase);
-    const double stepSin = std::sin (phaseStep), stepCos = std::cos (phaseStep);
+    // The sweep turns by the same angle every sample; the second channel's runs a quarter turn ahead.
+    vx::dsp::SineRotation sweep (phase, phaseStep);
 
     for (int i = 0; i < numSamples; ++i)
     {
         if (c > 0)
         {
-            const auto s0 = (float) sweepSin;
-            const auto s1 = shifted ? (float) sweepCos : s0;
+            const auto s0 = (float) sweep.sine;
+            const auto s1 = shifted ? (float) sweep.cosine : s0;
 
             for (int ch = 0; ch < c; ++ch)
             {
@@ -97,8 +97,6 @@ void FlangerModule::process (float* const* channels, int numChannels, int startS
         if (phase > twoPi)
             phase -= twoPi * std::floor (phase / twoPi);
 
-        const double nextSin = sweepSin * stepCos + sweepCos * stepSin;
-        sweepCos = sweepCos * stepCos - sweepSin * stepSin;
-        sweepSin = nextSin;
+        sweep.advance();
     }
 }

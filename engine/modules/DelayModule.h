@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SegmentRamp.h"
+#include "engine/modules/SegmentRamp.h"
 
 #include <vector>
 
@@ -12,7 +12,8 @@ public:
     /** Allocates and zeroes the 4-second lines. Not for the audio thread. */
     void prepare (double newSampleRate, int numChannels);
 
-    /** Silences the send: lines, filter states and write index back to 0. The voice calls this when the
+    /** Silences the send at once, whatever the line holds: filter states to 0, and every sample written
+        before counts as silence. The voice calls this when the
         send's tail has run out and when a trigger latches the send again, so echoes of an earlier Gesture
         never come back. */
     void reset() noexcept;
@@ -29,6 +30,7 @@ public:
     int channels = 2;
     int lineLength = 0;
     int writeIndex = 0;
+    int filled = 0; // samples written since the last reset, at most lineLength
     int delaySamples = 1;
     float feedback = 0.4f;
     float filterCoefficient = 1.0f;

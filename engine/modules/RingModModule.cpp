@@ -1,11 +1,15 @@
-#include "engine/RingModModule.h"
+#include "engine/modules/RingModModule.h"
+
+#include "engine/modules/SineRotation.h"
+
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
 } // namespace
 
 void RingModModule::prepare (double newSampleRate, int numChannels) noexcept
@@ -30,31 +34,25 @@ void RingModModule::process (float* const* channelData, int numChannels, int sta
     float* left = processed >= 1 ? channelData[0] + startSample : nullptr;
     float* right = processed >= 2 ? channelData[1] + startSample : nullptr;
 
-    // The carriers turn by a fixed angle per sample: rotating them is exact to rounding over any segment
-    // and spares two sine evaluations per sample.
+    // The carriers turn by a fixed angle per sample; the second channel's runs a quarter turn ahead.
     const double step = phaseStep;
-    const double stepSin = std::sin (step);
-    const double stepCos = std::cos (step);
-    double carrierSin = std::sin (phase);
-    double carrierCos = std::cos (phase); // sin (phase + pi / 2): the second channel runs a quarter turn ahead
+    vx::dsp::SineRotation carrier (phase, step);
 
     for (int i = 0; i < numSamples; ++i)
     {
         if (left != nullptr)
         {
-            const auto carrier = (float) carrierSin;
-            left[i] = left[i] * dry + wet * (left[i] * carrier);
+            const auto leftCarrier = (float) carrier.sine;
+            left[i] = left[i] * dry + wet * (left[i] * leftCarrier);
         }
 
         if (right != nullptr)
         {
-            const auto carrier = (float) carrierCos;
-            right[i] = right[i] * dry + right[i] * carrier * wet;
+            const auto rightCarrier = (float) carrier.cosine;
+            right[i] = right[i] * dry + right[i] * rightCarrier * wet;
         }
 
-        const double nextSin = carrierSin * stepCos + carrierCos * stepSin;
-        carrierCos = carrierCos * stepCos - carrierSin * stepSin;
-        carrierSin = nextSin;
+        carrier.advance();
         phase += step;
     }
 

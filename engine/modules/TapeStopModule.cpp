@@ -1,4 +1,4 @@
-#include "engine/TapeStopModule.h"
+#include "engine/modules/TapeStopModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +20,8 @@ void TapeStopModule::prepare (double newSampleRate, int numChannels)
 
 void TapeStopModule::reset() noexcept
 {
-    for (auto& line : lines)
-        std::fill (line.begin(), line.end(), 0.0f);
-
+    // The lines keep their old samples: the read head never reaches behind position 0, so after the
+    // heads go back to 0 it only reads what was written since (the write head's next sample at weight 0).
     writePosition = 0.0;
     readPosition = 0.0;
 }
@@ -85,7 +84,9 @@ void TapeStopModule::process (float* const* channelData, int numChannels, int st
                 for (int c = 0; c < processed; ++c)
                 {
                     const auto& line = lines[c];
-                    const float value = line[(size_t) index0] * (1.0f - fraction) + line[(size_t) index1] * fraction;
+                    const float value = fraction > 0.0f ? line[(size_t) index0] * (1.0f - fraction)
+                                                              + line[(size_t) index1] * fraction
+                                                        : line[(size_t) index0];
                     channelData[c][startSample + i] = (float) (value * gain);
                 }
             }

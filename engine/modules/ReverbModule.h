@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SegmentRamp.h"
+#include "engine/modules/SegmentRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,4 +1,4 @@
-#include "engine/TempoDivideModule.h"
+#include "engine/modules/TempoDivideModule.h"
 
 #include "engine/CircularBuffer.h"
 

@@ -1,4 +1,4 @@
-#include "engine/GateModule.h"
+#include "engine/modules/GateModule.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "engine/DriveModule.h"
+#include "engine/modules/DriveModule.h"
 
-#include "engine/FastTanh.h"
+#include "engine/modules/FastTanh.h"
 
 #include <algorithm>
 #include <cmath>

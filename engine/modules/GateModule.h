@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SegmentRamp.h"
+#include "engine/modules/SegmentRamp.h"
 
 /** Tempo-synced step gate: an 8-step on/off pattern counted from the Gesture's trigger, with a closed
     level set by the depth and one-pole attack and release on the envelope. The voice writes the settings

@@ -1,6 +1,6 @@
-#include "engine/PitchModule.h"
+#include "engine/modules/PitchModule.h"
 
-#include "engine/FastSine.h"
+#include "engine/modules/FastSine.h"
 
 #include <algorithm>
 #include <cmath>

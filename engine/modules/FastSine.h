@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 namespace vx::dsp
 {
 /** sin (x) for x in -pi/2 .. pi/2, within 1e-7 of the library's value (the odd Taylor series to the
@@ -18,7 +20,7 @@ inline double sinQuarter (double x) noexcept
 /** sin (x) for x in 0 .. pi. */
 inline double sinHalfTurn (double x) noexcept
 {
-    constexpr double halfPi = 1.57079632679489661923;
+    constexpr double halfPi = juce::MathConstants<double>::halfPi;
     return sinQuarter (x <= halfPi ? x : 2.0 * halfPi - x);
 }
 } // namespace vx::dsp

@@ -1,0 +1,277 @@
+// What the window's buttons, preset box, save dialog, bank menus and MIDI-learn menus do.
+#include "editor/PluginEditor.h"
+
+namespace
+{
+const juce::Identifier kGenerateIntensity { "generateIntensity" };
+const juce::Identifier kCurrentPresetName { "currentPresetName" };
+
+const juce::String kPresetBoxTooltip = "Load a preset (full state: 4 banks of 16 Gestures + macros)";
+
+constexpr int kFirstBankTarget = 8;
+
+enum BankAction
+{
+    regenerateAction = 1,
+    clearAction = 2,
+    copyAction = 3,
+    pasteAction = 4
+};
+
+juce::PopupMenu::Item itemWithShortcut (int id, const juce::String& text, const juce::String& shortcut, bool enabled)
+{
+    juce::PopupMenu::Item item (text);
+    item.itemID = id;
+    item.shortcutKeyDescription = shortcut;
+    item.isEnabled = enabled;
+    return item;
+}
+} // namespace
+
+int KelpwickEditor::currentIntensity() const
+{
+    return juce::jlimit (0, 2, (int) processorRef.apvts.state.getProperty (kGenerateIntensity, 1));
+}
+
+void KelpwickEditor::generateSelectedGesture()
+{
+    processorRef.captureUndoSnapshot();
+    processorRef.bank.generateSelected (currentIntensity());
+    modulePanel.repaint();
+    gridView.repaint();
+}
+
+void KelpwickEditor::clearSelectedGesture()
+{
+    processorRef.captureUndoSnapshot();
+    const int slot = processorRef.bank.selectedSlot.load();
+    processorRef.bank.clearSelected();
+    processorRef.engine.requestStop (slot);
+    modulePanel.repaint();
+    gridView.repaint();
+}
+
+//==============================================================================
+// Presets
+
+void KelpwickEditor::loadPresetFromBox()
+{
+    const auto name = presetBox.getText();
+
+    if (name.isNotEmpty())
+    {
+        if (processorRef.loadPresetWithUndo (name))
+        {
+            processorRef.apvts.state.setProperty (kCurrentPresetName, name, nullptr);
+            presetBox.setTooltip (kPresetBoxTooltip);
+        }
+        else
+        {
+            // Nothing was loaded: the box goes back to the preset that is really in place, and the list
+            // drops a preset whose file has gone.
+            const auto current = processorRef.apvts.state.getProperty (kCurrentPresetName).toString();
+            refreshPresetList (current);
+            if (current.isEmpty())
+                presetBox.setSelectedId (0, juce::dontSendNotification);
+            presetBox.setTooltip ("Could not load \"" + name + "\": the preset file is missing or damaged");
+        }
+    }
+
+    updateFavButtonState();
+}
+
+void KelpwickEditor::favouriteClicked()
+{
+    const auto name = presetBox.getText();
+    if (name.isNotEmpty())
+        processorRef.presetManager.setFavorite (name, favouriteButton.getToggleState());
+    updateFavButtonState();
+}
+
+void KelpwickEditor::stepPreset (int delta)
+{
+    const int n = presetBox.getNumItems();
+    if (n == 0)
+        return;
+
+    const int i = presetBox.getSelectedItemIndex();
+    const int next = i < 0 ? 0 : ((i + delta) % n + n) % n;
+    presetBox.setSelectedItemIndex (next, juce::sendNotificationAsync);
+}
+
+void KelpwickEditor::updateFavButtonState()
+{
+    const auto name = presetBox.getText();
+    favouriteButton.setToggleState (name.isNotEmpty() && processorRef.presetManager.isFavorite (name),
+                                    juce::dontSendNotification);
+    favouriteButton.setEnabled (name.isNotEmpty());
+}
+
+void KelpwickEditor::refreshPresetList (const juce::String& nameToShow)
+{
+    presetBox.clear (juce::dontSendNotification);
+    presetBox.addItemList (processorRef.presetManager.listPresets(), 1);
+
+    if (nameToShow.isNotEmpty())
+    {
+        presetBox.setText (nameToShow, juce::dontSendNotification);
+        processorRef.apvts.state.setProperty (kCurrentPresetName, nameToShow, nullptr);
+    }
+
+    updateFavButtonState();
+}
+
+void KelpwickEditor::promptSavePreset()
+{
+    auto* window = new juce::AlertWindow ("Save Preset", "Name and category:", juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("name", presetBox.getText());
+
+    juce::StringArray categories { "(No category)" };
+    for (const auto* category : PresetManager::kCategories)
+        categories.add (category);
+    window->addComboBox ("category", categories, "Category");
+    if (auto* box = window->getComboBoxComponent ("category"))
+        box->setSelectedItemIndex (0, juce::dontSendNotification);
+
+    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<KelpwickEditor> editor (this);
+    window->enterModalState (
+        true,
+        juce::ModalCallbackFunction::create (
+            [editor, window] (int result)
+            {
+                // The window is deleted whatever happens, also when the editor has gone meanwhile.
+                std::unique_ptr<juce::AlertWindow> owned (window);
+
+                if (editor == nullptr || result != 1)
+                    return;
+
+                const auto name = owned->getTextEditorContents ("name").trim();
+                juce::String category;
+                if (auto* box = owned->getComboBoxComponent ("category"); box != nullptr && box->getSelectedItemIndex() > 0)
+                    category = box->getText();
+
+                if (name.isEmpty())
+                    return;
+
+                // The file is written under the name's legal form ("Kick/Snare" becomes "KickSnare"): show that one.
+                if (const auto saved = editor->processorRef.presetManager.savePreset (name, category))
+                    editor->refreshPresetList (saved.name);
+            }),
+        false);
+}
+
+//==============================================================================
+// Bank commands and menus
+
+void KelpwickEditor::performBankAction (int bankIndex, int action)
+{
+    auto& bank = processorRef.bank;
+
+    if (action == copyAction)
+    {
+        bank.copyBankToClipboard (bankIndex);
+        return;
+    }
+
+    if (action == pasteAction && ! bank.hasBankClipboard)
+        return;
+
+    if (action < regenerateAction || action > pasteAction)
+        return;
+
+    processorRef.captureUndoSnapshot();
+
+    if (bankIndex == bank.activeBank.load())
+        processorRef.engine.requestStop (GestureEngine::kStopAll);
+
+    if (action == regenerateAction)
+        bank.regenerateBank (bankIndex, currentIntensity());
+    else if (action == clearAction)
+        bank.clearBank (bankIndex);
+    else
+        bank.pasteBankFromClipboard (bankIndex);
+
+    gridView.refresh();
+    gridView.repaint();
+    modulePanel.repaint();
+}
+
+juce::PopupMenu KelpwickEditor::createBankMenu (int bankIndex) const
+{
+    const int mapping = processorRef.macroCC[(size_t) (kFirstBankTarget + bankIndex)].load();
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Bank " + juce::String (bankIndex + 1));
+    menu.addItem (itemWithShortcut (1, "Regenerate", "Ctrl+R", true));
+    menu.addItem (itemWithShortcut (2, "Clear", "Ctrl+Backspace", true));
+    menu.addItem (itemWithShortcut (3, "Copy", "Ctrl+C", true));
+    menu.addItem (itemWithShortcut (4, "Paste", "Ctrl+V", processorRef.bank.hasBankClipboard));
+    menu.addSeparator();
+    menu.addItem (5, "MIDI Learn (controller or note)");
+    if (mapping >= 0)
+        menu.addItem (6, "Remove assignment (" + mappingDescription (mapping) + ")");
+    if (processorRef.midiLearnTarget.load() >= 0)
+        menu.addItem (7, "Cancel ongoing learn");
+    return menu;
+}
+
+juce::PopupMenu KelpwickEditor::createMacroLearnMenu (int target) const
+{
+    const int mapping = processorRef.macroCC[(size_t) target].load();
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "MIDI Learn (controller or note)");
+    if (mapping >= 0)
+        menu.addItem (2, "Remove assignment (" + mappingDescription (mapping) + ")");
+    if (processorRef.midiLearnTarget.load() >= 0)
+        menu.addItem (3, "Cancel ongoing learn");
+    return menu;
+}
+
+void KelpwickEditor::applyLearnMenuChoice (int target, int choice)
+{
+    auto& owner = processorRef;
+    if (choice == learnChoice)
+        owner.midiLearnTarget.exchange (target);
+    else if (choice == removeAssignmentChoice)
+    {
+        owner.macroCC[(size_t) target].exchange (-1);
+        owner.requestMappingsSave();
+    }
+    else if (choice == cancelLearnChoice)
+        owner.midiLearnTarget.exchange (-1);
+}
+
+void KelpwickEditor::showBankMenu (int bankIndex)
+{
+    auto menu = createBankMenu (bankIndex);
+    menu.setLookAndFeel (&menuLookAndFeel);
+
+    juce::Component::SafePointer<KelpwickEditor> editor (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+                        [editor, bankIndex] (int result)
+                        {
+                            if (editor == nullptr || result == 0)
+                                return;
+
+                            if (result <= 4)
+                                editor->performBankAction (bankIndex, result);
+                            else
+                                editor->applyLearnMenuChoice (kFirstBankTarget + bankIndex, result - 4);
+                        });
+}
+
+void KelpwickEditor::showMacroLearnMenu (int target)
+{
+    // No look of its own: the window's default look draws it.
+    juce::Component::SafePointer<KelpwickEditor> editor (this);
+    createMacroLearnMenu (target).showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+                                                 [editor, target] (int result)
+                                                 {
+                                                     if (editor != nullptr)
+                                                         editor->applyLearnMenuChoice (target, result);
+                                                 });
+}

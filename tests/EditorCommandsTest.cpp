@@ -1,0 +1,207 @@
+#include "editor/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::Identifier kCurrentPresetName { "currentPresetName" };
+
+class EditorCommandsTest : public ::testing::Test
+{
+protected:
+    KelpwickProcessor processor;
+    std::unique_ptr<KelpwickEditor> editor = std::make_unique<KelpwickEditor> (processor);
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.presetManager.getPresetDirectory().deleteRecursively();
+    }
+
+    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+
+    /** The save dialog is modal and asynchronous: fill it in and close it as a person would. */
+    static void answerSaveDialog (const juce::String& name, int result)
+    {
+        auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+        ASSERT_NE (dialog, nullptr);
+        dialog->getTextEditor ("name")->setText (name);
+        dialog->exitModalState (result);
+        pump();
+    }
+};
+
+TEST_F (EditorCommandsTest, PresetArrowsWrapAroundAndStartAtTheFirst)
+{
+    auto& box = editor->presetBox;
+    const int n = box.getNumItems();
+    ASSERT_GT (n, 2);
+
+    struct Case
+    {
+        int selectedBefore, delta, selectedAfter;
+    };
+    for (const auto& c : { Case { -1, -1, 0 }, Case { -1, 1, 0 }, Case { 0, -1, n - 1 }, Case { n - 1, 1, 0 },
+                           Case { 3, 1, 4 } })
+    {
+        if (c.selectedBefore < 0)
+            box.setSelectedId (0, juce::dontSendNotification);
+        else
+            box.setSelectedItemIndex (c.selectedBefore, juce::dontSendNotification);
+
+        editor->stepPreset (c.delta);
+        pump();
+        EXPECT_EQ (box.getSelectedItemIndex(), c.selectedAfter) << c.selectedBefore << " " << c.delta;
+        // The step loads the preset it lands on.
+        EXPECT_EQ (processor.apvts.state[kCurrentPresetName].toString(), box.getText());
+    }
+}
+
+TEST_F (EditorCommandsTest, APresetThatCannotLoadChangesNothingAndSaysSo)
+{
+    ASSERT_TRUE (processor.presetManager.savePreset ("Doomed", ""));
+    editor->refreshPresetList ("Drovak Destructor");
+    processor.apvts.state.setProperty (kCurrentPresetName, "Drovak Destructor", nullptr);
+    processor.captureUndoSnapshot();
+    ASSERT_TRUE (processor.undoState()); // leaves one redo entry that a snapshot would clear
+    const auto undoBefore = processor.undoStack.size();
+
+    processor.presetManager.getPresetDirectory().getChildFile ("Doomed.vexline").deleteFile();
+    editor->presetBox.setText ("Doomed", juce::sendNotificationSync);
+
+    EXPECT_EQ (processor.undoStack.size(), undoBefore);
+    EXPECT_EQ (processor.redoStack.size(), 1u);
+    EXPECT_EQ (processor.apvts.state[kCurrentPresetName].toString(), "Drovak Destructor");
+    EXPECT_EQ (editor->presetBox.getText(), "Drovak Destructor");
+    EXPECT_TRUE (editor->presetBox.getTooltip().contains ("Could not load"));
+    EXPECT_EQ (processor.presetManager.listPresets().indexOf ("Doomed"), -1);
+
+    // A good preset loads, takes the snapshot and clears the message.
+    editor->presetBox.setText ("Freefall", juce::sendNotificationSync);
+    EXPECT_EQ (processor.undoStack.size(), undoBefore + 1);
+    EXPECT_TRUE (processor.redoStack.empty());
+    EXPECT_EQ (processor.apvts.state[kCurrentPresetName].toString(), "Freefall");
+    EXPECT_FALSE (editor->presetBox.getTooltip().contains ("Could not load"));
+}
+
+TEST_F (EditorCommandsTest, UndoKeepsTheWindowsOwnSettings)
+{
+    processor.captureUndoSnapshot();
+    processor.apvts.state.setProperty ("uiDarkMode", true, nullptr);
+    processor.apvts.state.setProperty ("uiWidth", 1500, nullptr);
+
+    ASSERT_TRUE (processor.undoState());
+    EXPECT_TRUE ((bool) processor.apvts.state["uiDarkMode"]);
+    EXPECT_EQ ((int) processor.apvts.state["uiWidth"], 1500);
+
+    processor.apvts.state.setProperty ("uiDarkMode", false, nullptr);
+    ASSERT_TRUE (processor.redoState());
+    EXPECT_FALSE ((bool) processor.apvts.state["uiDarkMode"]);
+}
+
+TEST_F (EditorCommandsTest, SavingShowsTheNameTheFileWasWrittenUnder)
+{
+    editor->promptSavePreset();
+    answerSaveDialog ("  Kick/Snare ", 1);
+
+    EXPECT_TRUE (processor.presetManager.getPresetDirectory().getChildFile ("KickSnare.vexline").existsAsFile());
+    EXPECT_EQ (editor->presetBox.getText(), "KickSnare");
+    EXPECT_GE (editor->presetBox.getSelectedItemIndex(), 0);
+    EXPECT_EQ (processor.apvts.state[kCurrentPresetName].toString(), "KickSnare");
+
+    editor->promptSavePreset();
+    answerSaveDialog ("Never", 0);
+    EXPECT_FALSE (processor.presetManager.getPresetDirectory().getChildFile ("Never.vexline").exists());
+}
+
+TEST_F (EditorCommandsTest, ASaveDialogOutlivingTheWindowDoesNothing)
+{
+    editor->promptSavePreset();
+    editor.reset();
+    answerSaveDialog ("Orphan", 1);
+    EXPECT_FALSE (processor.presetManager.getPresetDirectory().getChildFile ("Orphan.vexline").exists());
+}
+
+TEST_F (EditorCommandsTest, BankCommandsSnapshotAndStopOnlyWhereThey)
+{
+    auto& bank = processor.bank;
+    const int active = bank.activeBank.load();
+    const int other = (active + 1) % 4;
+
+    struct Case
+    {
+        int bank, action;
+        size_t snapshots;
+        int stopRequest;
+    };
+    const Case cases[] = {
+        { active, 4, 0, GestureEngine::kNoStop }, // paste with an empty clipboard: nothing at all
+        { active, 3, 0, GestureEngine::kNoStop }, // copy takes no snapshot
+        { other, 1, 1, GestureEngine::kNoStop }, // another bank: the playing Gesture is left alone
+        { other, 2, 1, GestureEngine::kNoStop },
+        { active, 1, 1, GestureEngine::kStopAll },
+        { active, 4, 1, GestureEngine::kStopAll }, // the clipboard holds a bank now
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.undoStack.clear();
+        processor.engine.stopRequest.store (GestureEngine::kNoStop);
+        editor->performBankAction (c.bank, c.action);
+        EXPECT_EQ (processor.undoStack.size(), c.snapshots) << c.bank << " " << c.action;
+        EXPECT_EQ (processor.engine.stopRequest.load(), c.stopRequest) << c.bank << " " << c.action;
+    }
+}
+
+TEST (MappingDescription, NamesControllersAndNotes)
+{
+    EXPECT_EQ (mappingDescription (64), "CC 64");
+    EXPECT_EQ (mappingDescription (0), "CC 0");
+    EXPECT_EQ (mappingDescription (164), "Note C1");
+}
+} // namespace
+
+namespace
+{
+juce::StringArray itemTexts (const juce::PopupMenu& menu, bool enabledOnly = false)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator && (! enabledOnly || it.getItem().isEnabled))
+            texts.add (it.getItem().text);
+    return texts;
+}
+
+TEST_F (EditorCommandsTest, MenusOfferWhatTheStateAllows)
+{
+    auto& p = processor;
+    {
+        const auto bankMenu = editor->createBankMenu (1);
+        EXPECT_EQ (itemTexts (bankMenu), juce::StringArray ({ "Bank 2", "Regenerate", "Clear", "Copy", "Paste",
+                                                              "MIDI Learn (controller or note)" }));
+        EXPECT_FALSE (itemTexts (bankMenu, true).contains ("Paste"));
+    }
+
+    p.bank.copyBankToClipboard (0);
+    p.macroCC[9].store (164);
+    p.midiLearnTarget.store (3);
+    {
+        const auto bankMenu = editor->createBankMenu (1);
+        EXPECT_TRUE (itemTexts (bankMenu, true).contains ("Paste"));
+        EXPECT_TRUE (itemTexts (bankMenu).contains ("Remove assignment (Note C1)"));
+        EXPECT_TRUE (itemTexts (bankMenu).contains ("Cancel ongoing learn"));
+    }
+
+    p.macroCC[5].store (64);
+    EXPECT_EQ (itemTexts (editor->createMacroLearnMenu (5)),
+               juce::StringArray ({ "MIDI Learn (controller or note)", "Remove assignment (CC 64)", "Cancel ongoing learn" }));
+
+    editor->applyLearnMenuChoice (5, KelpwickEditor::removeAssignmentChoice);
+    EXPECT_EQ (p.macroCC[5].load(), -1);
+    editor->applyLearnMenuChoice (6, KelpwickEditor::learnChoice);
+    EXPECT_EQ (p.midiLearnTarget.load(), 6);
+    editor->applyLearnMenuChoice (6, KelpwickEditor::cancelLearnChoice);
+    EXPECT_EQ (p.midiLearnTarget.load(), -1);
+    EXPECT_EQ (itemTexts (editor->createMacroLearnMenu (5)), juce::StringArray ({ "MIDI Learn (controller or note)" }));
+}
+} // namespace

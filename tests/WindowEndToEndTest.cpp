@@ -1,0 +1,250 @@
+// The real window on a real X display, played with real mouse and key input (XTEST), and the engine
+// checked for what it did. Skipped without a display.
+#include "XTestInput.h"
+#include "editor/GesturePad.h"
+#include "engine/PluginProcessor.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 256;
+
+class WindowEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! input.isAvailable())
+            GTEST_SKIP() << "no X display with the XTEST extension";
+
+        processor.prepareToPlay (kSampleRate, kBlockSize);
+        // Presses start at once and last while held.
+        setChoice ("global.quantize", 0);
+        setChoice ("global.gestureLength", 7);
+
+        editor.reset (processor.createEditor());
+        editor->setTopLeftPosition (20, 20);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        waitForWindow();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.releaseResources();
+    }
+
+    void setChoice (const char* id, int index)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
+    }
+
+    void waitForWindow()
+    {
+        for (int i = 0; i < 50 && (editor->getPeer() == nullptr || ! editor->isShowing()); ++i)
+            pumpMessages (20);
+        pumpMessages (200);
+    }
+
+    GesturePad* findPad (int index)
+    {
+        GesturePad* found = nullptr;
+        std::function<void (juce::Component&)> search = [&] (juce::Component& c)
+        {
+            if (auto* pad = dynamic_cast<GesturePad*> (&c); pad != nullptr && pad->getIndex() == index)
+                found = pad;
+            for (auto* child : c.getChildren())
+                search (*child);
+        };
+        search (*editor);
+        return found;
+    }
+
+    /** Runs audio as a host would. */
+    void play (int blocks = 2)
+    {
+        juce::MidiBuffer midi;
+        for (int i = 0; i < blocks; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < kBlockSize; ++s)
+                    buffer.setSample (ch, s, 0.25f * std::sin ((float) (sampleCount + s) * 0.05f));
+            sampleCount += kBlockSize;
+            processor.processBlock (buffer, midi);
+        }
+    }
+
+    /** Lets the window handle its input while audio runs, until the engine shows the expected slot. */
+    bool playsSlot (int slot)
+    {
+        return waitUntil ([this, slot] { return playingSlot() == slot; }, [this] { play(); });
+    }
+
+    /** For what must not happen: the input gets a fair while to have an effect. */
+    void handleInputAndPlay (int blocks = 8)
+    {
+        pumpMessages (150);
+        play (blocks);
+    }
+
+    juce::AudioBuffer<float> buffer { 2, kBlockSize };
+    int sampleCount = 0;
+
+    void focusEditor()
+    {
+        input.focusWindowOf (*editor);
+        editor->grabKeyboardFocus();
+        pumpMessages (100);
+    }
+
+    int playingSlot() const { return processor.engine.publishedActiveSlot.load(); }
+
+    XTestInput input;
+    KelpwickProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+TEST_F (WindowEndToEndTest, AClickedPadPlaysWhileHeldAndStopsOnRelease)
+{
+    auto* pad = findPad (5);
+    ASSERT_NE (pad, nullptr);
+    ASSERT_TRUE (pad->isShowing());
+
+    input.moveTo (pad->getScreenBounds().getCentre());
+    input.pressButton();
+    EXPECT_TRUE (playsSlot (5));
+    EXPECT_EQ (processor.bank.selectedSlot.load(), 5);
+
+    input.releaseButton();
+    EXPECT_TRUE (playsSlot (-1));
+}
+
+TEST_F (WindowEndToEndTest, PadKeysPlayAndAModifierLetsAHeldKeyGo)
+{
+    input.moveTo (editor->getScreenBounds().getCentre());
+    focusEditor();
+
+    // "QZSE..." : Z is the key of pad 1.
+    input.pressKey (XK_z);
+    EXPECT_TRUE (playsSlot (1));
+    EXPECT_EQ (processor.bank.selectedSlot.load(), 1);
+
+    input.releaseKey (XK_z);
+    EXPECT_TRUE (playsSlot (-1));
+
+    // A modifier pressed while a pad key is held: the held key is let go at once, not left playing.
+    input.pressKey (XK_z);
+    ASSERT_TRUE (playsSlot (1));
+    input.pressKey (XK_Shift_L);
+    EXPECT_TRUE (playsSlot (-1));
+    input.releaseKey (XK_z);
+    input.releaseKey (XK_Shift_L);
+    handleInputAndPlay();
+    EXPECT_EQ (playingSlot(), -1);
+}
+
+TEST_F (WindowEndToEndTest, KeyTable)
+{
+    focusEditor();
+    auto tapUntil = [this] (unsigned long key, std::function<bool()> done)
+    {
+        input.pressKey (key);
+        input.releaseKey (key);
+        return waitUntil (done);
+    };
+    auto& activeBank = processor.bank.activeBank;
+
+    // W and X step through the banks and wrap around.
+    processor.switchBank (0);
+    EXPECT_TRUE (tapUntil (XK_w, [&] { return activeBank.load() == 3; }));
+    EXPECT_TRUE (tapUntil (XK_x, [&] { return activeBank.load() == 0; }));
+
+    // C and V step the output gain by 2 dB within -24..+6.
+    auto* gain = processor.apvts.getParameter ("global.outputGain");
+    struct Case
+    {
+        float before;
+        unsigned long key;
+        float after;
+    };
+    const auto gainIs = [gain] (float dB) { return std::abs (gain->convertFrom0to1 (gain->getValue()) - dB) < 1.0e-3f; };
+    for (const auto& c : { Case { -23.0f, XK_c, -24.0f }, Case { 5.0f, XK_v, 6.0f }, Case { 0.0f, XK_c, -2.0f } })
+    {
+        gain->setValueNotifyingHost (gain->convertTo0to1 (c.before));
+        pumpMessages (60);
+        EXPECT_TRUE (tapUntil (c.key, [&] { return gainIs (c.after); })) << c.before;
+    }
+    // At the top, V keeps the gain where it is.
+    gain->setValueNotifyingHost (gain->convertTo0to1 (6.0f));
+    pumpMessages (60);
+    input.pressKey (XK_v);
+    input.releaseKey (XK_v);
+    pumpMessages (200);
+    EXPECT_TRUE (gainIs (6.0f));
+
+    // A key held past the keyboard's auto-repeat starts its Gesture once.
+    input.pressKey (XK_q);
+    ASSERT_TRUE (playsSlot (0));
+    const int voice = processor.engine.currentVoice.load();
+    for (int i = 0; i < 8; ++i)
+        handleInputAndPlay (2);
+    EXPECT_EQ (processor.engine.currentVoice.load(), voice);
+    EXPECT_EQ (playingSlot(), 0);
+    input.releaseKey (XK_q);
+    EXPECT_TRUE (playsSlot (-1));
+}
+
+TEST_F (WindowEndToEndTest, KeysSwitchedOffSilencePlainKeysButNotCtrlShortcuts)
+{
+    processor.apvts.state.setProperty ("uiKeysEnabled", false, nullptr);
+    editor.reset();
+    editor.reset (processor.createEditor());
+    editor->setTopLeftPosition (20, 20);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    waitForWindow();
+
+    auto* pad = findPad (2);
+    ASSERT_NE (pad, nullptr);
+    input.moveTo (pad->getScreenBounds().getCentre());
+    focusEditor();
+
+    input.pressKey (XK_s); // the key of pad 2
+    handleInputAndPlay();
+    EXPECT_EQ (playingSlot(), -1);
+    input.releaseKey (XK_s);
+
+    // Ctrl+R over a pad regenerates its Gesture (undoably) whatever the Keys switch says.
+    const auto before = processor.undoStack.size();
+    input.pressKey (XK_Control_L);
+    input.pressKey (XK_r);
+    input.releaseKey (XK_r);
+    input.releaseKey (XK_Control_L);
+    EXPECT_TRUE (waitUntil ([&] { return processor.undoStack.size() == before + 1; }));
+    EXPECT_EQ (processor.bank.selectedSlot.load(), 2);
+}
+
+TEST_F (WindowEndToEndTest, BankButtonsSwitchTheBank)
+{
+    juce::TextButton* bank3 = nullptr;
+    std::function<void (juce::Component&)> search = [&] (juce::Component& c)
+    {
+        if (auto* b = dynamic_cast<juce::TextButton*> (&c); b != nullptr && b->getButtonText() == "Bank 3")
+            bank3 = b;
+        for (auto* child : c.getChildren())
+            search (*child);
+    };
+    search (*editor);
+    ASSERT_NE (bank3, nullptr);
+
+    input.moveTo (bank3->getScreenBounds().getCentre());
+    input.pressButton();
+    input.releaseButton();
+    EXPECT_TRUE (waitUntil ([this] { return processor.bank.activeBank.load() == 2; }));
+}
+} // namespace

@@ -1,0 +1,69 @@
+// The window's menus and dialogs as they open, and the tempo screen while a MIDI learn waits.
+#include "Shots.h"
+
+#include "editor/PluginEditor.h"
+
+namespace
+{
+struct EditorScene
+{
+    explicit EditorScene (bool dark = false)
+    {
+        processor.apvts.state.setProperty ("uiDarkMode", dark, nullptr);
+        editor = std::make_unique<KelpwickEditor> (processor);
+    }
+
+    KelpwickProcessor processor;
+    std::unique_ptr<KelpwickEditor> editor;
+};
+
+juce::Image bankMenu()
+{
+    EditorScene scene;
+    scene.processor.bank.copyBankToClipboard (0);
+    scene.processor.macroCC[9].store (64);
+    scene.processor.midiLearnTarget.store (2);
+    auto menu = scene.editor->createBankMenu (1);
+    menu.setLookAndFeel (&scene.editor->menuLookAndFeel);
+    return vx::shots::snapshotOpenMenu (menu);
+}
+
+juce::Image learnMenu()
+{
+    EditorScene scene;
+    scene.processor.macroCC[5].store (128 + 48);
+    return vx::shots::snapshotOpenMenu (scene.editor->createMacroLearnMenu (5));
+}
+
+juce::Image saveDialog()
+{
+    EditorScene scene;
+    scene.editor->presetBox.setText ("Tape Sick", juce::dontSendNotification);
+    scene.editor->promptSavePreset();
+
+    juce::Image shot;
+    if (auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)))
+    {
+        shot = vx::shots::snapshot (*dialog, 2.0f);
+        dialog->exitModalState (0);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    return shot;
+}
+
+juce::Image tempoScreenLearning (bool dark)
+{
+    EditorScene scene (dark);
+    scene.processor.midiLearnTarget.store (0);
+    scene.editor->timerCallback();
+    auto& tempo = scene.editor->tempoLabel;
+    const auto area = scene.editor->getLocalArea (&tempo, tempo.getLocalBounds()).expanded (60, 16);
+    return scene.editor->createComponentSnapshot (area, true, 3.0f);
+}
+} // namespace
+
+KELPWICK_SHOT (command_bank_menu) { return bankMenu(); }
+KELPWICK_SHOT (command_learn_menu) { return learnMenu(); }
+KELPWICK_SHOT (command_save_dialog) { return saveDialog(); }
+KELPWICK_SHOT (command_tempo_midi_learn_light) { return tempoScreenLearning (false); }
+KELPWICK_SHOT (command_tempo_midi_learn_dark) { return tempoScreenLearning (true); }
