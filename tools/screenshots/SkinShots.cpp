@@ -79,3 +79,25 @@ KELPWICK_SHOT (skin_window_fluo_full_light) { return renderWindow ("fluo-full", 
 KELPWICK_SHOT (skin_window_fluo_full_dark) { return renderWindow ("fluo-full", true); }
 KELPWICK_SHOT (skin_window_bays_only_light) { return renderWindow ({}, false, baysOnlySkin()); }
 KELPWICK_SHOT (skin_window_bays_only_dark) { return renderWindow ({}, true, baysOnlySkin()); }
+
+// The SKIN menu with three skin files, the second applied (files named, not read).
+KELPWICK_SHOT (skin_menu_with_files)
+{
+    KelpwickProcessor processor;
+    processor.apvts.state.setProperty (vx::skin::kSkinProperty, "builtin:fluo-green", nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto* window = dynamic_cast<KelpwickEditor*> (editor.get());
+
+    if (window == nullptr)
+        return {};
+
+    const auto folder = vx::skin::skinsDirectory();
+    const juce::Array<juce::File> files { folder.getChildFile ("Deep Sea.kelpwickskin"),
+                                          folder.getChildFile ("Night Drive.kelpwickskin"),
+                                          folder.getChildFile ("Sunset (2).kelpwickskin") };
+    auto menu = vx::skin::makeSkinMenu (files, true, "Night Drive.kelpwickskin", files[1]);
+    menu.setLookAndFeel (&window->menuLookAndFeel);
+    auto image = vx::shots::snapshotOpenMenu (menu);
+    window->applySkin (nullptr);
+    return image;
+}
