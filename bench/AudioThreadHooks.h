@@ -1,6 +1,6 @@
 #pragma once
 
-// Counts every operator new and every mutex lock made while insideProcessBlock is set on the calling
+// Counts every operator new and every mutex lock made while countingThisThread is set on the calling
 // thread. Included by exactly one source of each benchmark program: it replaces the global operators.
 
 #include <dlfcn.h>
@@ -13,14 +13,14 @@
 //==============================================================================
 namespace
 {
-thread_local bool insideProcessBlock = false;
-std::atomic<long> allocationsInside { 0 };
-std::atomic<long> locksInside { 0 };
+thread_local bool countingThisThread = false;
+std::atomic<long> countedAllocations { 0 };
+std::atomic<long> countedLocks { 0 };
 
 void* allocate (std::size_t size)
 {
-    if (insideProcessBlock)
-        allocationsInside.fetch_add (1, std::memory_order_relaxed);
+    if (countingThisThread)
+        countedAllocations.fetch_add (1, std::memory_order_relaxed);
 
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
@@ -54,8 +54,16 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
     using LockFunction = int (*) (pthread_mutex_t*);
     static const auto realLock = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
 
-    if (insideProcessBlock)
-        locksInside.fetch_add (1, std::memory_order_relaxed);
+    if (countingThisThread)
+        countedLocks.fetch_add (1, std::memory_order_relaxed);
 
     return realLock (mutex);
+}
+
+/** Resolves the lock hook before anything is counted: its first call looks the real function up. */
+inline void resolveLockHook()
+{
+    pthread_mutex_t probe = PTHREAD_MUTEX_INITIALIZER;
+    pthread_mutex_lock (&probe);
+    pthread_mutex_unlock (&probe);
 }

@@ -6,6 +6,7 @@
 // The preset browser, with 1,000 generated preset files beside the factory ones: a search keystroke,
 // a category filter, the favourites filter, and a paint of the rows the list shows.
 
+#include "bench/AudioThreadHooks.h"
 #include "editor/BufferVisualizer.h"
 #include "editor/PresetBrowserView.h"
 #include "engine/PluginProcessor.h"
@@ -21,41 +22,6 @@
 #include <new>
 #include <vector>
 
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -125,15 +91,15 @@ void benchCaptureView()
     KelpwickProcessor idle;
     BufferVisualizer well (idle);
     well.setSize (360, 192);
-    allocations.store (0);
-    counting.store (true);
+    countedAllocations.store (0);
+    countingThisThread = true;
     {
         juce::Graphics::ScopedSaveState state (g);
         g.addTransform (juce::AffineTransform::scale (scale));
         well.paint (g);
     }
-    counting.store (false);
-    std::printf ("capture view paint with nothing captured: %ld allocations\n", allocations.load());
+    countingThisThread = false;
+    std::printf ("capture view paint with nothing captured: %ld allocations\n", countedAllocations.load());
 
     for (const auto sounding : { false, true })
     {
@@ -142,14 +108,14 @@ void benchCaptureView()
         processor.engine.voices[0].publishedProgress.store (0.4f);
         const auto ms = millisecondsPerCall (200, paint);
 
-        allocations.store (0);
-        counting.store (true);
+        countedAllocations.store (0);
+        countingThisThread = true;
         paint();
-        counting.store (false);
+        countingThisThread = false;
 
         std::printf ("capture view paint, %s, %d x %d px: %.3f ms, %ld allocations\n",
                      sounding ? "Gesture sounding, dark" : "dimmed, light", image.getWidth(), image.getHeight(), ms,
-                     allocations.load());
+                     countedAllocations.load());
     }
 }
 

@@ -62,11 +62,11 @@ struct Rig
             for (int i = 0; i < kBlock; ++i)
                 buffer.setSample (c, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
 
-        insideProcessBlock = true;
+        countingThisThread = true;
         const auto start = Clock::now();
         processor.processBlock (buffer, midi);
         const auto end = Clock::now();
-        insideProcessBlock = false;
+        countingThisThread = false;
         now += kBlock;
         return std::chrono::duration<double> (end - start).count();
     }
@@ -164,10 +164,7 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    // Resolve the lock hook before anything is counted.
-    pthread_mutex_t probe = PTHREAD_MUTEX_INITIALIZER;
-    pthread_mutex_lock (&probe);
-    pthread_mutex_unlock (&probe);
+    resolveLockHook();
 
     const std::vector<Case> cases {
         press ("press, 40 BPM, 1/1", 40.0, 0),
@@ -233,8 +230,8 @@ int main()
         }
     }
 
-    const auto allocations = allocationsInside.load();
-    const auto locks = locksInside.load();
+    const auto allocations = countedAllocations.load();
+    const auto locks = countedLocks.load();
     std::printf ("\n%s; inside processBlock: %ld operator new calls, %ld mutex locks\n",
                  allWithin ? "every case within target" : "SOME CASES OVER TARGET", allocations, locks);
 

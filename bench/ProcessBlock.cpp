@@ -146,9 +146,9 @@ struct Rig
     void processOne (juce::MidiBuffer& midi)
     {
         input.copyInto (buffer, now);
-        insideProcessBlock = true;
+        countingThisThread = true;
         processor.processBlock (buffer, midi);
-        insideProcessBlock = false;
+        countingThisThread = false;
         now += buffer.getNumSamples();
     }
 
@@ -156,11 +156,11 @@ struct Rig
     double timeOne (juce::MidiBuffer& midi)
     {
         input.copyInto (buffer, now);
-        insideProcessBlock = true;
+        countingThisThread = true;
         const auto start = Clock::now();
         processor.processBlock (buffer, midi);
         const auto end = Clock::now();
-        insideProcessBlock = false;
+        countingThisThread = false;
         now += buffer.getNumSamples();
         return std::chrono::duration<double> (end - start).count();
     }
@@ -282,10 +282,7 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    // Resolve the lock hook before anything is counted.
-    pthread_mutex_t probe = PTHREAD_MUTEX_INITIALIZER;
-    pthread_mutex_lock (&probe);
-    pthread_mutex_unlock (&probe);
+    resolveLockHook();
 
     const InputSignal input;
     const std::vector<Scenario> scenarios {
@@ -333,8 +330,8 @@ int main()
         std::printf ("\n");
     }
 
-    const auto allocations = allocationsInside.load();
-    const auto locks = locksInside.load();
+    const auto allocations = countedAllocations.load();
+    const auto locks = countedLocks.load();
     std::printf ("inside processBlock: %ld operator new calls, %ld mutex locks\n", allocations, locks);
 
     return allocations == 0 && locks == 0 ? 0 : 1;

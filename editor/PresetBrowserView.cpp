@@ -3,6 +3,7 @@
 #include "engine/PluginProcessor.h"
 #include "engine/UntrustedXml.h"
 #include "lookandfeel/DrovakLookAndFeel.h"
+#include "lookandfeel/StarPath.h"
 #include "lookandfeel/Theme.h"
 
 #include <optional>
@@ -122,23 +123,7 @@ void drawStar (juce::Graphics& g, juce::Rectangle<float> area)
     constexpr float innerRadius = outerRadius * 0.42f;
     const auto centre = area.getCentre().translated (0.0f, 0.5f);
 
-    juce::Path star;
-    star.preallocateSpace (3 * 11);
-
-    for (int i = 0; i < 10; ++i)
-    {
-        const auto angle = (float) i * juce::MathConstants<float>::pi / 5.0f;
-        const auto radius = (i % 2) == 0 ? outerRadius : innerRadius;
-        const juce::Point<float> vertex (centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle));
-
-        if (i == 0)
-            star.startNewSubPath (vertex);
-        else
-            star.lineTo (vertex);
-    }
-
-    star.closeSubPath();
-    g.fillPath (star);
+    g.fillPath (vx::ui::starPath (centre, outerRadius, innerRadius, 0.0f));
 }
 } // namespace
 

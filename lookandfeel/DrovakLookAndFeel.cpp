@@ -1,5 +1,7 @@
 #include "DrovakLookAndFeel.h"
 
+#include "StarPath.h"
+
 #include <BinaryData.h>
 
 #include <cmath>
@@ -267,22 +269,8 @@ void DrovakLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
         const float outer = 0.3f * static_cast<float> (juce::jmin (bounds.getWidth(), bounds.getHeight()));
         const float inner = 0.42f * outer;
 
-        juce::Path star;
-        for (int i = 0; i < 10; ++i)
-        {
-            const float angle =
-                -juce::MathConstants<float>::halfPi + static_cast<float> (i) * juce::MathConstants<float>::pi / 5.0f;
-            const float radius = (i % 2 == 0) ? outer : inner;
-            const juce::Point<float> vertex (centre.x + radius * std::sin (angle),
-                                             centre.y - radius * std::cos (angle));
-
-            if (i == 0)
-                star.startNewSubPath (vertex);
-            else
-                star.lineTo (vertex);
-        }
-        star.closeSubPath();
-        g.fillPath (star);
+        // Vertex 0 lies left of the centre: the star points left, not up.
+        g.fillPath (vx::ui::starPath (centre, outer, inner, -juce::MathConstants<float>::halfPi));
         return;
     }
 
