@@ -153,7 +153,7 @@ juce::String invalidSkinMessage (const juce::File& file, const juce::String& pro
 
 juce::String notCopiedMessage (const juce::File& file, const juce::String& problem)
 {
-    return "The skin \"" + file.getFileName() + "\" is shown, but only until Kelpwick is closed.\n\n" + problem
-           + " Kelpwick will start with its factory look next time.";
+    return "The skin \"" + file.getFileName() + "\" is shown until Kelpwick closes, but it could not be copied into "
+           + "the skins folder, so Kelpwick will not find it the next time it opens.\n\n" + problem;
 }
 } // namespace vx::skin

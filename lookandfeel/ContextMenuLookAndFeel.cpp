@@ -35,8 +35,21 @@ void ContextMenuLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::R
                                          juce::jmax (area.getHeight(), 0));
 
     g.setColour (isActive ? neutrals[0] : neutrals[1].withAlpha (0.4f));
-    g.setFont (withEmbeddedTypeface (juce::Font (13.0f)));
-    g.drawText (text, textArea, juce::Justification::centredLeft, true);
+    const auto font = withEmbeddedTypeface (juce::Font (13.0f));
+    g.setFont (font);
+
+    // The embedded typeface has no black circle, the mark of a menu's current choice: it is drawn
+    // as a dot in the room of two blanks, so the text after it lines up with items without one.
+    if (text[0] == 0x25CF)
+    {
+        const float diameter = font.getHeight() * 0.42f;
+        g.fillEllipse ((float) textArea.getX() + 1.0f, (float) area.getCentreY() - diameter * 0.5f, diameter, diameter);
+        g.drawText ("  " + text.substring (1), textArea, juce::Justification::centredLeft, true);
+    }
+    else
+    {
+        g.drawText (text, textArea, juce::Justification::centredLeft, true);
+    }
 
     if (shortcutKeyText.isNotEmpty())
     {

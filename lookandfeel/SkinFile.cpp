@@ -183,30 +183,63 @@ juce::Image parseDataUrlImage (const juce::var& value, juce::String* problem)
 
 juce::String jsonProblemBeforeParsing (const juce::String& text)
 {
+    const juce::String tooLong ("It holds a number too long to read.");
+
+    // Where in a number the walk is: the parser gathers the digits before a point or exponent in a
+    // 64-bit integer and those of an exponent in an int, neither checked for overflow.
+    enum class NumberPart
+    {
+        none,
+        integer,
+        fraction,
+        exponent
+    };
+
     int depth = 0;
-    int integerDigits = 0;
-    bool inFractionOrExponent = false;
+    int digits = 0;
+    auto part = NumberPart::none;
     auto p = text.getCharPointer();
 
-    // The framework's parser takes strings in double or single quotes, and after a backslash the
-    // next character whatever it is. Where this walk and the parser could disagree the parser
-    // fails before it gets further, so the counts never come out below the parser's.
+    // The parser takes strings in double or single quotes, and after a backslash the next
+    // character whatever it is. Where this walk and the parser could disagree the parser fails
+    // before it gets further, so the counts never come out below the parser's.
     while (! p.isEmpty())
     {
         const auto c = p.getAndAdvance();
 
         if (juce::CharacterFunctions::isDigit (c))
         {
-            if (! inFractionOrExponent && ++integerDigits > kMaxJsonIntegerDigits)
-                return "It holds a number too long to read.";
+            if (part == NumberPart::none)
+                part = NumberPart::integer;
+
+            ++digits;
+
+            if ((part == NumberPart::integer && digits > kMaxJsonIntegerDigits)
+                || (part == NumberPart::exponent && digits > kMaxJsonExponentDigits))
+                return tooLong;
 
             continue;
         }
 
-        integerDigits = 0;
-        inFractionOrExponent = c == '.' || c == 'e' || c == 'E' || ((c == '+' || c == '-') && inFractionOrExponent);
+        const auto previous = part;
+        part = NumberPart::none;
+        digits = 0;
 
-        if (c == '"' || c == '\'')
+        if (c == '.' && previous == NumberPart::integer)
+            part = NumberPart::fraction;
+        else if ((c == 'e' || c == 'E') && (previous == NumberPart::integer || previous == NumberPart::fraction))
+            part = NumberPart::exponent;
+        else if ((c == '+' || c == '-') && previous == NumberPart::exponent)
+            part = NumberPart::exponent;
+
+        if (c == '-' && previous != NumberPart::exponent)
+        {
+            // The parser reads whatever follows a minus (after white space) as the number's first
+            // digit, even when it is not one.
+            if (! juce::CharacterFunctions::isDigit (*p.findEndOfWhitespace()))
+                return "It is not valid JSON: a minus sign stands before something that is not a number.";
+        }
+        else if (c == '"' || c == '\'')
         {
             while (! p.isEmpty())
             {

@@ -25,8 +25,9 @@ inline constexpr juce::int64 kMaxFileBytes = 12582912;
 inline constexpr int kMaxDataUrlCharacters = 8388608;
 /** The framework's JSON parser recurses once per level; a skin nests two levels. */
 inline constexpr int kMaxJsonNesting = 64;
-/** Longer integer parts overflow the framework's JSON number reader. */
+/** Longer integer parts and exponents overflow the framework's JSON number reader. */
 inline constexpr int kMaxJsonIntegerDigits = 18;
+inline constexpr int kMaxJsonExponentDigits = 8;
 /** Pictures whose header declares more pixels than this are not decoded (16 megapixels: a
     picture of 64 MB once decoded; the window never shows more than 1600 px of its width). */
 inline constexpr juce::int64 kMaxPicturePixels = 16000000;
@@ -86,9 +87,11 @@ std::optional<juce::Colour> parseHexColour (const juce::var& value);
 juce::Image parseDataUrlImage (const juce::var& value, juce::String* problem = nullptr);
 
 /** Why JSON text must not reach the framework's parser, or empty: nesting deeper than
-    kMaxJsonNesting (the parser recurses once per level), or a number whose integer part has more
-    than kMaxJsonIntegerDigits digits (the parser gathers it in a 64-bit integer without checking
-    for overflow). Counted as the parser meets them: brackets and digits inside strings do not count. */
+    kMaxJsonNesting (the parser recurses once per level), a number whose integer part or exponent
+    has more digits than kMaxJsonIntegerDigits or kMaxJsonExponentDigits (the parser gathers them
+    without checking for overflow), or a minus sign before something that is not a digit (the
+    parser takes that character as a digit). Counted as the parser meets them: brackets and digits
+    inside strings do not count. */
 juce::String jsonProblemBeforeParsing (const juce::String& text);
 
 /** The skins built into the program, in menu order. */

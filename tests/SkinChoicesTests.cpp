@@ -1,4 +1,5 @@
 #include "editor/SkinChoices.h"
+#include "lookandfeel/ContextMenuLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -284,4 +285,44 @@ TEST_F (SkinChoices, WidePicturesAreReducedTo1600PixelsKeepingTheirShape)
     }
 
     EXPECT_FALSE (vx::skin::reducedSkinPicture ({}).isValid());
+}
+
+TEST_F (SkinChoices, TheMenuMarkIsDrawnThoughTheMenuTypefaceHasNoGlyphForIt)
+{
+    ContextMenuLookAndFeel look (vx::theme::kKelpwickTheme);
+    const auto draw = [&look] (const juce::String& text)
+    {
+        juce::Image image (juce::Image::RGB, 200, 24, true);
+        juce::Graphics g (image);
+        look.drawPopupMenuItem (g, image.getBounds(), false, true, false, false, false, text, {}, nullptr, nullptr);
+        return image;
+    };
+
+    const auto brightness = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        float most = 0.0f;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                most = juce::jmax (most, image.getPixelAt (x, y).getBrightness());
+
+        return most;
+    };
+
+    // Where the dot goes (the text starts 12 px in), and where the name starts.
+    const juce::Rectangle<int> dot (12, 9, 7, 6);
+    const auto marked = draw (mark + "Night Drive");
+    const auto plain = draw ("    Night Drive");
+
+    EXPECT_GT (brightness (marked, dot), 0.5f);
+    EXPECT_EQ (brightness (plain, dot), 0.0f);
+
+    // The name stands where it stands without the mark.
+    int differing = 0;
+
+    for (int y = 0; y < 24; ++y)
+        for (int x = 20; x < 200; ++x)
+            differing += marked.getPixelAt (x, y) != plain.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0);
 }

@@ -254,7 +254,14 @@ TEST (SkinDocument, DocumentRulesAndTheWarningsForWhatIsWrong)
                 { p.extra = R"("a":0.55000000000000004440892098500626,"b":"12345678901234567890123")"; }),
           "" },
 
+        { "exponent of 8 digits", with ([] (SkinParts& p) { p.extra = R"("a":1.5e-00000001,"b":-2E+12345678)"; }), "" },
+        { "minus with white space", with ([] (SkinParts& p) { p.extra = R"("a":- 12)"; }), "" },
+
         { "integer of 19 digits", with ([] (SkinParts& p) { p.version = "0000000000000000001"; }), "number too long" },
+        { "exponent of 9 digits", with ([] (SkinParts& p) { p.extra = R"("a":5E333333333)"; }), "number too long" },
+        { "exponent of 9 digits after a fraction", with ([] (SkinParts& p) { p.extra = R"("a":0.5e-123456789)"; }),
+          "number too long" },
+        { "minus before a letter", with ([] (SkinParts& p) { p.extra = R"("a":-x12345678901234)"; }), "minus sign" },
         { "not JSON", "hello", "not a JSON object" },
         { "an array", "[" + skinText ({}) + "]", "not a JSON object" },
         { "empty", "", "not a JSON object" },
@@ -493,6 +500,7 @@ TEST (SkinPicture, DeclaredSizesAreReadAsTheDecodersReadThem)
         { "GIF: the image's size, not the screen's", gifWithImageSize (2, 3), PictureFormat::gif, 2, 3 },
         { "GIF image of width 0", gifWithImageSize (0, 3), std::nullopt },
         { "PNG whose first chunk is not IHDR", pngWithOtherFirstChunk, std::nullopt },
+        { "PNG wider than the format allows", pngHeader (0xe8000075u, 0xff0000eau), std::nullopt },
         { "PNG signature only", bytesOf ({ 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a }), std::nullopt },
         { "JPEG cut before its frame", jpegWithoutFrame, std::nullopt },
         { "JPEG with a zero segment length",
