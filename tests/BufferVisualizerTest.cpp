@@ -157,9 +157,9 @@ TEST_F (BufferVisualizerTest, EachColumnReadsEveryStepOfItsOwnSamples)
     // view reads is +1 and every other one of the shown span -1, so the columns rise to the top
     // and never fall below the centre; the older audio before the span is -1 throughout.
     constexpr uint64_t total = 200000, span = 115200;
-    const auto start = total - span;
+    constexpr uint64_t start = total - span;
 
-    capture (576000, total, [start] (uint64_t i) { return i >= start && (i - start) % 288 % 36 == 0 ? 1.0f : -1.0f; });
+    capture (576000, total, [] (uint64_t i) { return i >= start && (i - start) % 288 % 36 == 0 ? 1.0f : -1.0f; });
 
     const auto background = renderBackground (400);
     const auto image = render (400);
