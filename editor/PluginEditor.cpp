@@ -153,13 +153,17 @@ void KelpwickEditor::TriggerButton::mouseUp (const juce::MouseEvent& e)
 void KelpwickEditor::TempoLabel::mouseDown (const juce::MouseEvent& e)
 {
     juce::Label::mouseDown (e);
+    movedBeyondClick = false;
     if (onDragStart)
         onDragStart();
 }
 
 void KelpwickEditor::TempoLabel::mouseDrag (const juce::MouseEvent& e)
 {
-    if (onDrag)
+    // Until the press has moved beyond a click's wobble it is a tap: neither the tempo nudged by a
+    // pixel nor the tap lost. (The framework's own test also calls a slow click a drag.)
+    movedBeyondClick = movedBeyondClick || e.getDistanceFromDragStart() >= kClickSlop;
+    if (movedBeyondClick && onDrag)
         onDrag (-e.getDistanceFromDragStartY(), e.mods.isShiftDown());
 }
 
@@ -167,7 +171,7 @@ void KelpwickEditor::TempoLabel::mouseUp (const juce::MouseEvent& e)
 {
     juce::Label::mouseUp (e);
     if (onRelease)
-        onRelease (! e.mouseWasDraggedSinceMouseDown());
+        onRelease (! movedBeyondClick);
 }
 
 void KelpwickEditor::TempoLabel::paint (juce::Graphics& g)
@@ -504,6 +508,8 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
 KelpwickEditor::~KelpwickEditor()
 {
     stopTimer();
+    // A window closed under a held pad key would never see the key go up.
+    releaseHeldPadKeys();
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel3d)
         DrovakLookAndFeel::installAsDefault (nullptr);
     setLookAndFeel (nullptr);

@@ -87,6 +87,12 @@ public:
         std::function<void()> onDragStart;
         std::function<void (int steps, bool shift)> onDrag;
         std::function<void (bool wasClick)> onRelease;
+
+        /** A press that moves less than this is still a tap: a hand clicking in time shakes a little. */
+        static constexpr float kClickSlop = 3.0f;
+
+    private:
+        bool movedBeyondClick = false;
     };
 
     struct BuiltinSkin

@@ -551,6 +551,36 @@ TEST_F (EditorTest, TempoScreenDragsAndTapsOnlyOnItsOwnClocks)
     EXPECT_EQ (gestures.begun, 4);
     EXPECT_EQ (gestures.ended, 4);
 
+    // Through the label's own mouse handling: a press that wobbles by two pixels, however long it is
+    // held, is a tap and nudges nothing; one that moves three pixels up is a drag.
+    {
+        auto& label = e.tempoLabel;
+        auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        const auto at = [&] (float dy, juce::Time time, int clicks)
+        {
+            const juce::Point<float> position (10.0f, 10.0f + dy);
+            return juce::MouseEvent (mouse, position, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f,
+                                     0.0f, &label, &label, time, { 10.0f, 10.0f }, juce::Time(), clicks, false);
+        };
+        const auto pressAt = juce::Time::getCurrentTime();
+        const auto later = pressAt + juce::RelativeTime::seconds (0.8);
+
+        processor.apvts.getParameter ("clock.bpm")->setValueNotifyingHost (bpm->convertTo0to1 (120.0f));
+        e.lastTapTime = 0.0;
+        label.mouseDown (at (0.0f, pressAt, 1));
+        label.mouseDrag (at (-2.0f, later, 1));
+        label.mouseUp (at (-2.0f, later, 1));
+        EXPECT_NEAR (bpmNow(), 120.0, 1e-3);
+        EXPECT_GT (e.lastTapTime, 0.0) << "the wobbly click was not taken as a tap";
+
+        e.lastTapTime = 0.0;
+        label.mouseDown (at (0.0f, pressAt, 1));
+        label.mouseDrag (at (-3.0f, later, 1));
+        label.mouseUp (at (-3.0f, later, 1));
+        EXPECT_NEAR (bpmNow(), 120.6, 1e-3);
+        EXPECT_EQ (e.lastTapTime, 0.0);
+    }
+
     // Taps: a series starts, then each interval counts; only the last four are averaged.
     auto tapAfter = [&] (double seconds)
     {
