@@ -1,11 +1,11 @@
 // What the window's buttons, preset box, save dialog, bank menus and MIDI-learn menus do.
 #include "editor/PluginEditor.h"
+#include "editor/WindowStateIds.h"
+
+using namespace vx::ui;
 
 namespace
 {
-const juce::Identifier kGenerateIntensity { "generateIntensity" };
-const juce::Identifier kCurrentPresetName { "currentPresetName" };
-
 const juce::String kPresetBoxTooltip = "Load a preset (full state: 4 banks of 16 Gestures + macros)";
 
 constexpr int kFirstBankTarget = 8;

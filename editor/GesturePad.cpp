@@ -1,5 +1,7 @@
 #include "editor/GesturePad.h"
 
+#include "editor/WindowStateIds.h"
+
 #include "engine/PluginProcessor.h"
 #include "engine/SafeValues.h"
 #include "lookandfeel/ContextMenuLookAndFeel.h"
@@ -9,8 +11,6 @@
 
 namespace
 {
-const juce::Identifier kGenerateIntensityId { "generateIntensity" };
-
 const juce::Colour kKey { 0xff9d9e9b };
 
 constexpr float kCorner = 5.0f;
@@ -147,7 +147,7 @@ void GesturePad::performAction (int id)
         case padRegenerate:
         {
             processor.captureUndoSnapshot();
-            const auto intensity = processor.apvts.state.getProperty (kGenerateIntensityId, 1);
+            const auto intensity = processor.apvts.state.getProperty (vx::ui::kGenerateIntensity, 1);
             bank.generateSelected (vx::safe::clampedInt (intensity, -1, 3, 1));
             repaint();
             break;

@@ -1,23 +1,15 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/WindowStateIds.h"
+
 #include "lookandfeel/Theme.h"
 
 #include <cmath>
 
+using namespace vx::ui;
+
 namespace
 {
-const juce::Identifier kUiLiteMode { "uiLiteMode" };
-const juce::Identifier kUiLiteSpectrum { "uiLiteSpectrum" };
-const juce::Identifier kUiMotionEnabled { "uiMotionEnabled" };
-const juce::Identifier kUiWidth { "uiWidth" };
-const juce::Identifier kUiHeight { "uiHeight" };
-const juce::Identifier kUiLiteWidth { "uiLiteWidth" };
-const juce::Identifier kUiLiteHeight { "uiLiteHeight" };
-const juce::Identifier kUiKeysEnabled { "uiKeysEnabled" };
-const juce::Identifier kUiDarkMode { "uiDarkMode" };
-const juce::Identifier kGenerateIntensity { "generateIntensity" };
-const juce::Identifier kCurrentPresetName { "currentPresetName" };
-
 const juce::String kMiddleDot = juce::String::fromUTF8 ("\xc2\xb7");
 const juce::String kKeysHintText = "QZSE DFTG YHUJ KOLP  " + kMiddleDot + "  MIDI C1-D#2";
 
@@ -595,14 +587,7 @@ void KelpwickEditor::layoutContent()
     randomAllButton.setBounds (l.randomAll);
     clearButton.setBounds (l.clear);
     clearAllButton.setBounds (l.clearAll);
-    for (size_t k = 0; k < 4; ++k)
-    {
-        bankButtons[k].setBounds (l.banks[k]);
-        macroLabels[k].setBounds (l.macroCaptions[k]);
-        macroSliders[k].setBounds (l.macros[k]);
-        macroLabels2[k].setBounds (l.macroCaptions2[k]);
-        macroSliders2[k].setBounds (l.macros2[k]);
-    }
+    layoutMacrosAndBanks (l);
     selectedLabel.setBounds (l.selectedName);
     keysHintLabel.setBounds (l.keysHint);
     gridView.setBounds (l.grid);
@@ -623,6 +608,18 @@ void KelpwickEditor::layoutContent()
     motionPanel.setVisible (motion);
 }
 
+void KelpwickEditor::layoutMacrosAndBanks (const vx::layout::Layout& l)
+{
+    for (size_t k = 0; k < 4; ++k)
+    {
+        bankButtons[k].setBounds (l.banks[k]);
+        macroLabels[k].setBounds (l.macroCaptions[k]);
+        macroSliders[k].setBounds (l.macros[k]);
+        macroLabels2[k].setBounds (l.macroCaptions2[k]);
+        macroSliders2[k].setBounds (l.macros2[k]);
+    }
+}
+
 void KelpwickEditor::layoutContentLite()
 {
     const bool spectrum = spectrumToggle.getToggleState();
@@ -633,14 +630,7 @@ void KelpwickEditor::layoutContentLite()
     skinButton.setBounds (l.skinButton);
     liteToggle.setBounds (l.liteSwitch);
     spectrumToggle.setBounds (l.spectrumSwitch);
-    for (size_t k = 0; k < 4; ++k)
-    {
-        macroLabels[k].setBounds (l.macroCaptions[k]);
-        macroSliders[k].setBounds (l.macros[k]);
-        macroLabels2[k].setBounds (l.macroCaptions2[k]);
-        macroSliders2[k].setBounds (l.macros2[k]);
-        bankButtons[k].setBounds (l.banks[k]);
-    }
+    layoutMacrosAndBanks (l);
     if (spectrum)
         visualizer.setBounds (l.visualizer);
     gridView.setBounds (l.grid);
@@ -1163,4 +1153,3 @@ void KelpwickEditor::triggerPressed (bool down)
         param->setValueNotifyingHost (down ? 1.0f : 0.0f);
     triggerButton.setToggleState (down, juce::dontSendNotification);
 }
-

@@ -117,6 +117,7 @@ public:
     // Layout and size rules.
     void layoutContent();
     void layoutContentLite();
+    void layoutMacrosAndBanks (const vx::layout::Layout&);
     void applyLiteVisibility (bool lite);
     /** The content's uniform scale for the current window size (the smaller of the two axis ratios). */
     float contentScale() const;

@@ -5,6 +5,7 @@
 #include "editor/EditorSkinMenu.h"
 #include "editor/PluginEditor.h"
 #include "editor/SkinChoices.h"
+#include "editor/WindowStateIds.h"
 
 namespace
 {
@@ -82,7 +83,7 @@ void KelpwickEditor::loadBuiltinSkin (const juce::String& id)
     if (choice->switchesDarkModeOn)
     {
         darkToggle.setToggleState (true, juce::dontSendNotification);
-        processorRef.apvts.state.setProperty (vx::skin::kDarkModeProperty, true, nullptr);
+        processorRef.apvts.state.setProperty (vx::ui::kUiDarkMode, true, nullptr);
     }
 
     const auto document = vx::skin::parseSkinText (juce::String::fromUTF8 (choice->skin->data, choice->skin->size));

@@ -13,7 +13,6 @@ namespace vx::skin
 {
 inline const juce::Identifier kSkinProperty { "uiSkin" };
 inline const juce::Identifier kGreenAccentProperty { "uiGreenAccent" };
-inline const juce::Identifier kDarkModeProperty { "uiDarkMode" };
 
 inline constexpr const char* kBuiltinPrefix = "builtin:";
 inline constexpr int kMaxPictureWidth = 1600;

@@ -1,11 +1,12 @@
 #include "editor/PluginEditor.h"
+#include "editor/WindowStateIds.h"
 
 #include <gtest/gtest.h>
 
+using vx::ui::kCurrentPresetName;
+
 namespace
 {
-const juce::Identifier kCurrentPresetName { "currentPresetName" };
-
 class EditorCommandsTest : public ::testing::Test
 {
 protected:

@@ -40,6 +40,20 @@ struct EditorTest : ::testing::Test
     float parameter (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
 };
 
+// The macro and bank rows that both views place.
+void addMacrosAndBanks (std::vector<std::pair<juce::Component*, Rect>>& p, KelpwickEditor& e,
+                        const vx::layout::Layout& l)
+{
+    for (size_t k = 0; k < 4; ++k)
+    {
+        p.push_back ({ &e.bankButtons[k], l.banks[k] });
+        p.push_back ({ &e.macroLabels[k], l.macroCaptions[k] });
+        p.push_back ({ &e.macroSliders[k], l.macros[k] });
+        p.push_back ({ &e.macroLabels2[k], l.macroCaptions2[k] });
+        p.push_back ({ &e.macroSliders2[k], l.macros2[k] });
+    }
+}
+
 // Every control the full view places, with the rectangle it must get.
 std::vector<std::pair<juce::Component*, Rect>> fullPlacements (KelpwickEditor& e, const vx::layout::Layout& l)
 {
@@ -87,14 +101,7 @@ std::vector<std::pair<juce::Component*, Rect>> fullPlacements (KelpwickEditor& e
         { &e.limitToggle, l.limitSwitch },
         { &e.presetBrowser, l.presetBrowser },
     };
-    for (size_t k = 0; k < 4; ++k)
-    {
-        p.push_back ({ &e.bankButtons[k], l.banks[k] });
-        p.push_back ({ &e.macroLabels[k], l.macroCaptions[k] });
-        p.push_back ({ &e.macroSliders[k], l.macros[k] });
-        p.push_back ({ &e.macroLabels2[k], l.macroCaptions2[k] });
-        p.push_back ({ &e.macroSliders2[k], l.macros2[k] });
-    }
+    addMacrosAndBanks (p, e, l);
     return p;
 }
 
@@ -108,14 +115,7 @@ std::vector<std::pair<juce::Component*, Rect>> litePlacements (KelpwickEditor& e
     };
     if (spectrum)
         p.push_back ({ &e.visualizer, l.visualizer });
-    for (size_t k = 0; k < 4; ++k)
-    {
-        p.push_back ({ &e.bankButtons[k], l.banks[k] });
-        p.push_back ({ &e.macroLabels[k], l.macroCaptions[k] });
-        p.push_back ({ &e.macroSliders[k], l.macros[k] });
-        p.push_back ({ &e.macroLabels2[k], l.macroCaptions2[k] });
-        p.push_back ({ &e.macroSliders2[k], l.macros2[k] });
-    }
+    addMacrosAndBanks (p, e, l);
     return p;
 }
 
