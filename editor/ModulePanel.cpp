@@ -266,6 +266,13 @@ void ModulePanel::setDarkMode (bool dark)
     repaint();
 }
 
+// A skin applied or removed changes the text colour of the module buttons without a change of mode.
+void ModulePanel::lookAndFeelChanged()
+{
+    if (! pages.empty())
+        timerCallback();
+}
+
 juce::Colour ModulePanel::moduleButtonTextColour() const
 {
     if (vx::theme::skinActive)

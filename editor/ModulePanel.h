@@ -43,6 +43,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    void lookAndFeelChanged() override;
 
     //==============================================================================
     struct Row

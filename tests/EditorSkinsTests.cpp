@@ -286,3 +286,19 @@ TEST_F (EditorSkins, AWindowWithoutASkinShowsTheFactoryLookAfterAWindowWithOne)
     EXPECT_EQ (vx::theme::bayLight, vx::theme::kFactoryBay);
     EXPECT_FALSE (state().hasProperty (vx::skin::kSkinProperty));
 }
+
+TEST_F (EditorSkins, ModuleButtonTextFollowsASkinAtOnceInDarkMode)
+{
+    state().setProperty ("uiDarkMode", true, nullptr);
+    auto& window = open();
+    const auto textOf = [&window] (int module)
+    { return window.modulePanel.getModuleButton (module)->findColour (juce::TextButton::textColourOffId); };
+    ASSERT_EQ (textOf (1), vx::theme::bayTextDark);
+
+    // The skin's modules colour is light: dark text, before the panel's own timer has ticked.
+    window.loadSkinFile (write (elsewhere.getChildFile ("Light Keys.kelpwickskin"), skinText ("Light Keys")), false);
+    EXPECT_EQ (textOf (1), juce::Colour (0xFF3D3D3D));
+
+    window.applySkin (nullptr);
+    EXPECT_EQ (textOf (1), vx::theme::bayTextDark);
+}
