@@ -80,8 +80,6 @@ bool KelpwickEditor::handleEditShortcut (const juce::KeyPress& key)
 
 bool KelpwickEditor::keyStateChanged (bool)
 {
-
-
     if (anyModifierHeld() || ! keysToggle.getToggleState())
     {
         // A held pad key that can no longer be seen going up is let go now: a Hold Gesture would
@@ -148,7 +146,15 @@ void KelpwickEditor::modifierKeysChanged (const juce::ModifierKeys&)
 {
     // The framework reports a modifier on its own, not as a key state change: without this a pad key
     // held while Shift goes down would keep its Gesture playing until the key came up again.
-    keyStateChanged (false);
+    if (anyModifierHeld())
+    {
+        keyStateChanged (false);
+        return;
+    }
+
+    // A key pressed together with the modifier that has just gone up was part of a shortcut: the C
+    // still held after Ctrl+C must not step the gain, nor an X switch the bank.
+    resyncBankKeyState();
 }
 
 void KelpwickEditor::releaseHeldPadKeysOnModifier()
@@ -182,6 +188,13 @@ void KelpwickEditor::focusLost (FocusChangeType)
     // Key releases go to whoever has the focus now, so held pad keys are let go here.
     releaseHeldPadKeys();
     resyncBankKeyState();
+}
+
+void KelpwickEditor::focusOfChildComponentChanged (FocusChangeType cause)
+{
+    // After a pad click the content holds the focus: the window losing it must let held keys go as well.
+    if (! hasKeyboardFocus (true))
+        focusLost (cause);
 }
 
 void KelpwickEditor::resyncBankKeyState()

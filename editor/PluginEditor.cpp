@@ -187,6 +187,9 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
     setLookAndFeel (&lookAndFeel3d);
     DrovakLookAndFeel::installAsDefault (&lookAndFeel3d);
 
+    // A pad click hands the focus to the content: it keeps it itself rather than passing it on to its
+    // first control, where Return would switch the effect off.
+    content.setWantsKeyboardFocus (true);
     addAndMakeVisible (content);
     content.addAndMakeVisible (gridView);
     content.addAndMakeVisible (modulePanel);

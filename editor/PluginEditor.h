@@ -46,6 +46,7 @@ public:
     void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void focusGained (FocusChangeType cause) override;
     void focusLost (FocusChangeType cause) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
     void resized() override;
     void timerCallback() override;
 

@@ -247,4 +247,69 @@ TEST_F (WindowEndToEndTest, BankButtonsSwitchTheBank)
     input.releaseButton();
     EXPECT_TRUE (waitUntil ([this] { return processor.bank.activeBank.load() == 2; }));
 }
+
+TEST_F (WindowEndToEndTest, ShortcutKeysLetGoBeforeOrAfterCtrlActOnlyAsShortcuts)
+{
+    auto* pad = findPad (3);
+    ASSERT_NE (pad, nullptr);
+    input.moveTo (pad->getScreenBounds().getCentre());
+    focusEditor();
+
+    auto* gain = processor.apvts.getParameter ("global.outputGain");
+    gain->setValueNotifyingHost (gain->convertTo0to1 (0.0f));
+    processor.switchBank (0);
+    pumpMessages (60);
+
+    // Ctrl let go while the letter is still held: the letter's own release must not act as C, V or X.
+    for (const auto key : { XK_c, XK_v, XK_x })
+    {
+        input.pressKey (XK_Control_L);
+        input.pressKey (key);
+        handleInputAndPlay (2);
+        input.releaseKey (XK_Control_L);
+        handleInputAndPlay (2);
+        input.releaseKey (key);
+        handleInputAndPlay (2);
+        EXPECT_NEAR (gain->convertFrom0to1 (gain->getValue()), 0.0f, 1.0e-3f) << key;
+        EXPECT_EQ (processor.bank.activeBank.load(), 0) << key;
+    }
+
+    // The keys still work on their own afterwards.
+    input.pressKey (XK_x);
+    input.releaseKey (XK_x);
+    EXPECT_TRUE (waitUntil ([this] { return processor.bank.activeBank.load() == 1; }));
+}
+
+TEST_F (WindowEndToEndTest, AfterAPadClickReturnLeavesTheEffectOnAndLosingTheFocusLetsHeldKeysGo)
+{
+    auto* pad = findPad (4);
+    ASSERT_NE (pad, nullptr);
+    input.moveTo (pad->getScreenBounds().getCentre());
+    focusEditor();
+    input.pressButton();
+    input.releaseButton();
+    handleInputAndPlay();
+
+    input.pressKey (XK_Return);
+    input.releaseKey (XK_Return);
+    handleInputAndPlay();
+    EXPECT_GT (processor.apvts.getRawParameterValue ("global.enabled")->load(), 0.5f);
+
+    // With the focus where the click left it, a held pad key plays, and another window taking the
+    // focus lets it go.
+    input.pressKey (XK_z);
+    ASSERT_TRUE (playsSlot (1));
+
+    juce::TextEditor other;
+    other.setBounds (700, 500, 200, 40);
+    other.addToDesktop (0);
+    other.setVisible (true);
+    pumpMessages (200);
+    input.focusWindowOf (other);
+    other.grabKeyboardFocus();
+    EXPECT_TRUE (playsSlot (-1));
+    input.releaseKey (XK_z);
+    handleInputAndPlay();
+    EXPECT_EQ (playingSlot(), -1);
+}
 } // namespace
