@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/HeldKeyRepeat.h"
 #include "editor/WindowStateIds.h"
 
 #include "lookandfeel/Theme.h"
@@ -489,6 +490,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
     applyLiteVisibility (lite);
 
     setWantsKeyboardFocus (true);
+    vx::ui::reportHeldKeysWithoutReleases();
     setResizable (true, true);
     setSizeRules (lite, spectrum);
     loadSkinFromState();

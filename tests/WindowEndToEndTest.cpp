@@ -99,6 +99,7 @@ protected:
     {
         input.focusWindowOf (*editor);
         editor->grabKeyboardFocus();
+        EXPECT_TRUE (waitUntil ([this] { return editor->hasKeyboardFocus (true); }));
         pumpMessages (100);
     }
 

@@ -97,11 +97,30 @@ void XTestInput::focusWindowOf (juce::Component& component)
     if (! isAvailable())
         return;
 
-    if (auto* peer = component.getPeer())
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return;
+
+    // Without a window manager the server maps a new window in its own time, and refuses the focus to
+    // a window that is not viewable yet: keys typed then would go nowhere.
+    const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    auto* display = connection->display;
+
+    for (int attempt = 0; attempt < 250; ++attempt)
     {
-        XSetInputFocus (connection->display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(),
-                        RevertToParent, CurrentTime);
-        sync();
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
+        {
+            XSetInputFocus (display, window, RevertToParent, CurrentTime);
+            XSync (display, False);
+
+            Window focused = 0;
+            int revertTo = 0;
+            XGetInputFocus (display, &focused, &revertTo);
+            if (focused == window)
+                return;
+        }
+        pumpMessages (20);
     }
 }
 

@@ -24,8 +24,8 @@ public:
     void pressKey (unsigned long keySymbol);
     void releaseKey (unsigned long keySymbol);
 
-    /** Gives the X input focus to the top-level window of a component on the desktop: without a
-        window manager nothing else would. */
+    /** Gives the X input focus to the top-level window of a component on the desktop (without a
+        window manager nothing else would), waiting for the server to map it first. */
     void focusWindowOf (juce::Component& component);
 
     /** Sends what is queued and waits until the server has handled it. */
