@@ -5,7 +5,7 @@
 #include "editor/HeldKeyRepeat.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <dlfcn.h>
+    #include <dlfcn.h>
 #endif
 
 namespace vx::ui
