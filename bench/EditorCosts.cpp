@@ -5,7 +5,8 @@
 // It prints: the time to construct the editor and show it in a window of its own (first paint
 // included); the time of one full repaint in the software renderer at 1237 x 670 and 1778 x 963
 // (the median of many); and the message thread's CPU time over 10 s with the window open, (a) while
-// nothing plays and (b) while a held Gesture plays, so that the capture view, the pads and the labels
+// nothing plays, once with silence and once with a signal coming in, and (b) while a held Gesture
+// plays, so that the capture view, the pads and the labels
 // animate. Audio runs on a thread of its own at the real-time pace of 48 kHz in 256-sample blocks.
 // The processor keeps message-thread timers of its own; their share, measured first without a window,
 // is printed too, so that the window's own share is the difference.
@@ -23,6 +24,12 @@
 #include <cstdio>
 #include <thread>
 #include <vector>
+
+namespace juce
+{
+// The framework's own step of its message loop: wait for the next event and dispatch it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -71,9 +78,10 @@ struct AudioThread
         const auto period = std::chrono::microseconds (kBlock * 1000000 / 48000);
         while (running)
         {
+            const auto level = silent ? 0.0f : 0.5f;
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < kBlock; ++i)
-                    buffer.setSample (ch, i, (random.nextFloat() - 0.5f) * 0.5f);
+                    buffer.setSample (ch, i, (random.nextFloat() - 0.5f) * level);
             processor.processBlock (buffer, midi);
             next += period;
             std::this_thread::sleep_until (next);
@@ -83,6 +91,7 @@ struct AudioThread
     static constexpr int kBlock = 256;
     KelpwickProcessor& processor;
     std::atomic<bool> running { true };
+    std::atomic<bool> silent { false };
     std::thread thread;
 };
 
@@ -102,11 +111,22 @@ double medianRepaintMs (KelpwickEditor& editor, int width, int height)
     return times[times.size() / 2];
 }
 
+// The framework's runDispatchLoopUntil polls, sleeping a millisecond between looks at the queue, and
+// that waking alone costs this virtual machine more than the window does. Hosts and the standalone
+// application block until the next event, as this loop does.
 double messageThreadShare (int seconds)
 {
+    struct Heartbeat : juce::Timer
+    {
+        void timerCallback() override {}
+    } heartbeat; // keeps the blocking wait from outlasting the measurement
+    heartbeat.startTimer (250);
+
     const auto cpuStart = threadCpuSeconds();
     const auto wallStart = nowMs();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (seconds * 1000);
+    while (nowMs() - wallStart < seconds * 1000.0)
+        juce::dispatchNextMessageOnSystemQueue (false);
+
     const auto wall = (nowMs() - wallStart) * 0.001;
     return 100.0 * (threadCpuSeconds() - cpuStart) / wall;
 }
@@ -148,9 +168,18 @@ int main()
     std::printf ("full repaint at 1778 x 963: %.2f ms\n", medianRepaintMs (*editor, 1778, 963));
     editor->setSize (1237, 670);
 
+    // Idle twice: with silence coming in the capture view has nothing new to draw; with a signal coming
+    // in it scrolls 30 times a second.
+    audio.silent = true;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3000); // the last of the signal scrolls out
+    const double idleSilent = messageThreadShare (seconds);
+    std::printf ("message thread, window open, nothing playing, silence coming in: %.2f %% of one core, "
+                 "the window's share %.2f %% (target < 2)\n",
+                 idleSilent, idleSilent - withoutWindow);
+    audio.silent = false;
     const double idle = messageThreadShare (seconds);
-    std::printf ("message thread, window open, nothing playing: %.2f %% of one core, the window's share %.2f %% "
-                 "(target < 2)\n",
+    std::printf ("message thread, window open, nothing playing, a signal coming in: %.2f %% of one core, "
+                 "the window's share %.2f %% (target < 2)\n",
                  idle, idle - withoutWindow);
 
     // A held trigger plays the selected Gesture (length Hold) for as long as it is held.

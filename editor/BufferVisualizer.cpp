@@ -38,13 +38,25 @@ void BufferVisualizer::setDarkMode (bool shouldBeDark)
     repaint();
 }
 
-void BufferVisualizer::timerCallback() { repaint(); }
-
-void BufferVisualizer::paint (juce::Graphics& g)
+void BufferVisualizer::timerCallback()
 {
-    const auto bounds = getLocalBounds().toFloat();
-    DrovakLookAndFeel::drawScreenBackground (g, bounds, darkMode, kCornerSize,
-                                             darkMode ? juce::Colours::transparentBlack : vx::theme::padGrey);
+    // Redraw only when the picture would change: a host that has stopped, or silence coming in, leaves
+    // it as it is, and a redraw costs the window a repaint of everything under the display well.
+    readPicture (next);
+    if (shownValid && next == shown)
+        return;
+
+    // The paint that follows shows what was just read rather than reading the ring again.
+    std::swap (shown, next);
+    shownFromTimer = true;
+    repaint();
+}
+
+void BufferVisualizer::readPicture (Picture& picture) const
+{
+    picture.columns.clear();
+    picture.sounding = false;
+    picture.progress = 0.0f;
 
     const auto& ring = processor.captureBuffer;
     const auto written = ring.totalWritten.load (std::memory_order_acquire);
@@ -57,15 +69,8 @@ void BufferVisualizer::paint (juce::Graphics& g)
     const auto span = std::min (capacity / kSpanDivisor, written);
     const auto start = written - span;
 
-    const auto& engine = processor.engine;
-    const auto sounding = engine.anyVoiceActive.load();
-    g.setColour (sounding ? vx::theme::accent : vx::theme::accent.withAlpha (kDimAlpha));
-
     const auto samplesPerColumn = std::max ((uint64_t) 1, span / (uint64_t) width);
     const auto step = std::max ((uint64_t) 1, samplesPerColumn / kReadsPerColumn);
-
-    const auto mid = bounds.getY() + 0.5f * bounds.getHeight();
-    const auto amp = 0.48f * bounds.getHeight();
     const auto& reader = processor.captureReader;
 
     for (int column = 0; column < width; ++column)
@@ -85,20 +90,51 @@ void BufferVisualizer::paint (juce::Graphics& g)
             highest = value > highest ? value : highest;
         }
 
-        const auto top = mid - std::clamp (highest * amp, 0.0f, amp);
-        const auto bottom = mid + std::clamp (-lowest * amp, 0.0f, amp) + 1.0f;
-        g.drawVerticalLine ((int) bounds.getX() + column, top, bottom);
+        picture.columns.push_back ({ lowest, highest });
     }
 
-    if (! sounding)
+    const auto& engine = processor.engine;
+    picture.sounding = engine.anyVoiceActive.load();
+    if (! picture.sounding)
+        return;
+
+    const auto voice = std::clamp (engine.currentVoice.load(), 0, (int) engine.voices.size() - 1);
+    const auto progress = engine.voices[(size_t) voice].publishedProgress.load();
+    picture.progress = progress > 0.0f ? std::min (progress, 1.0f) : 0.0f;
+}
+
+void BufferVisualizer::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    DrovakLookAndFeel::drawScreenBackground (g, bounds, darkMode, kCornerSize,
+                                             darkMode ? juce::Colours::transparentBlack : vx::theme::padGrey);
+
+    if (! shownFromTimer || shown.columns.size() != (size_t) std::max (0, getWidth()))
+        readPicture (shown);
+    shownFromTimer = false;
+    shownValid = true;
+
+    if (shown.columns.empty())
+        return;
+
+    g.setColour (shown.sounding ? vx::theme::accent : vx::theme::accent.withAlpha (kDimAlpha));
+
+    const auto mid = bounds.getY() + 0.5f * bounds.getHeight();
+    const auto amp = 0.48f * bounds.getHeight();
+
+    for (size_t column = 0; column < shown.columns.size(); ++column)
+    {
+        const auto [lowest, highest] = shown.columns[column];
+        const auto top = mid - std::clamp (highest * amp, 0.0f, amp);
+        const auto bottom = mid + std::clamp (-lowest * amp, 0.0f, amp) + 1.0f;
+        g.drawVerticalLine ((int) bounds.getX() + (int) column, top, bottom);
+    }
+
+    if (! shown.sounding)
         return;
 
     // The playhead runs across the whole width over the Gesture's length; it is not a time axis.
-    const auto voice = std::clamp (engine.currentVoice.load(), 0, (int) engine.voices.size() - 1);
-    auto progress = engine.voices[(size_t) voice].publishedProgress.load();
-    progress = progress > 0.0f ? std::min (progress, 1.0f) : 0.0f;
-
     g.setColour (vx::theme::screenText.withAlpha (kPlayheadAlpha));
-    g.fillRect (juce::Rectangle<float> (bounds.getX() + progress * bounds.getWidth() - 1.0f, bounds.getY(), 2.0f,
+    g.fillRect (juce::Rectangle<float> (bounds.getX() + shown.progress * bounds.getWidth() - 1.0f, bounds.getY(), 2.0f,
                                         bounds.getHeight()));
 }

@@ -1,4 +1,5 @@
 #include "editor/BufferVisualizer.h"
+#include "XTestInput.h"
 #include "engine/PluginProcessor.h"
 #include "lookandfeel/Theme.h"
 
@@ -322,4 +323,52 @@ TEST (ThreadCrossing, CaptureViewsPaintWhileBlocksRun)
         tallColumns += image.getPixelAt (x, 30) != background.getPixelAt (x, 30) ? 1 : 0;
 
     EXPECT_GT (tallColumns, 100);
+}
+
+namespace
+{
+struct PaintCountingView : BufferVisualizer
+{
+    using BufferVisualizer::BufferVisualizer;
+
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        BufferVisualizer::paint (g);
+    }
+
+    int paints = 0;
+};
+} // namespace
+
+TEST (BufferVisualizerOnScreen, RedrawsWhenTheCapturedSignalMovesAndNotWhileItStandsStill)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    KelpwickProcessor processor;
+    processor.captureBuffer.prepare (1, 48000);
+    std::vector<float> block (4096);
+    const auto writeBlock = [&] (float level)
+    {
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = level * std::sin ((float) i * 0.01f);
+        const float* channels[] = { block.data() };
+        processor.captureBuffer.write (channels, 1, (int) block.size());
+    };
+    writeBlock (0.5f);
+
+    PaintCountingView view (processor);
+    view.setSize (360, 100);
+    view.addToDesktop (0);
+    view.setVisible (true);
+    ASSERT_TRUE (waitUntil ([&] { return view.paints > 0; }));
+    pumpMessages (300);
+
+    const auto settled = view.paints;
+    pumpMessages (300);
+    EXPECT_EQ (view.paints, settled) << "nothing new was captured";
+
+    writeBlock (0.9f);
+    EXPECT_TRUE (waitUntil ([&] { return view.paints > settled; }));
 }
