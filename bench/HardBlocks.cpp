@@ -100,8 +100,7 @@ void everyModuleOn (GestureBank::Snapshot& gesture)
 {
     using namespace vx::fields;
 
-    for (auto field : { stutterOn, gateOn, filterOn, pitchOn, delayOn, crushOn, tapeOn, reverbOn, divideOn, flangerOn,
-                        driveOn, ringmodOn })
+    for (auto field : GestureVoice::kOnSwitchFields)
         gesture[(size_t) field].store (1.0f);
 
     gesture[divideBars].store (2.0f); // four bars

@@ -31,10 +31,7 @@ inline void setPlain (KelpwickProcessor& processor, const char* id, float plainV
 /** Every effect module of a Gesture snapshot switched on. */
 inline void switchEveryModuleOn (GestureBank::Snapshot& gesture)
 {
-    using namespace vx::fields;
-
-    for (auto field : { stutterOn, gateOn, filterOn, pitchOn, delayOn, crushOn, tapeOn, reverbOn, divideOn, flangerOn,
-                        driveOn, ringmodOn })
+    for (auto field : GestureVoice::kOnSwitchFields)
         gesture[(size_t) field].store (1.0f);
 }
 
