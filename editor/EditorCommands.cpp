@@ -1,8 +1,11 @@
 // What the window's buttons, preset box, save dialog, bank menus and MIDI-learn menus do.
 #include "editor/PluginEditor.h"
+
+#include "editor/EditorSupport.h"
 #include "editor/WindowStateIds.h"
 
 using namespace vx::ui;
+using namespace vx::editor;
 
 namespace
 {
@@ -27,6 +30,13 @@ juce::PopupMenu::Item itemWithShortcut (int id, const juce::String& text, const 
     return item;
 }
 } // namespace
+
+juce::String mappingDescription (int mapping)
+{
+    if (mapping >= 128)
+        return "Note " + noteName (mapping - 128);
+    return "CC " + juce::String (mapping);
+}
 
 int KelpwickEditor::currentIntensity() const
 {
@@ -274,4 +284,23 @@ void KelpwickEditor::showMacroLearnMenu (int target)
                                                      if (editor != nullptr)
                                                          editor->applyLearnMenuChoice (target, result);
                                                  });
+}
+
+void KelpwickEditor::darkSwitchClicked()
+{
+    const bool dark = darkToggle.getToggleState();
+    processorRef.apvts.state.setProperty (kUiDarkMode, dark, nullptr);
+    lookAndFeel3d.setDarkMode (dark);
+    modulePanel.setDarkMode (dark);
+    motionPanel.setDarkMode (dark);
+    visualizer.setDarkMode (dark);
+    lookAndFeelChanged();
+    repaint();
+}
+
+void KelpwickEditor::triggerPressed (bool down)
+{
+    if (auto* param = processorRef.apvts.getParameter ("stutter.trigger"))
+        param->setValueNotifyingHost (down ? 1.0f : 0.0f);
+    triggerButton.setToggleState (down, juce::dontSendNotification);
 }

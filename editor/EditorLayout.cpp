@@ -1,0 +1,212 @@
+// How the window is laid out: the size rules of its views, the content's scale, the controls' places, and the
+// view switches that change them.
+#include "editor/PluginEditor.h"
+
+#include "editor/EditorSupport.h"
+#include "editor/WindowStateIds.h"
+
+using namespace vx::ui;
+using namespace vx::editor;
+
+void KelpwickEditor::setSizeRules (bool lite, bool spectrum)
+{
+    using namespace vx::layout;
+    if (auto* sizeConstrainer = getConstrainer())
+        sizeConstrainer->setFixedAspectRatio (! lite ? kFullAspect : (spectrum ? kLiteSpectrumAspect : kLiteAspect));
+
+    if (! lite)
+        setResizeLimits (kFullMinWidth, kFullMinHeight, kFullMaxWidth, kFullMaxHeight);
+    else
+        setResizeLimits (kLiteMinWidth, kLiteMinHeight, kLiteMaxWidth,
+                         spectrum ? kLiteSpectrumMaxHeight : kLiteMaxHeight);
+}
+
+float KelpwickEditor::contentScale() const
+{
+    using namespace vx::layout;
+    const bool lite = liteToggle.getToggleState();
+    const int designWidth = lite ? kLiteWidth : kFullWidth;
+    const int designHeight = lite ? (spectrumToggle.getToggleState() ? kLiteSpectrumHeight : kLiteHeight) : kFullHeight;
+    return juce::jmin ((float) getWidth() / (float) designWidth, (float) getHeight() / (float) designHeight);
+}
+
+void KelpwickEditor::resized()
+{
+    using namespace vx::layout;
+    const bool lite = liteToggle.getToggleState();
+    const int designWidth = lite ? kLiteWidth : kFullWidth;
+    const int designHeight = lite ? (spectrumToggle.getToggleState() ? kLiteSpectrumHeight : kLiteHeight) : kFullHeight;
+
+    content.setTransform ({});
+    content.setBounds (0, 0, designWidth, designHeight);
+    content.setTransform (juce::AffineTransform::scale (contentScale()));
+
+    if (lite)
+        layoutContentLite();
+    else
+        layoutContent();
+
+    if (sizePersistenceEnabled)
+    {
+        auto& state = processorRef.apvts.state;
+        state.setProperty (lite ? kUiLiteWidth : kUiWidth, getWidth(), nullptr);
+        state.setProperty (lite ? kUiLiteHeight : kUiHeight, getHeight(), nullptr);
+    }
+}
+
+void KelpwickEditor::layoutContent()
+{
+    const bool motion = motionToggle.getToggleState();
+    const auto l = vx::layout::compute (motion);
+
+    enabledToggle.setBounds (l.onSwitch);
+    titleLabel.setBounds (l.title);
+    lengthLabel.setBounds (l.lengthCaption);
+    lengthBox.setBounds (l.lengthBox);
+    quantLabel.setBounds (l.quantCaption);
+    quantBox.setBounds (l.quantBox);
+    darkToggle.setBounds (l.darkSwitch);
+    skinButton.setBounds (l.skinButton);
+    liteToggle.setBounds (l.liteSwitch);
+    latchToggle.setBounds (l.latchSwitch);
+    keysToggle.setBounds (l.keysSwitch);
+    tempoLabel.setBounds (l.tempo);
+    linkToggle.setBounds (l.linkSwitch);
+    prevPresetButton.setBounds (l.prevPreset);
+    nextPresetButton.setBounds (l.nextPreset);
+    presetBox.setBounds (l.presetBox);
+    saveButton.setBounds (l.save);
+    favouriteButton.setBounds (l.favourite);
+    browseButton.setBounds (l.browse);
+    undoButton.setBounds (l.undo);
+    redoButton.setBounds (l.redo);
+    intensityBank->setBounds (l.intensity);
+    randomButton.setBounds (l.random);
+    randomAllButton.setBounds (l.randomAll);
+    clearButton.setBounds (l.clear);
+    clearAllButton.setBounds (l.clearAll);
+    layoutMacrosAndBanks (l);
+    selectedLabel.setBounds (l.selectedName);
+    keysHintLabel.setBounds (l.keysHint);
+    gridView.setBounds (l.grid);
+    divToggle.setBounds (l.divSwitch);
+    bigNameLabel.setBounds (l.bigName);
+    visualizer.setBounds (l.visualizer);
+    triggerButton.setBounds (l.trigger);
+    modulePanel.setBounds (l.modulePanel);
+    motionPanel.setBounds (l.motionPanel);
+    motionToggle.setBounds (l.motionSwitch);
+    dryWetLabel.setBounds (l.dryWetCaption);
+    dryWetSlider.setBounds (l.dryWet);
+    outputLabel.setBounds (l.outputCaption);
+    outputSlider.setBounds (l.output);
+    limitToggle.setBounds (l.limitSwitch);
+    presetBrowser.setBounds (l.presetBrowser);
+
+    motionPanel.setVisible (motion);
+}
+
+void KelpwickEditor::layoutMacrosAndBanks (const vx::layout::Layout& l)
+{
+    for (size_t k = 0; k < 4; ++k)
+    {
+        bankButtons[k].setBounds (l.banks[k]);
+        macroLabels[k].setBounds (l.macroCaptions[k]);
+        macroSliders[k].setBounds (l.macros[k]);
+        macroLabels2[k].setBounds (l.macroCaptions2[k]);
+        macroSliders2[k].setBounds (l.macros2[k]);
+    }
+}
+
+void KelpwickEditor::layoutContentLite()
+{
+    const bool spectrum = spectrumToggle.getToggleState();
+    const auto l = vx::layout::computeLite (spectrum);
+
+    titleLabel.setBounds (l.title);
+    darkToggle.setBounds (l.darkSwitch);
+    skinButton.setBounds (l.skinButton);
+    liteToggle.setBounds (l.liteSwitch);
+    spectrumToggle.setBounds (l.spectrumSwitch);
+    layoutMacrosAndBanks (l);
+    if (spectrum)
+        visualizer.setBounds (l.visualizer);
+    gridView.setBounds (l.grid);
+    dryWetLabel.setBounds (l.dryWetCaption);
+    dryWetSlider.setBounds (l.dryWet);
+}
+
+void KelpwickEditor::applyLiteVisibility (bool lite)
+{
+    for (auto* c : std::initializer_list<juce::Component*> {
+             &enabledToggle,   &lengthLabel,   &lengthBox,        &quantLabel,       &quantBox,           &latchToggle,
+             &keysToggle,      &tempoLabel,    &prevPresetButton, &nextPresetButton, &presetBox,          &saveButton,
+             &favouriteButton, &browseButton,  &undoButton,       &redoButton,       intensityBank.get(), &randomButton,
+             &randomAllButton, &clearButton,   &clearAllButton,   &selectedLabel,    &keysHintLabel,      &divToggle,
+             &bigNameLabel,    &triggerButton, &modulePanel,      &motionPanel,      &motionToggle,       &outputLabel,
+             &outputSlider,    &limitToggle })
+        if (c != nullptr)
+            c->setVisible (! lite);
+
+    linkToggle.setVisible (! lite && runsStandalone (processorRef));
+    skinButton.setVisible (true);
+    dryWetLabel.setVisible (true);
+    dryWetSlider.setVisible (true);
+    spectrumToggle.setVisible (lite);
+    visualizer.setVisible (! lite || spectrumToggle.getToggleState());
+}
+
+void KelpwickEditor::liteSwitchClicked()
+{
+    const bool lite = liteToggle.getToggleState();
+    auto& state = processorRef.apvts.state;
+    state.setProperty (kUiLiteMode, lite, nullptr);
+
+    applyLiteVisibility (lite);
+
+    const bool spectrum = spectrumToggle.getToggleState();
+    const auto target = lite ? vx::layout::clampedLiteEditorSize (
+                            readWidth (state, kUiLiteWidth, vx::layout::kDefaultLiteWidth), spectrum)
+                             : vx::layout::clampedEditorSize (readWidth (state, kUiWidth, vx::layout::kDefaultWidth));
+
+    sizePersistenceEnabled = false;
+    setSizeRules (lite, spectrum);
+    setSize (target.width, target.height);
+    sizePersistenceEnabled = true;
+
+    // Some hosts answer a size request later with a size of their own; ask once more when they settle.
+    juce::Component::SafePointer<KelpwickEditor> safeThis (this);
+    juce::MessageManager::callAsync (
+        [safeThis, target]
+        {
+            if (safeThis != nullptr && (safeThis->getWidth() != target.width || safeThis->getHeight() != target.height))
+                safeThis->setSize (target.width, target.height);
+        });
+
+    lookAndFeelChanged();
+    repaint();
+}
+
+void KelpwickEditor::spectrumSwitchClicked()
+{
+    const bool spectrum = spectrumToggle.getToggleState();
+    auto& state = processorRef.apvts.state;
+    state.setProperty (kUiLiteSpectrum, spectrum, nullptr);
+    visualizer.setVisible (spectrum);
+
+    if (liteToggle.getToggleState())
+    {
+        setSizeRules (true, spectrum);
+        const auto size = vx::layout::clampedLiteEditorSize (
+            readWidth (state, kUiLiteWidth, vx::layout::kDefaultLiteWidth), spectrum);
+        setSize (size.width, size.height);
+    }
+    repaint();
+}
+
+void KelpwickEditor::motionSwitchClicked()
+{
+    processorRef.apvts.state.setProperty (kUiMotionEnabled, motionToggle.getToggleState(), nullptr);
+    resized();
+    repaint();
+}

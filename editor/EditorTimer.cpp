@@ -1,0 +1,201 @@
+// What the window does on each tick: the Link session, the pads, following the playing Gesture, the keyboard
+// focus, the header's texts and the MIDI-learn messages.
+#include "editor/PluginEditor.h"
+
+#include "editor/EditorSupport.h"
+#include "editor/WindowStateIds.h"
+
+#include "lookandfeel/Theme.h"
+
+using namespace vx::ui;
+using namespace vx::editor;
+
+namespace
+{
+juce::String tempoTooltip (int source)
+{
+    switch (source)
+    {
+        case KelpwickProcessor::clockHost:
+            return "Tempo comes from the host";
+        case KelpwickProcessor::clockMidi:
+            return "Tempo follows the incoming MIDI clock";
+        case KelpwickProcessor::clockLink:
+            return "Ableton Link: Enabled. Tempo and phase are shared with the session; tap or drag to propose a tempo";
+        default:
+            return "Internal clock. Click to tap the tempo, drag to fine-tune (hold Shift for finer steps)";
+    }
+}
+
+const char* tempoSuffix (int source)
+{
+    switch (source)
+    {
+        case KelpwickProcessor::clockHost:
+            return " BPM";
+        case KelpwickProcessor::clockMidi:
+            return " SYN";
+        case KelpwickProcessor::clockLink:
+            return " LNK";
+        default:
+            return " TAP";
+    }
+}
+} // namespace
+
+bool KelpwickEditor::mayTakeKeyboardFocus (juce::Point<int> mouseScreenPosition) const
+{
+    if (! keysToggle.getToggleState() || ! isShowing())
+        return false;
+
+    if (! getLocalBounds().contains (getLocalPoint (nullptr, mouseScreenPosition)))
+        return false;
+
+    // The mouse must be over this window itself, not over another window (a host's, a menu, a dialog) that
+    // happens to lie on top of it.
+    auto* underMouse = juce::Desktop::getInstance().findComponentAt (mouseScreenPosition);
+    if (underMouse == nullptr || (underMouse != this && ! isParentOf (underMouse)))
+        return false;
+
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+    {
+        if (focused == this || isParentOf (focused))
+            return false;
+        if (dynamic_cast<juce::TextEditor*> (focused) != nullptr)
+            return false;
+        // A focused control of another window keeps its focus.
+        if (focused->getTopLevelComponent() != getTopLevelComponent())
+            return false;
+    }
+    return true;
+}
+
+void KelpwickEditor::timerCallback()
+{
+    releaseHeldPadKeysOnModifier();
+    auto& p = processorRef;
+    auto& bank = p.bank;
+
+    p.serviceLink();
+
+    if (linkToggle.isVisible())
+    {
+        juce::String text;
+        if (p.link.enabled.load())
+        {
+            const auto peers = p.link.numPeers();
+            text = "Ableton Link: Enabled. " + juce::String ((juce::int64) peers) + (peers == 1 ? " peer" : " peers")
+                   + " on the network. Tempo and phase follow the session; tap or drag the tempo screen to propose a "
+                     "tempo";
+        }
+        else
+            text = "Ableton Link: Disabled. Turn on to sync tempo and phase with djay, Live or any Link-enabled app on "
+                   "the same network";
+        if (linkToggle.getTooltip() != text)
+            linkToggle.setTooltip (text);
+    }
+
+    gridView.refresh();
+
+    const int playing = p.engine.publishedActiveSlot.load();
+    if (playing >= 0 && playing != pendingSelection)
+    {
+        pendingSelection = playing;
+        selectionPending = true;
+    }
+    if (selectionPending && vx::ui::activeSliderDrags <= 0)
+    {
+        if (pendingSelection != bank.selectedSlot.load())
+            bank.selectSlot (pendingSelection);
+        selectionPending = false;
+    }
+
+    if (mayTakeKeyboardFocus (juce::Desktop::getMousePosition()))
+        grabKeyboardFocus();
+
+    undoButton.setEnabled (! p.undoStack.empty());
+    redoButton.setEnabled (! p.redoStack.empty());
+
+    const int activeBank = bank.activeBank.load();
+    for (int k = 0; k < 4; ++k)
+        bankButtons[(size_t) k].setToggleState (activeBank == k, juce::dontSendNotification);
+    if (activeBank != lastShownBank)
+    {
+        lastShownBank = activeBank;
+        gridView.refresh();
+        gridView.repaint();
+        modulePanel.repaint();
+    }
+
+    int source = p.clockSource.load();
+    if (source < KelpwickProcessor::clockHost || source > KelpwickProcessor::clockLink)
+        source = KelpwickProcessor::clockInternal;
+    if (source != lastClockSource)
+    {
+        tempoLabel.setTooltip (tempoTooltip (source));
+        lastClockSource = source;
+    }
+
+    const auto tempoText = p.midiLearnTarget.load() >= 0 ? juce::String ("MIDI LEARN")
+                                                         : juce::String (p.displayBpm.load(), 1) + tempoSuffix (source);
+    tempoLabel.setText (tempoText, juce::dontSendNotification);
+
+    updateKeysHint();
+    updateGestureLabels();
+}
+
+void KelpwickEditor::updateKeysHint()
+{
+    auto& p = processorRef;
+    const int rejected = p.learnRejectedNote.exchange (-1);
+    if (rejected >= 0)
+    {
+        int pad = -1;
+        for (int i = 0; i < KelpwickProcessor::kNumPads && pad < 0; ++i)
+            if (p.padNotes[(size_t) i].load() == rejected)
+                pad = i;
+
+        // By the time the message shows, the pad may have given the note up; the note alone still explains
+        // why nothing was learned.
+        keysHintLabel.setText ("Note " + noteName (rejected)
+                                   + (pad >= 0 ? " already assigned to pad " + juce::String (pad + 1)
+                                               : juce::String (" already assigned to a pad")),
+                               juce::dontSendNotification);
+        keysHintLabel.setColour (juce::Label::textColourId, vx::theme::accent);
+        rejectedNoteCountdown = 40;
+    }
+    else if (rejectedNoteCountdown > 0 && --rejectedNoteCountdown == 0)
+    {
+        keysHintLabel.setText (kKeysHintText, juce::dontSendNotification);
+        keysHintLabel.setColour (juce::Label::textColourId, kKeysHintColour);
+    }
+}
+
+void KelpwickEditor::updateGestureLabels()
+{
+    auto& p = processorRef;
+    auto& bank = p.bank;
+
+    int slot = bank.selectedSlot.load();
+    const int playing = p.engine.publishedActiveSlot.load();
+    if (playing >= 0)
+        slot = playing;
+
+    const auto name = bank.getName (slot);
+    const auto division = bank.getDivisionText (slot, 0);
+    selectedLabel.setText (name + "  " + kMiddleDot + "  " + division.upToFirstOccurrenceOf ("[", false, false).trim(),
+                           juce::dontSendNotification);
+
+    int step = 0;
+    if (auto* repeatDiv = p.apvts.getRawParameterValue ("macro.repeatDiv");
+        repeatDiv != nullptr && repeatDiv->load() > 0.5f)
+    {
+        const int index = juce::jlimit (0, 3, bank.activeBank.load()) * 16 + juce::jlimit (0, 15, slot);
+        const float repeat = bank.snapshots[(size_t) index][56].load (std::memory_order_relaxed);
+        step = (int) std::round ((repeat - 50.0f) / 25.0f); // halves away from zero
+    }
+
+    bigNameLabel.setText (name + " " + bank.getDivisionText (slot, step), juce::dontSendNotification);
+    bigNameLabel.setColour (juce::Label::textColourId,
+                            p.engine.anyVoiceActive.load() ? vx::theme::accent : vx::theme::accent.withAlpha (0.55f));
+}
