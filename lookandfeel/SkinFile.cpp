@@ -6,6 +6,7 @@
 
 #include <BinaryData.h>
 
+#include <array>
 #include <cmath>
 
 #if ! JUCE_WINDOWS
@@ -200,6 +201,13 @@ juce::String jsonProblemBeforeParsing (const juce::String& text)
     auto part = NumberPart::none;
     auto p = text.getCharPointer();
 
+    // Which kind of container each open level is, to tell a member's ':' and an element's ','.
+    std::array<juce::juce_wchar, kMaxJsonNesting + 1> containers {};
+    int values = 0;
+    const auto countValue = [&values] { return ++values > kMaxJsonValues; };
+    const juce::String tooMany ("It holds more than " + juce::String (kMaxJsonValues)
+                                + " values, far more than a skin needs.");
+
     // The parser takes strings in double or single quotes, and after a backslash the next
     // character whatever it is. Where this walk and the parser could disagree the parser fails
     // before it gets further, so the counts never come out below the parser's.
@@ -256,10 +264,21 @@ juce::String jsonProblemBeforeParsing (const juce::String& text)
         {
             if (++depth > kMaxJsonNesting)
                 return "Its text nests deeper than " + juce::String (kMaxJsonNesting) + " levels.";
+
+            containers[(size_t) depth] = c;
+
+            // An array's first element has no comma before it.
+            if (c == '[' && *p.findEndOfWhitespace() != ']' && countValue())
+                return tooMany;
         }
         else if (c == ']' || c == '}')
         {
             depth = juce::jmax (0, depth - 1);
+        }
+        else if ((c == ':' && containers[(size_t) depth] == '{') || (c == ',' && containers[(size_t) depth] == '['))
+        {
+            if (countValue())
+                return tooMany;
         }
     }
 

@@ -25,6 +25,11 @@ inline constexpr juce::int64 kMaxFileBytes = 12582912;
 inline constexpr int kMaxDataUrlCharacters = 8388608;
 /** The framework's JSON parser recurses once per level; a skin nests two levels. */
 inline constexpr int kMaxJsonNesting = 64;
+/** Object members and array elements in all, far above the twenty or so a skin has. The
+    framework's JSON parser adds each member of an object with a search through the members before
+    it, and pools every new key in one sorted list: both grow with the square of the count, and a
+    12 MiB file of keys would hold the message thread for minutes. */
+inline constexpr int kMaxJsonValues = 4096;
 /** Longer integer parts and exponents overflow the framework's JSON number reader. */
 inline constexpr int kMaxJsonIntegerDigits = 18;
 inline constexpr int kMaxJsonExponentDigits = 8;
@@ -87,7 +92,8 @@ std::optional<juce::Colour> parseHexColour (const juce::var& value);
 juce::Image parseDataUrlImage (const juce::var& value, juce::String* problem = nullptr);
 
 /** Why JSON text must not reach the framework's parser, or empty: nesting deeper than
-    kMaxJsonNesting (the parser recurses once per level), a number whose integer part or exponent
+    kMaxJsonNesting (the parser recurses once per level), more than kMaxJsonValues object members
+    and array elements in all, a number whose integer part or exponent
     has more digits than kMaxJsonIntegerDigits or kMaxJsonExponentDigits (the parser gathers them
     without checking for overflow), or a minus sign before something that is not a digit (the
     parser takes that character as a digit). Counted as the parser meets them: brackets and digits

@@ -8,6 +8,7 @@
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -229,6 +230,24 @@ TEST (SkinDocument, DocumentRulesAndTheWarningsForWhatIsWrong)
         return skinText (parts);
     };
 
+    // Members with distinct keys: the framework's parser takes time that grows with their square.
+    const auto distinctKeys = [] (int objects, int keysEach)
+    {
+        juce::StringArray all;
+
+        for (int object = 0, key = 0; object < objects; ++object)
+        {
+            juce::StringArray members;
+
+            for (int i = 0; i < keysEach; ++i)
+                members.add ("\"k" + juce::String (key++) + "\":0");
+
+            all.add ("{" + members.joinIntoString (",") + "}");
+        }
+
+        return objects == 1 ? all[0] : "[" + all.joinIntoString (",") + "]";
+    };
+
     const Case cases[] = {
         { "plain", with ([] (SkinParts&) {}), "" },
         { "version as a string", with ([] (SkinParts& p) { p.version = "\"1\""; }), "" },
@@ -262,6 +281,13 @@ TEST (SkinDocument, DocumentRulesAndTheWarningsForWhatIsWrong)
         { "exponent of 9 digits after a fraction", with ([] (SkinParts& p) { p.extra = R"("a":0.5e-123456789)"; }),
           "number too long" },
         { "minus before a letter", with ([] (SkinParts& p) { p.extra = R"("a":-x12345678901234)"; }), "minus sign" },
+        { "100,000 keys in one object", with ([&] (SkinParts& p) { p.extra = "\"many\":" + distinctKeys (1, 100000); }),
+          "more than 4096 values" },
+        { "2,000 objects of 160 keys", with ([&] (SkinParts& p) { p.extra = "\"many\":" + distinctKeys (2000, 160); }),
+          "more than 4096 values" },
+        { "an array of 5,000 numbers",
+          with ([] (SkinParts& p) { p.extra = "\"many\":[" + juce::String::repeatedString ("1,", 4999) + "1]"; }),
+          "more than 4096 values" },
         { "not JSON", "hello", "not a JSON object" },
         { "an array", "[" + skinText ({}) + "]", "not a JSON object" },
         { "empty", "", "not a JSON object" },
@@ -547,6 +573,42 @@ TEST (SkinDocument, TextNestedDeeperThan64LevelsIsRefusedBeforeParsing)
     // Deep enough to overflow the stack of a recursive parser.
     for (const auto* opener : { "[", "{\"a\":" })
         EXPECT_FALSE (vx::skin::parseSkinText (juce::String::repeatedString (opener, 100000)).has_value()) << opener;
+}
+
+TEST (SkinDocument, ValuesAreCountedInAllUpToTheLimit)
+{
+    // The plain skin has nine members: five colours and the four root keys.
+    constexpr int kPlainSkinValues = 9;
+
+    const auto withExtra = [] (int members, int arrayElements)
+    {
+        juce::StringArray extra;
+
+        for (int i = 0; i < members; ++i)
+            extra.add ("\"x" + juce::String (i) + "\":\"a:b,c\"");
+
+        juce::StringArray elements;
+
+        for (int i = 0; i < arrayElements; ++i)
+            elements.add (i % 2 == 0 ? "[]" : "{}");
+
+        extra.add ("\"list\":[" + elements.joinIntoString (" , ") + "]");
+        SkinParts parts;
+        parts.extra = extra.joinIntoString (",");
+        return skinText (parts);
+    };
+
+    // Colons and commas inside strings, and an empty array, count nothing.
+    const auto room = vx::skin::kMaxJsonValues - kPlainSkinValues - 1; // the "list" member
+    EXPECT_TRUE (vx::skin::parseSkinText (withExtra (room - 100, 100)).has_value());
+    EXPECT_TRUE (vx::skin::parseSkinText (withExtra (room, 0)).has_value());
+
+    for (const auto& [members, elements] : { std::pair { room - 100, 101 }, std::pair { room + 1, 0 } })
+    {
+        const auto result = vx::skin::readSkinText (withExtra (members, elements));
+        EXPECT_FALSE (result.document.has_value()) << members << " " << elements;
+        EXPECT_TRUE (result.problem.contains ("more than 4096 values")) << result.problem;
+    }
 }
 
 TEST (SkinFileReading, SizeLimitIsExactAndOnlyRegularFilesAreRead)
