@@ -13,6 +13,28 @@ const juce::String kPresetBoxTooltip = "Load a preset (full state: 4 banks of 16
 
 constexpr int kFirstBankTarget = 8;
 
+const juce::String kSaveDialogMessage = "Name and category:";
+const juce::String kSaveDialogNameField = "name";
+
+/** Runs the save dialog until `finish` says it is done with the result, then deletes it. The name
+    field takes the keyboard focus each time, so that typing a name and pressing Return saves. */
+void runSaveDialog (juce::AlertWindow* dialog, std::function<bool (int result)> finish)
+{
+    dialog->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [dialog, finish] (int result)
+                                 {
+                                     std::unique_ptr<juce::AlertWindow> owned (dialog);
+
+                                     if (! finish (result))
+                                         runSaveDialog (owned.release(), finish);
+                                 }),
+                             false);
+
+    if (auto* field = dialog->getTextEditor (kSaveDialogNameField))
+        field->grabKeyboardFocus();
+}
+
 enum BankAction
 {
     regenerateAction = 1,
@@ -133,8 +155,8 @@ void KelpwickEditor::refreshPresetList (const juce::String& nameToShow)
 
 void KelpwickEditor::promptSavePreset()
 {
-    auto* window = new juce::AlertWindow ("Save Preset", "Name and category:", juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor ("name", presetBox.getText());
+    auto* window = new juce::AlertWindow ("Save Preset", kSaveDialogMessage, juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor (kSaveDialogNameField, presetBox.getText());
 
     juce::StringArray categories { "(No category)" };
     for (const auto* category : PresetManager::kCategories)
@@ -146,31 +168,32 @@ void KelpwickEditor::promptSavePreset()
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    // The window is deleted once done with, also when the editor has gone meanwhile.
     juce::Component::SafePointer<KelpwickEditor> editor (this);
-    window->enterModalState (
-        true,
-        juce::ModalCallbackFunction::create (
-            [editor, window] (int result)
-            {
-                // The window is deleted whatever happens, also when the editor has gone meanwhile.
-                std::unique_ptr<juce::AlertWindow> owned (window);
+    runSaveDialog (window,
+                   [editor, window] (int result)
+                   { return editor == nullptr || result != 1 || editor->saveFromDialog (*window); });
+}
 
-                if (editor == nullptr || result != 1)
-                    return;
+bool KelpwickEditor::saveFromDialog (juce::AlertWindow& dialog)
+{
+    const auto name = dialog.getTextEditorContents (kSaveDialogNameField).trim();
+    juce::String category;
+    if (auto* box = dialog.getComboBoxComponent ("category"); box != nullptr && box->getSelectedItemIndex() > 0)
+        category = box->getText();
 
-                const auto name = owned->getTextEditorContents ("name").trim();
-                juce::String category;
-                if (auto* box = owned->getComboBoxComponent ("category"); box != nullptr && box->getSelectedItemIndex() > 0)
-                    category = box->getText();
+    // The file is written under the name's legal form ("Kick/Snare" becomes "KickSnare"): show that one.
+    const auto saved = processorRef.presetManager.savePreset (name, category);
 
-                if (name.isEmpty())
-                    return;
+    if (saved)
+    {
+        refreshPresetList (saved.name);
+        return true;
+    }
 
-                // The file is written under the name's legal form ("Kick/Snare" becomes "KickSnare"): show that one.
-                if (const auto saved = editor->processorRef.presetManager.savePreset (name, category))
-                    editor->refreshPresetList (saved.name);
-            }),
-        false);
+    const auto what = saved.name.isNotEmpty() ? "\"" + saved.name + "\"" : juce::String ("the preset");
+    dialog.setMessage ("Could not save " + what + ". " + saved.problem + "\n\n" + kSaveDialogMessage);
+    return false;
 }
 
 //==============================================================================

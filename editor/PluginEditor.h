@@ -242,6 +242,8 @@ private:
     void triggerPressed (bool down);
     void loadPresetFromBox();
     void favouriteClicked();
+    /** Saves what the save dialog holds; when that fails the dialog says why and stays open. */
+    bool saveFromDialog (juce::AlertWindow& dialog);
     void tempoDragStarted();
     void tempoDragged (int steps, bool shift);
     void tempoReleased (bool wasClick);

@@ -1,13 +1,10 @@
 #include "editor/PresetBrowserView.h"
 
 #include "engine/PluginProcessor.h"
-#include "engine/UntrustedXml.h"
 #include "lookandfeel/DrovakLookAndFeel.h"
 #include "lookandfeel/StarPath.h"
 #include "lookandfeel/Theme.h"
 
-#include <optional>
-#include <string_view>
 
 namespace
 {
@@ -31,89 +28,6 @@ constexpr int kMainText = 0;
 constexpr int kSecondaryText = 1;
 constexpr int kPanel = 6;
 constexpr int kListBackground = 13;
-
-/** The "presetCategory" attribute of a preset read from the root element's start tag alone, which a
-    save writes at the top of the file; nothing when that tag cannot be found near the top or does
-    not parse (the caller then parses the whole file). The rest of the file is not read. */
-std::optional<juce::String> categoryFromText (std::string_view text)
-{
-    // Past the declaration, comments and white space to the first start tag. The delimiters are
-    // ASCII, so the bytes can be searched without decoding them.
-    size_t start = 0;
-
-    for (;;)
-    {
-        start = text.find ('<', start);
-
-        if (start == std::string_view::npos)
-            return {};
-
-        if (text.compare (start, 4, "<!--") == 0)
-            start = text.find ("-->", start);
-        else if (text.compare (start, 2, "<?") == 0)
-            start = text.find ("?>", start);
-        else
-            break;
-
-        if (start == std::string_view::npos)
-            return {};
-    }
-
-    // Its end: the first '>' outside a quoted attribute value.
-    char quote = 0;
-    auto end = std::string_view::npos;
-
-    for (auto i = start + 1; i < text.size() && end == std::string_view::npos; ++i)
-    {
-        const auto c = text[i];
-
-        if (quote != 0)
-            quote = c == quote ? 0 : quote;
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '>')
-            end = i;
-    }
-
-    if (end == std::string_view::npos)
-        return {};
-
-    auto tag = juce::String::fromUTF8 (text.data() + start, (int) (end - start));
-
-    if (! tag.endsWithChar ('/'))
-        tag << "/";
-
-    if (const auto root = vx::xml::parseUntrusted (tag + ">"))
-        return root->getStringAttribute ("presetCategory");
-
-    return {};
-}
-
-std::optional<juce::String> categoryFromStartTag (const juce::File& file)
-{
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return {};
-
-    // The start tag of a saved preset fits in the first few kilobytes; a longer head is read only
-    // when it does not.
-    juce::MemoryBlock head;
-
-    for (const auto bytes : { 4096, 64 * 1024 })
-    {
-        if ((juce::int64) head.getSize() < juce::jmin ((juce::int64) bytes, in.getTotalLength()))
-            in.readIntoMemoryBlock (head, bytes - (juce::int64) head.getSize());
-
-        if (auto category = categoryFromText ({ static_cast<const char*> (head.getData()), head.getSize() }))
-            return category;
-
-        if (in.isExhausted())
-            break;
-    }
-
-    return {};
-}
 
 /** The favourite mark of a row. The embedded typefaces have no star glyph, so the star is drawn as a
     five-pointed outline the size a 15-point glyph would have, centred in the area. */
@@ -206,7 +120,6 @@ void PresetBrowserView::refresh()
     // names the cheaper tests kept.
     const auto favourites = favouritesOnly ? presets.loadFavorites() : juce::StringArray();
     const auto names = presets.listPresets();
-    presetFolder = presets.getPresetDirectory();
 
     // Categories of presets no longer listed are forgotten.
     for (auto entry = categories.begin(); entry != categories.end();)
@@ -340,10 +253,9 @@ void PresetBrowserView::loadPresetWithUndo (const juce::String& name)
 
 juce::String PresetBrowserView::categoryOf (const juce::String& name)
 {
-    // A user file of the preset's legal name hides the factory preset of that name.
-    const auto file =
-        presetFolder.getChildFile (PresetManager::legalPresetName (name) + PresetManager::kPresetExtension);
-    const auto isUserFile = presetFolder != juce::File() && file.existsAsFile();
+    // The user file that loading the preset would read; it hides the factory preset of that name.
+    const auto file = processor.presetManager.userPresetFile (name);
+    const auto isUserFile = file.existsAsFile();
     const auto modified = isUserFile ? file.getLastModificationTime().toMilliseconds() : 0;
     const auto size = isUserFile ? file.getSize() : (juce::int64) -1;
 
@@ -351,16 +263,8 @@ juce::String PresetBrowserView::categoryOf (const juce::String& name)
         found != categories.end() && found->second.modified == modified && found->second.size == size)
         return found->second.category;
 
-    // The category is read from the preset's start tag; the whole preset is parsed only when that
-    // fails.
-    std::optional<juce::String> fromStartTag;
-
-    if (isUserFile && size <= PresetManager::kMaxPresetFileBytes)
-        fromStartTag = categoryFromStartTag (file);
-    else if (const auto* factory = isUserFile ? nullptr : PresetManager::findFactoryPreset (name))
-        fromStartTag = categoryFromText ({ factory->data, (size_t) juce::jmin (factory->size, 64 * 1024) });
-
-    auto category = fromStartTag.has_value() ? *fromStartTag : processor.presetManager.getPresetCategory (name);
+    // The whole preset is read, so that one whose body is broken has no category, as it has no sound.
+    auto category = processor.presetManager.getPresetCategory (name);
     categories[name] = { modified, size, category };
     return category;
 }

@@ -56,10 +56,10 @@ public:
 private:
     void loadPresetWithUndo (const juce::String& name);
 
-    /** The preset's category as PresetManager::getPresetCategory gives it, parsed again only when
-        the preset's file changed since it was last read. A category is a full parse of a preset of
-        up to a hundred kilobytes: read anew for every row painted and every preset filtered, a
-        thousand presets took seconds. */
+    /** The preset's category as PresetManager::getPresetCategory gives it, read again only when
+        the preset's file changed (in time or size) since it was last read. A category is a full
+        parse of a preset of up to a hundred kilobytes: read anew for every row painted and every
+        preset filtered, a thousand presets took seconds. */
     juce::String categoryOf (const juce::String& name);
 
     struct CategoryEntry
@@ -69,7 +69,6 @@ private:
     };
 
     juce::StringArray filtered;
-    juce::File presetFolder;
     std::map<juce::String, CategoryEntry> categories;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserView)

@@ -71,14 +71,18 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** Whole-state history and A/B comparison. Message thread only. */
+    /** Whole-state history and A/B comparison. Message thread only. A snapshot equal to the one
+        on top of the undo history is not taken again (it would be an undo step that changes
+        nothing); the redo history is cleared all the same. */
     static constexpr size_t kMaxUndoSnapshots = 16;
     void captureUndoSnapshot();
     bool undoState();
     bool redoState();
 
-    /** Loads a preset and, only when that succeeds, keeps the state it replaced as an undo snapshot:
-        a preset that vanished or no longer parses changes nothing, the history included. */
+    /** Loads a preset as the window does, naming it in the state (PresetManager::kPresetNameProperty),
+        and keeps the state it replaced as an undo snapshot only when the load changed the state: a
+        preset that vanished or no longer parses, or the preset already in place loaded again (the
+        second click of a double-click), leaves the histories alone. */
     bool loadPresetWithUndo (const juce::String& name);
     void restoreState (const juce::ValueTree& state);
     void toggleAB();
@@ -211,6 +215,7 @@ public:
 
 private:
     void cacheParameters();
+    void pushUndoSnapshot (juce::ValueTree snapshot);
     void importLegacyMappings (const juce::ValueTree& state);
     void finishStateRestore (int bankNumber, int generation);
 

@@ -14,6 +14,34 @@ const juce::Identifier kCategoryId { "presetCategory" };
 
 constexpr int kNumLegacyMappings = 12;
 
+/** Writes the XML as the framework's XmlElement::writeTo (const File&) does, into a file beside
+    the target that then takes the target's place, but answers why it failed (empty when it did not). */
+juce::String writeReplacing (const juce::XmlElement& xml, const juce::File& target)
+{
+    const juce::TemporaryFile temporary (target);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (out.failedToOpen())
+            return "The file could not be written (" + out.getStatus().getErrorMessage() + ").";
+
+        xml.writeTo (out);
+        out.flush();
+
+        if (out.getStatus().failed())
+            return "The file could not be written (" + out.getStatus().getErrorMessage() + ").";
+    }
+
+    if (target.isDirectory())
+        return "A folder named \"" + target.getFileName() + "\" is in the way.";
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return "The file \"" + target.getFileName() + "\" could not be replaced.";
+
+    return {};
+}
+
 /** Preset files come from anywhere; they are parsed as untrusted text. */
 std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text) { return vx::xml::parseUntrusted (text); }
 
@@ -113,7 +141,26 @@ juce::String PresetManager::legalPresetName (const juce::String& name)
         if (character >= 0x20 && character != 0x7f)
             printable += character;
 
-    const auto legal = juce::File::createLegalFileName (printable.trim()).trim();
+    auto legal = juce::File::createLegalFileName (printable.trim()).trim();
+
+    // The framework counts characters, file systems count bytes: 100 kana are 300 bytes.
+    if (legal.getNumBytesAsUTF8() > (size_t) kMaxLegalNameBytes)
+    {
+        juce::String shortened;
+        size_t bytes = 0;
+
+        for (auto character : legal)
+        {
+            bytes += juce::CharPointer_UTF8::getBytesRequiredFor (character);
+
+            if (bytes > (size_t) kMaxLegalNameBytes)
+                break;
+
+            shortened += character;
+        }
+
+        legal = shortened.trimEnd();
+    }
 
     // "." and ".." name folders, not files: a preset so called would leave the preset folder.
     if (legal.containsOnly ("."))
@@ -122,13 +169,18 @@ juce::String PresetManager::legalPresetName (const juce::String& name)
     return legal;
 }
 
-juce::File PresetManager::userPresetFile (const juce::String& legalName) const
+juce::File PresetManager::userPresetFile (const juce::String& name) const
 {
-    const auto folder = getPresetDirectory();
-    const auto file = folder.getChildFile (legalName + kPresetExtension);
+    if (name.isEmpty())
+        return {};
 
-    // The legal name holds no separator, but check where the path landed all the same.
-    if (legalName.isEmpty() || file.getParentDirectory() != folder)
+    const auto folder = getPresetDirectory();
+    const auto fileName = name + kPresetExtension;
+    const auto file = folder.getChildFile (fileName);
+
+    // The framework follows "..", "." and separators in a child's name and takes an absolute path as
+    // it stands: only the folder's own child of exactly this name is the preset.
+    if (file.getParentDirectory() != folder || file.getFileName() != fileName)
         return {};
 
     return file;
@@ -136,7 +188,9 @@ juce::File PresetManager::userPresetFile (const juce::String& legalName) const
 
 std::unique_ptr<juce::XmlElement> PresetManager::parsePreset (const juce::String& name) const
 {
-    const auto file = userPresetFile (legalPresetName (name));
+    // A user file is found under its own name, as listed: a file copied in as "Kick #2" is that
+    // preset, not the "Kick 2" its name would be saved under.
+    const auto file = userPresetFile (name);
 
     if (file.existsAsFile())
     {
@@ -156,9 +210,11 @@ juce::StringArray PresetManager::listPresets() const
 {
     juce::StringArray names;
 
+    // A file named only ".vexline" has no name to offer.
     for (const auto& file :
          getPresetDirectory().findChildFiles (juce::File::findFiles, false, juce::String ("*") + kPresetExtension))
-        names.add (file.getFileNameWithoutExtension());
+        if (const auto name = file.getFileNameWithoutExtension(); name.isNotEmpty())
+            names.add (name);
 
     for (const auto& preset : factoryPresets())
         if (! names.contains (preset.name))
@@ -178,12 +234,14 @@ PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, c
     const auto legalName = legalPresetName (name);
 
     if (legalName.isEmpty())
-        return {};
+        return { false, {},
+                 name.trim().isEmpty() ? "The preset needs a name."
+                                       : "Its name holds no character that a file name can take." };
 
     const auto file = userPresetFile (legalName);
 
     if (file == juce::File())
-        return {};
+        return { false, legalName, "Its name cannot be a file in the preset folder." };
 
     if (onBeforeSave)
         onBeforeSave();
@@ -196,12 +254,12 @@ PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, c
     const auto xml = copy.createXml();
 
     if (xml == nullptr)
-        return {};
+        return { false, legalName, "The state could not be turned into a preset." };
 
-    if (! xml->writeTo (file))
-        return {};
+    if (auto problem = writeReplacing (*xml, file); problem.isNotEmpty())
+        return { false, legalName, std::move (problem) };
 
-    return { true, legalName };
+    return { true, legalName, {} };
 }
 
 bool PresetManager::loadPreset (const juce::String& name) { return loadPreset (name, {}); }
@@ -238,7 +296,8 @@ bool PresetManager::loadPreset (const juce::String& name, const std::function<vo
 
 juce::String PresetManager::getPresetCategory (const juce::String& name) const
 {
-    if (const auto xml = parsePreset (name))
+    // A preset that would not load is no preset of any category.
+    if (const auto xml = parsePreset (name); xml != nullptr && xml->hasTagName (apvts.state.getType().toString()))
         return xml->getStringAttribute (kCategoryId.toString());
 
     return {};

@@ -26,11 +26,13 @@ public:
     };
 
     /** What savePreset did: whether a file was written, and the name it was written under
-        (the legal file name of the requested name, which callers show and mark). */
+        (the legal file name of the requested name, which callers show and mark); when nothing
+        was written, why, as a sentence for the user. */
     struct SaveResult
     {
         bool saved = false;
         juce::String name;
+        juce::String problem;
 
         explicit operator bool() const noexcept { return saved; }
     };
@@ -42,9 +44,17 @@ public:
     static constexpr const char* kPresetExtension = ".vexline";
     static constexpr const char* kFavouritesFileName = "favorites.txt";
 
+    /** The root property that names the preset the window shows. */
+    static constexpr const char* kPresetNameProperty = "currentPresetName";
+
     /** Preset files larger than this are not read: no real preset comes near it, and a
         hostile file must not make the program swallow the disk. */
     static constexpr juce::int64 kMaxPresetFileBytes = 32 * 1024 * 1024;
+
+    /** The longest legal name in UTF-8 bytes. File systems take names of at most 255 bytes, and
+        the file is first written beside itself under its name, "_temp", eight hex digits and the
+        extension (with a number added when that name is taken). */
+    static constexpr int kMaxLegalNameBytes = 255 - 8 - 5 - 8 - 4;
 
     PresetManager (juce::AudioProcessorValueTreeState& state, std::function<void()> afterLoad,
                    std::function<void()> beforeSave);
@@ -55,8 +65,14 @@ public:
     /** The user's preset folder (vx::userfolders::presetsFolder), created when missing. */
     juce::File getPresetDirectory() const;
 
-    /** The user file of that name when there is one, otherwise the factory preset of exactly
-        that name, parsed; nullptr when neither exists or the text is refused. */
+    /** The file in the preset folder that holds the user preset of exactly this name, as
+        listPresets lists it: the folder's direct child named after it, whatever characters it
+        holds. An empty File when no file there can have this name (a path that would leave the
+        folder, an empty name); the file need not exist. */
+    juce::File userPresetFile (const juce::String& name) const;
+
+    /** The user file of exactly that name when there is one, otherwise the factory preset of
+        exactly that name, parsed; nullptr when neither exists or the text is refused. */
     std::unique_ptr<juce::XmlElement> parsePreset (const juce::String& name) const;
 
     juce::StringArray listPresets() const;
@@ -68,6 +84,8 @@ public:
         been read and checked, right before it replaces the state. A preset that is missing or cannot
         be loaded calls nothing and changes nothing. */
     bool loadPreset (const juce::String& name, const std::function<void()>& beforeReplacing);
+    /** The "presetCategory" of a preset that loadPreset could read; empty when it has none, or
+        when the preset is missing or cannot be read. Parses the whole preset. */
     juce::String getPresetCategory (const juce::String& name) const;
 
     static const juce::StringArray& installationProperties();
@@ -81,8 +99,9 @@ public:
         sound, so it never carries them in either direction. */
     static void stripLegacyMappings (juce::ValueTree& state);
 
-    /** The file name, without extension, that a preset called `name` is stored under; empty
-        when the name holds nothing a file could be named after. */
+    /** The file name, without extension, that savePreset stores a preset called `name` under:
+        without the characters file names cannot hold and shortened (by whole characters) to
+        kMaxLegalNameBytes; empty when the name holds nothing a file could be named after. */
     static juce::String legalPresetName (const juce::String& name);
 
     juce::File favoritesFile() const;
@@ -95,7 +114,5 @@ public:
     std::function<void()> onBeforeSave;
 
 private:
-    juce::File userPresetFile (const juce::String& legalName) const;
-
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

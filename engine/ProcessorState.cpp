@@ -178,17 +178,42 @@ void KelpwickProcessor::importLegacyMappings (const juce::ValueTree& state)
 void KelpwickProcessor::captureUndoSnapshot()
 {
     bank.flushPendingEdit();
-    undoStack.push_back (apvts.copyState());
+    pushUndoSnapshot (apvts.copyState());
+}
 
-    if (undoStack.size() > kMaxUndoSnapshots)
-        undoStack.erase (undoStack.begin());
+void KelpwickProcessor::pushUndoSnapshot (juce::ValueTree snapshot)
+{
+    if (undoStack.empty() || ! undoStack.back().isEquivalentTo (snapshot))
+    {
+        undoStack.push_back (std::move (snapshot));
+
+        if (undoStack.size() > kMaxUndoSnapshots)
+            undoStack.erase (undoStack.begin());
+    }
 
     redoStack.clear();
 }
 
 bool KelpwickProcessor::loadPresetWithUndo (const juce::String& name)
 {
-    return presetManager.loadPreset (name, [this] { captureUndoSnapshot(); });
+    juce::ValueTree before;
+
+    const auto loaded = presetManager.loadPreset (name,
+                                                  [this, &before]
+                                                  {
+                                                      bank.flushPendingEdit();
+                                                      before = apvts.copyState();
+                                                  });
+
+    if (! loaded)
+        return false;
+
+    apvts.state.setProperty (PresetManager::kPresetNameProperty, name, nullptr);
+
+    if (! apvts.copyState().isEquivalentTo (before))
+        pushUndoSnapshot (std::move (before));
+
+    return true;
 }
 
 bool KelpwickProcessor::undoState()

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <utility>
+
 using vx::ui::kCurrentPresetName;
 
 namespace
@@ -21,15 +25,22 @@ protected:
 
     static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
 
+    static juce::AlertWindow* openDialog()
+    {
+        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    }
+
     /** The save dialog is modal and asynchronous: fill it in and close it as a person would. */
     static void answerSaveDialog (const juce::String& name, int result)
     {
-        auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+        auto* dialog = openDialog();
         ASSERT_NE (dialog, nullptr);
         dialog->getTextEditor ("name")->setText (name);
         dialog->exitModalState (result);
         pump();
     }
+
+    float dryWet() const { return processor.apvts.getRawParameterValue ("global.dryWet")->load(); }
 };
 
 TEST_F (EditorCommandsTest, PresetArrowsWrapAroundAndStartAtTheFirst)
@@ -113,6 +124,89 @@ TEST_F (EditorCommandsTest, SavingShowsTheNameTheFileWasWrittenUnder)
     editor->promptSavePreset();
     answerSaveDialog ("Never", 0);
     EXPECT_FALSE (processor.presetManager.getPresetDirectory().getChildFile ("Never.vexline").exists());
+}
+
+TEST_F (EditorCommandsTest, AFailedSaveKeepsTheDialogOpenAndSaysWhy)
+{
+    const auto folder = processor.presetManager.getPresetDirectory();
+    ASSERT_TRUE (folder.getChildFile ("Blocked.vexline").createDirectory());
+    editor->refreshPresetList ("Freefall");
+
+    editor->promptSavePreset();
+
+    struct Case
+    {
+        juce::String name;
+        const char* says;
+    };
+
+    for (const auto& c : { Case { "Blocked", "Could not save \"Blocked\". A folder named \"Blocked.vexline\" is in the way." },
+                           Case { "   ", "Could not save the preset. The preset needs a name." } })
+    {
+        answerSaveDialog (c.name, 1);
+
+        auto* dialog = openDialog();
+        ASSERT_NE (dialog, nullptr) << c.name;
+        EXPECT_TRUE (dialog->getDescription().contains (c.says)) << dialog->getDescription();
+        EXPECT_TRUE (dialog->getTextEditor ("name")->hasKeyboardFocus (false));
+        EXPECT_EQ (editor->presetBox.getText(), "Freefall");
+    }
+
+    // Another name saves, and the dialog closes.
+    answerSaveDialog ("Free", 1);
+    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_TRUE (folder.getChildFile ("Free.vexline").existsAsFile());
+    EXPECT_EQ (editor->presetBox.getText(), "Free");
+
+    // A name too long for a file is saved shortened, as the list shows it.
+    const auto kana = juce::String::repeatedString (juce::String::fromUTF8 ("\xe3\x82\xab"), 100);
+    editor->promptSavePreset();
+    answerSaveDialog (kana, 1);
+    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_EQ (editor->presetBox.getText(), kana.substring (0, 76));
+    EXPECT_GE (editor->presetBox.getSelectedItemIndex(), 0);
+}
+
+TEST_F (EditorCommandsTest, TheBoxTheArrowsAndTheStarUseTheListedFileWhateverItsName)
+{
+    const auto folder = processor.presetManager.getPresetDirectory();
+    const std::map<juce::String, float> dryWets { { "Kick 2", 30.0f }, { "Kick #2", 70.0f }, { "Fill; short", 50.0f } };
+
+    for (const auto& [name, value] : dryWets)
+        ASSERT_TRUE (folder.getChildFile (name + ".vexline")
+                         .replaceWithText ("<VexlineState><PARAM id=\"global.dryWet\" value=\"" + juce::String (value)
+                                           + "\"/></VexlineState>"));
+
+    editor->refreshPresetList ({});
+    auto& box = editor->presetBox;
+
+    for (const auto& [name, value] : dryWets)
+    {
+        const auto index = processor.presetManager.listPresets().indexOf (name);
+        ASSERT_GE (index, 0) << name;
+        box.setSelectedItemIndex (index, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (dryWet(), value) << name;
+        EXPECT_EQ (processor.apvts.state[kCurrentPresetName].toString(), name);
+
+        editor->favouriteButton.triggerClick();
+        pump();
+        EXPECT_TRUE (processor.presetManager.isFavorite (name)) << name;
+        EXPECT_TRUE (editor->favouriteButton.getToggleState()) << name;
+    }
+
+    // The arrows step between the two neighbours, each loading its own file.
+    const auto listed = processor.presetManager.listPresets();
+    const auto first = juce::jmin (listed.indexOf ("Kick 2"), listed.indexOf ("Kick #2"));
+    ASSERT_EQ (std::abs (listed.indexOf ("Kick 2") - listed.indexOf ("Kick #2")), 1);
+
+    for (const auto& [delta, index] : { std::pair { 1, first + 1 }, std::pair { -1, first } })
+    {
+        box.setSelectedItemIndex (index - delta, juce::dontSendNotification);
+        editor->stepPreset (delta);
+        pump();
+        ASSERT_EQ (box.getSelectedItemIndex(), index);
+        EXPECT_FLOAT_EQ (dryWet(), dryWets.at (box.getText())) << box.getText();
+    }
 }
 
 TEST_F (EditorCommandsTest, ASaveDialogOutlivingTheWindowDoesNothing)

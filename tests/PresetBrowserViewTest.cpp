@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace juce
@@ -77,7 +78,7 @@ protected:
 
     /** A mouse click on a row as the list box delivers it: down and up on the row's own component,
         at x in the row's coordinates. */
-    void clickRow (int row, int x, juce::ModifierKeys mods = {})
+    void clickRow (int row, int x, juce::ModifierKeys mods = {}, int clicks = 1)
     {
         ASSERT_TRUE (juce::isPositiveAndBelow (row, shown().size()));
         auto* rows = browser.list.getViewport()->getViewedComponent();
@@ -90,7 +91,7 @@ protected:
         const auto event = [&] (juce::ModifierKeys buttons)
         {
             return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, buttons, 1.0f, 0.0f,
-                                     0.0f, 0.0f, 0.0f, rowComponent, rowComponent, now, position, now, 1, false);
+                                     0.0f, 0.0f, 0.0f, rowComponent, rowComponent, now, position, now, clicks, false);
         };
 
         rowComponent->mouseDown (event (mods));
@@ -181,7 +182,9 @@ TEST_F (PresetBrowserViewTest, TheStarColumnMarksAndTheRestOfTheRowLoadsWhatever
         const auto wasFavourite = presets().isFavorite ("Half Light");
         const auto snapshots = processor.undoStack.size();
         const auto loadsBefore = loaded.size();
-        setParameter ("global.dryWet", 37.0f);
+        // Each load replaces a state of its own (equal ones would share one undo step).
+        const auto dryWet = 30.0f + (float) snapshots;
+        setParameter ("global.dryWet", dryWet);
 
         clickRow (0, c.x, c.mods);
 
@@ -197,7 +200,7 @@ TEST_F (PresetBrowserViewTest, TheStarColumnMarksAndTheRestOfTheRowLoadsWhatever
             EXPECT_NE (presets().isFavorite ("Half Light"), wasFavourite) << what;
             EXPECT_EQ (processor.undoStack.size(), snapshots) << what;
             EXPECT_EQ (loaded.size(), loadsBefore) << what;
-            EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("global.dryWet")->load(), 37.0f) << what;
+            EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("global.dryWet")->load(), dryWet) << what;
         }
     }
 
@@ -348,6 +351,14 @@ TEST_F (PresetBrowserViewTest, CategoriesAreReadFromTheFileAsItIsNow)
     write ("Far Down", declaration + "<!--" + juce::String::repeatedString ("-", 70000) + "-->\r\n"
                            + body ("presetCategory=\"Ambient\""));
     write ("Garbage", "presetCategory=\"Ambient\" but no tags at all");
+    // A start tag that reads well over a body that does not: the preset cannot load, so it has no category.
+    write ("Broken Body", declaration + "<VexlineState presetCategory=\"Ambient\">\r\n  <PARAM id=\"global.dryWet\" "
+                              "value=\"50.0\"/>\r\n  <PARAM id=<<\r\n</VexlineState>\r\n");
+    write ("Cut Short", declaration + "<VexlineState presetCategory=\"Ambient\">\r\n  <PARAM id=\"global.dryWet\"");
+    write ("Other Root", declaration + "<OtherState presetCategory=\"Ambient\"/>\r\n");
+
+    for (const auto* unloadable : { "Broken Body", "Cut Short", "Other Root" })
+        ASSERT_FALSE (presets().loadPreset (unloadable)) << unloadable;
     write ("Half Light", declaration + body ("presetCategory=\"Destruction\"")); // hides the factory one
 
     setFilters ("", "Ambient", false);
@@ -362,4 +373,64 @@ TEST_F (PresetBrowserViewTest, CategoriesAreReadFromTheFileAsItIsNow)
     setFilters ("", "Build Ups", false);
     EXPECT_TRUE (shown().contains ("Saved"));
     EXPECT_FALSE (shown().contains ("Garbage"));
+}
+
+TEST_F (PresetBrowserViewTest, RowsOfFilesNamedAsNoSaveWouldNameThemShowAndLoadTheirOwnFile)
+{
+    const auto folder = presets().getPresetDirectory();
+    const auto write = [&] (const juce::String& name, const char* category, float dryWet)
+    {
+        ASSERT_TRUE (folder.getChildFile (name + ".vexline")
+                         .replaceWithText ("<VexlineState presetCategory=\"" + juce::String (category)
+                                           + "\"><PARAM id=\"global.dryWet\" value=\"" + juce::String (dryWet)
+                                           + "\"/></VexlineState>"));
+    };
+
+    write ("Kick 2", "Drum Fills", 30.0f);
+    write ("Kick #2", "Ambient", 70.0f);
+    write ("Fill; short", "Ambient", 50.0f);
+
+    setFilters ("", "Ambient", false);
+    EXPECT_TRUE (shown().contains ("Kick #2"));
+    EXPECT_TRUE (shown().contains ("Fill; short"));
+    EXPECT_FALSE (shown().contains ("Kick 2"));
+
+    for (const auto& [name, dryWet] : { std::pair { "Kick #2", 70.0f }, std::pair { "Fill; short", 50.0f } })
+    {
+        clickRow (rowOf (name), 100);
+        EXPECT_EQ (loaded[loaded.size() - 1], name);
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("global.dryWet")->load(), dryWet) << name;
+
+        clickRow (rowOf (name), 10);
+        EXPECT_TRUE (presets().isFavorite (name));
+    }
+
+    setFilters ("", "", true);
+    EXPECT_EQ (shown(), juce::StringArray ({ "Fill; short", "Kick #2" }));
+}
+
+TEST_F (PresetBrowserViewTest, ADoubleClickLoadsOnceAsOneUndoStep)
+{
+    setParameter ("global.dryWet", 37.0f);
+    setParameter ("filter.cutoff", 4321.0f);
+    const auto before = stateText();
+
+    setFilters ("Freefall", "", false);
+    const auto snapshots = processor.undoStack.size();
+
+    // The list reports each click of a double-click.
+    clickRow (0, 100);
+    clickRow (0, 100, {}, 2);
+
+    EXPECT_EQ (processor.undoStack.size(), snapshots + 1);
+    ASSERT_TRUE (processor.undoState());
+    EXPECT_EQ (stateText(), before);
+
+    // Loaded again after a change, it is a step of its own.
+    ASSERT_TRUE (processor.redoState());
+    setParameter ("global.dryWet", 12.0f);
+    clickRow (0, 100);
+    EXPECT_EQ (processor.undoStack.size(), snapshots + 2);
+    ASSERT_TRUE (processor.undoState());
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("global.dryWet")->load(), 12.0f);
 }

@@ -180,6 +180,130 @@ TEST_F (PresetManagerTest, SaveRefusesEmptyNamesAndReplacesAnExistingFile)
     EXPECT_TRUE (xml->hasAttribute ("presetCategory"));
 }
 
+TEST_F (PresetManagerTest, EveryListedUserFileLoadsItselfWhateverCharactersItsNameHolds)
+{
+    // Files copied in from elsewhere keep names that a save would not write; "Kick 2" is what
+    // "Kick #2" would be saved as.
+    struct Case
+    {
+        const char* name;
+        float cutoff;
+        const char* category;
+    };
+
+    const Case cases[] = {
+        { "Kick 2", 3000.0f, "Drum Fills" },     { "Kick #2", 7000.0f, "Ambient" },
+        { "Fill; short", 5000.0f, "Breakdowns" }, { "Bass: low", 400.0f, "Transitions" },
+        { "Snare, tight", 2500.0f, "Build Ups" }, { "me@home", 900.0f, "Vocal Glitch" },
+        { "What? *Now*", 1500.0f, "Destruction" }, { "<Angle> |pipe| ^hat", 8000.0f, "" },
+        { "back\\slash \"quoted\"", 6000.0f, "Live Performance" },
+    };
+
+    for (const auto& c : cases)
+        writePresetText (c.name, presetText ("presetCategory=\"" + juce::String (c.category) + "\"",
+                                             param ("filter.cutoff", juce::String (c.cutoff, 1))));
+
+    const auto listed = presets.listPresets();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_TRUE (listed.contains (c.name));
+
+        setParameter ("filter.cutoff", 100.0f);
+        ASSERT_TRUE (presets.loadPreset (c.name));
+        EXPECT_FLOAT_EQ (parameterValue ("filter.cutoff"), c.cutoff);
+        EXPECT_EQ (presets.getPresetCategory (c.name), c.category);
+
+        // The star is kept under the name that loads.
+        presets.setFavorite (c.name, true);
+        EXPECT_TRUE (presets.isFavorite (c.name));
+    }
+
+    EXPECT_FALSE (presets.isFavorite ("Fill short"));
+
+    // Only the folder's own children: names that are paths lead nowhere, even to a preset file.
+    const auto folder = presets.getPresetDirectory();
+    ASSERT_TRUE (folder.getSiblingFile ("Outside.vexline")
+                     .replaceWithText (presetText ({}, param ("filter.cutoff", "11111.0"))));
+    ASSERT_TRUE (folder.getChildFile ("sub").createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("sub/Inner.vexline").replaceWithText (presetText ({}, param ("filter.cutoff", "11111.0"))));
+    const auto before = stateText();
+
+    for (const auto& path : { juce::String ("../Outside"), folder.getSiblingFile ("Outside").getFullPathName(),
+                              juce::String ("sub/Inner"), juce::String ("sub/../Kick 2"), juce::String ("./Kick 2"),
+                              juce::String() })
+    {
+        EXPECT_FALSE (presets.loadPreset (path)) << path;
+        EXPECT_EQ (presets.getPresetCategory (path), "") << path;
+    }
+
+    EXPECT_EQ (stateText(), before);
+    folder.getSiblingFile ("Outside.vexline").deleteFile();
+}
+
+TEST_F (PresetManagerTest, LongNamesAreShortenedByWholeCharactersUntilTheFileNameFits)
+{
+    const auto repeated = [] (const char* utf8, int times)
+    { return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times); };
+
+    struct Case
+    {
+        const char* what;
+        juce::String name;
+        int keptCharacters;
+    };
+
+    const Case cases[] = {
+        { "100 kana, 300 bytes", repeated ("\xe3\x81\x82", 100), 76 },
+        { "80 emoji, 320 bytes", repeated ("\xf0\x9f\xa5\x81", 80), 57 },
+        { "120 accented letters, 240 bytes", repeated ("\xc3\xa9", 120), 115 },
+        { "200 letters: the framework keeps 128", repeated ("a", 200), 128 },
+        { "a cut that leaves a blank at the end", "a" + repeated ("\xe3\x81\x82", 76) + " " + repeated ("b", 10), 77 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto saved = presets.savePreset (c.name, "Ambient");
+
+        ASSERT_TRUE (saved) << saved.problem;
+        EXPECT_EQ (saved.name, c.name.substring (0, c.keptCharacters));
+        EXPECT_LE (saved.name.getNumBytesAsUTF8(), (size_t) PresetManager::kMaxLegalNameBytes);
+        EXPECT_EQ (PresetManager::legalPresetName (c.name), saved.name);
+        EXPECT_TRUE (presets.listPresets().contains (saved.name));
+        EXPECT_TRUE (presets.loadPreset (saved.name));
+        EXPECT_EQ (presets.getPresetCategory (saved.name), "Ambient");
+    }
+}
+
+TEST_F (PresetManagerTest, AFailedSaveSaysWhy)
+{
+    const auto folder = presets.getPresetDirectory();
+
+    // A folder where the file should go.
+    ASSERT_TRUE (folder.getChildFile ("Blocked.vexline").createDirectory());
+    const auto blocked = presets.savePreset ("Blocked", {});
+    EXPECT_FALSE (blocked);
+    EXPECT_EQ (blocked.name, "Blocked");
+    EXPECT_TRUE (blocked.problem.contains ("folder named \"Blocked.vexline\" is in the way")) << blocked.problem;
+
+    // Names that leave nothing to name a file after.
+    EXPECT_TRUE (presets.savePreset ("  ", {}).problem.contains ("needs a name"));
+    EXPECT_TRUE (presets.savePreset ("???", {}).problem.contains ("no character"));
+
+    // No preset folder can be made: the system's own reason is given.
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("a file where the folder should be"));
+    const auto noFolder = presets.savePreset ("Anywhere", {});
+    ASSERT_TRUE (folder.deleteFile());
+    folder.createDirectory();
+
+    EXPECT_FALSE (noFolder);
+    EXPECT_TRUE (noFolder.problem.startsWith ("The file could not be written (")) << noFolder.problem;
+    EXPECT_GT (noFolder.problem.length(), juce::String ("The file could not be written ().").length());
+}
+
 TEST_F (PresetManagerTest, RoundTripRestoresTheSoundAndKeepsTheLiveInstallation)
 {
     setParameter ("filter.cutoff", 2500.0f);
