@@ -170,8 +170,7 @@ void KelpwickEditor::promptSavePreset()
 
     // The window is deleted once done with, also when the editor has gone meanwhile.
     juce::Component::SafePointer<KelpwickEditor> editor (this);
-    runSaveDialog (window,
-                   [editor, window] (int result)
+    runSaveDialog (window, [editor, window] (int result)
                    { return editor == nullptr || result != 1 || editor->saveFromDialog (*window); });
 }
 

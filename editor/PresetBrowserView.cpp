@@ -5,7 +5,6 @@
 #include "lookandfeel/StarPath.h"
 #include "lookandfeel/Theme.h"
 
-
 namespace
 {
 constexpr int kRowHeight = 26;
@@ -120,6 +119,7 @@ void PresetBrowserView::refresh()
     // names the cheaper tests kept.
     const auto favourites = favouritesOnly ? presets.loadFavorites() : juce::StringArray();
     const auto names = presets.listPresets();
+    presetFolder = presets.getPresetDirectory();
 
     // Categories of presets no longer listed are forgotten.
     for (auto entry = categories.begin(); entry != categories.end();)
@@ -254,10 +254,10 @@ void PresetBrowserView::loadPresetWithUndo (const juce::String& name)
 juce::String PresetBrowserView::categoryOf (const juce::String& name)
 {
     // The user file that loading the preset would read; it hides the factory preset of that name.
-    const auto file = processor.presetManager.userPresetFile (name);
-    const auto isUserFile = file.existsAsFile();
-    const auto modified = isUserFile ? file.getLastModificationTime().toMilliseconds() : 0;
-    const auto size = isUserFile ? file.getSize() : (juce::int64) -1;
+    // Both figures are 0 when there is no such file.
+    const auto file = PresetManager::userPresetFileIn (presetFolder, name);
+    const auto modified = file.getLastModificationTime().toMilliseconds();
+    const auto size = file.getSize();
 
     if (const auto found = categories.find (name);
         found != categories.end() && found->second.modified == modified && found->second.size == size)

@@ -64,11 +64,12 @@ private:
 
     struct CategoryEntry
     {
-        juce::int64 modified = 0, size = -1; // of the user file; size -1 for a factory preset
+        juce::int64 modified = 0, size = 0; // of the user file; both 0 when there is none
         juce::String category;
     };
 
     juce::StringArray filtered;
+    juce::File presetFolder;
     std::map<juce::String, CategoryEntry> categories;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserView)

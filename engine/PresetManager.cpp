@@ -171,10 +171,14 @@ juce::String PresetManager::legalPresetName (const juce::String& name)
 
 juce::File PresetManager::userPresetFile (const juce::String& name) const
 {
-    if (name.isEmpty())
+    return userPresetFileIn (getPresetDirectory(), name);
+}
+
+juce::File PresetManager::userPresetFileIn (const juce::File& folder, const juce::String& name)
+{
+    if (name.isEmpty() || folder == juce::File())
         return {};
 
-    const auto folder = getPresetDirectory();
     const auto fileName = name + kPresetExtension;
     const auto file = folder.getChildFile (fileName);
 
@@ -234,7 +238,8 @@ PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, c
     const auto legalName = legalPresetName (name);
 
     if (legalName.isEmpty())
-        return { false, {},
+        return { false,
+                 {},
                  name.trim().isEmpty() ? "The preset needs a name."
                                        : "Its name holds no character that a file name can take." };
 

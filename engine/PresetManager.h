@@ -71,6 +71,9 @@ public:
         folder, an empty name); the file need not exist. */
     juce::File userPresetFile (const juce::String& name) const;
 
+    /** As userPresetFile, for a caller that already knows the preset folder. */
+    static juce::File userPresetFileIn (const juce::File& presetFolder, const juce::String& name);
+
     /** The user file of exactly that name when there is one, otherwise the factory preset of
         exactly that name, parsed; nullptr when neither exists or the text is refused. */
     std::unique_ptr<juce::XmlElement> parsePreset (const juce::String& name) const;

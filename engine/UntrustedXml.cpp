@@ -1,6 +1,8 @@
 #include "engine/UntrustedXml.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace vx::xml
 {
@@ -62,10 +64,10 @@ namespace
         return length;
     }
 
-    /** The text with every byte that is not part of well-formed UTF-8 replaced by U+FFFD. A string
-        keeps whatever bytes it was made from, and the framework's parser steps past the end of
-        text on malformed sequences. */
-    juce::String withValidUtf8 (const juce::String& text)
+    /** The text's bytes with every byte that is not part of well-formed UTF-8 replaced by U+FFFD. A
+        string keeps whatever bytes it was made from, and the framework's parser steps past the end
+        of text on malformed sequences. */
+    std::string validUtf8Bytes (const juce::String& text)
     {
         const auto bytes = text.toStdString();
         std::string clean;
@@ -85,107 +87,128 @@ namespace
             }
         }
 
-        return juce::String::fromUTF8 (clean.data(), (int) clean.size());
+        return clean;
+    }
+
+    // The checks below read the text's UTF-8 bytes: every character that shapes the markup is
+    // ASCII, and UTF-8 never hides an ASCII byte inside a longer sequence, so the bytes can be
+    // scanned directly (and far faster than character by character).
+
+    /** Whether the bytes hold the ASCII pattern, in any mix of upper and lower case. */
+    bool containsIgnoringAsciiCase (std::string_view bytes, std::string_view lowerCasePattern)
+    {
+        const auto lower = [] (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; };
+
+        return std::search (bytes.begin(), bytes.end(), lowerCasePattern.begin(), lowerCasePattern.end(),
+                            [&lower] (char a, char b) { return lower (a) == b; })
+               != bytes.end();
+    }
+
+    bool nestsDeeper (const std::string& bytes, int maxDepth)
+    {
+        const auto size = bytes.size();
+        int depth = 0;
+        size_t at = 0;
+
+        while (at < size)
+        {
+            at = bytes.find ('<', at);
+
+            if (at == std::string::npos)
+                break;
+
+            ++at;
+
+            if (startsAt (bytes, at, "!--"))
+            {
+                at = skipPast (bytes, at + 3, "-->");
+                continue;
+            }
+
+            if (startsAt (bytes, at, "![CDATA["))
+            {
+                at = skipPast (bytes, at + 8, "]]>");
+                continue;
+            }
+
+            if (startsAt (bytes, at, "?"))
+            {
+                at = skipPast (bytes, at + 1, "?>");
+                continue;
+            }
+
+            if (startsAt (bytes, at, "!") || startsAt (bytes, at, "/"))
+            {
+                if (bytes[at] == '/')
+                    --depth;
+
+                at = skipPast (bytes, at, ">");
+                continue;
+            }
+
+            if (++depth > maxDepth)
+                return true;
+
+            // Through the tag to its closing '>', outside quoted values; "/>" closes it at once.
+            char quote = 0;
+            char previous = 0;
+
+            for (; at < size; ++at)
+            {
+                const auto c = bytes[at];
+
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    if (previous == '/')
+                        --depth;
+
+                    ++at;
+                    break;
+                }
+
+                if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                    previous = c;
+            }
+        }
+
+        return false;
+    }
+
+    bool hasInstructionAfterDeclaration (const std::string& bytes)
+    {
+        // Leading white space is ASCII white space: text that starts with anything else before a
+        // declaration is refused, which is the safe side.
+        auto rest = std::string_view (bytes);
+        rest.remove_prefix (std::min (rest.size(), rest.find_first_not_of (" \t\r\n")));
+
+        if (rest.substr (0, 5) == "<?xml")
+        {
+            const auto end = rest.find ("?>");
+
+            if (end == std::string_view::npos)
+                return true;
+
+            rest.remove_prefix (end + 2);
+        }
+
+        return rest.find ("<?") != std::string_view::npos;
     }
 } // namespace
 
-bool nestsDeeperThan (const juce::String& text, int maxDepth)
-{
-    // Every character that shapes the markup is ASCII, and UTF-8 never hides an ASCII byte inside
-    // a longer sequence, so the bytes can be scanned directly.
-    const auto bytes = text.toStdString();
-    const auto size = bytes.size();
-    int depth = 0;
-    size_t at = 0;
-
-    while (at < size)
-    {
-        at = bytes.find ('<', at);
-
-        if (at == std::string::npos)
-            break;
-
-        ++at;
-
-        if (startsAt (bytes, at, "!--"))
-        {
-            at = skipPast (bytes, at + 3, "-->");
-            continue;
-        }
-
-        if (startsAt (bytes, at, "![CDATA["))
-        {
-            at = skipPast (bytes, at + 8, "]]>");
-            continue;
-        }
-
-        if (startsAt (bytes, at, "?"))
-        {
-            at = skipPast (bytes, at + 1, "?>");
-            continue;
-        }
-
-        if (startsAt (bytes, at, "!") || startsAt (bytes, at, "/"))
-        {
-            if (bytes[at] == '/')
-                --depth;
-
-            at = skipPast (bytes, at, ">");
-            continue;
-        }
-
-        if (++depth > maxDepth)
-            return true;
-
-        // Through the tag to its closing '>', outside quoted values; "/>" closes it at once.
-        char quote = 0;
-        char previous = 0;
-
-        for (; at < size; ++at)
-        {
-            const auto c = bytes[at];
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                if (previous == '/')
-                    --depth;
-
-                ++at;
-                break;
-            }
-
-            if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-                previous = c;
-        }
-    }
-
-    return false;
-}
+bool nestsDeeperThan (const juce::String& text, int maxDepth) { return nestsDeeper (text.toStdString(), maxDepth); }
 
 bool hasProcessingInstructionAfterDeclaration (const juce::String& text)
 {
-    auto rest = text.trimStart();
-
-    if (rest.startsWith ("<?xml"))
-    {
-        const auto end = rest.indexOf ("?>");
-
-        if (end < 0)
-            return true;
-
-        rest = rest.substring (end + 2);
-    }
-
-    return rest.contains ("<?");
+    return hasInstructionAfterDeclaration (text.toStdString());
 }
 
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
@@ -212,35 +235,36 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 
 namespace
 {
-/** Whether the document element is closed somewhere in the text: the framework's parser hands back
+    /** Whether the document element is closed somewhere in the text: the framework's parser hands back
     what it read of an element whose start tag was cut off, which would load as a nearly empty state. */
-bool documentElementIsClosed (const juce::String& text, const juce::String& tagName)
-{
-    const auto start = text.indexOf ("<" + tagName);
-    if (start < 0)
-        return false;
+    bool documentElementIsClosed (std::string_view bytes, const std::string& tagName)
+    {
+        const auto start = bytes.find ("<" + tagName);
+        if (start == std::string_view::npos)
+            return false;
 
-    const auto startTagEnd = text.indexOfChar (start, '>');
-    if (startTagEnd < 0)
-        return false;
+        const auto startTagEnd = bytes.find ('>', start);
+        if (startTagEnd == std::string_view::npos)
+            return false;
 
-    return text[startTagEnd - 1] == '/' || text.indexOf (startTagEnd, "</" + tagName) >= 0;
-}
+        return bytes[startTagEnd - 1] == '/' || bytes.find ("</" + tagName, startTagEnd) != std::string_view::npos;
+    }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedText)
 {
-    const auto text = withValidUtf8 (untrustedText);
+    const auto bytes = validUtf8Bytes (untrustedText);
 
-    if (text.isEmpty() || text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+    if (bytes.empty() || containsIgnoringAsciiCase (bytes, "<!doctype")
+        || containsIgnoringAsciiCase (bytes, "<!entity"))
         return nullptr;
 
-    if (nestsDeeperThan (text, kMaxNesting) || hasProcessingInstructionAfterDeclaration (text))
+    if (nestsDeeper (bytes, kMaxNesting) || hasInstructionAfterDeclaration (bytes))
         return nullptr;
 
-    auto element = juce::XmlDocument::parse (text);
+    auto element = juce::XmlDocument::parse (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()));
 
-    if (element == nullptr || ! documentElementIsClosed (text, element->getTagName()))
+    if (element == nullptr || ! documentElementIsClosed (bytes, element->getTagName().toStdString()))
         return nullptr;
 
     return element;

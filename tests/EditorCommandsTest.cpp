@@ -140,8 +140,9 @@ TEST_F (EditorCommandsTest, AFailedSaveKeepsTheDialogOpenAndSaysWhy)
         const char* says;
     };
 
-    for (const auto& c : { Case { "Blocked", "Could not save \"Blocked\". A folder named \"Blocked.vexline\" is in the way." },
-                           Case { "   ", "Could not save the preset. The preset needs a name." } })
+    for (const auto& c :
+         { Case { "Blocked", "Could not save \"Blocked\". A folder named \"Blocked.vexline\" is in the way." },
+           Case { "   ", "Could not save the preset. The preset needs a name." } })
     {
         answerSaveDialog (c.name, 1);
 

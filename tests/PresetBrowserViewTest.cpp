@@ -352,8 +352,9 @@ TEST_F (PresetBrowserViewTest, CategoriesAreReadFromTheFileAsItIsNow)
                            + body ("presetCategory=\"Ambient\""));
     write ("Garbage", "presetCategory=\"Ambient\" but no tags at all");
     // A start tag that reads well over a body that does not: the preset cannot load, so it has no category.
-    write ("Broken Body", declaration + "<VexlineState presetCategory=\"Ambient\">\r\n  <PARAM id=\"global.dryWet\" "
-                              "value=\"50.0\"/>\r\n  <PARAM id=<<\r\n</VexlineState>\r\n");
+    write ("Broken Body", declaration
+                              + "<VexlineState presetCategory=\"Ambient\">\r\n  <PARAM id=\"global.dryWet\" "
+                                "value=\"50.0\"/>\r\n  <PARAM id=<<\r\n</VexlineState>\r\n");
     write ("Cut Short", declaration + "<VexlineState presetCategory=\"Ambient\">\r\n  <PARAM id=\"global.dryWet\"");
     write ("Other Root", declaration + "<OtherState presetCategory=\"Ambient\"/>\r\n");
 

@@ -192,10 +192,14 @@ TEST_F (PresetManagerTest, EveryListedUserFileLoadsItselfWhateverCharactersItsNa
     };
 
     const Case cases[] = {
-        { "Kick 2", 3000.0f, "Drum Fills" },     { "Kick #2", 7000.0f, "Ambient" },
-        { "Fill; short", 5000.0f, "Breakdowns" }, { "Bass: low", 400.0f, "Transitions" },
-        { "Snare, tight", 2500.0f, "Build Ups" }, { "me@home", 900.0f, "Vocal Glitch" },
-        { "What? *Now*", 1500.0f, "Destruction" }, { "<Angle> |pipe| ^hat", 8000.0f, "" },
+        { "Kick 2", 3000.0f, "Drum Fills" },
+        { "Kick #2", 7000.0f, "Ambient" },
+        { "Fill; short", 5000.0f, "Breakdowns" },
+        { "Bass: low", 400.0f, "Transitions" },
+        { "Snare, tight", 2500.0f, "Build Ups" },
+        { "me@home", 900.0f, "Vocal Glitch" },
+        { "What? *Now*", 1500.0f, "Destruction" },
+        { "<Angle> |pipe| ^hat", 8000.0f, "" },
         { "back\\slash \"quoted\"", 6000.0f, "Live Performance" },
     };
 
@@ -227,12 +231,13 @@ TEST_F (PresetManagerTest, EveryListedUserFileLoadsItselfWhateverCharactersItsNa
     ASSERT_TRUE (folder.getSiblingFile ("Outside.vexline")
                      .replaceWithText (presetText ({}, param ("filter.cutoff", "11111.0"))));
     ASSERT_TRUE (folder.getChildFile ("sub").createDirectory());
-    ASSERT_TRUE (folder.getChildFile ("sub/Inner.vexline").replaceWithText (presetText ({}, param ("filter.cutoff", "11111.0"))));
+    ASSERT_TRUE (folder.getChildFile ("sub/Inner.vexline")
+                     .replaceWithText (presetText ({}, param ("filter.cutoff", "11111.0"))));
     const auto before = stateText();
 
-    for (const auto& path : { juce::String ("../Outside"), folder.getSiblingFile ("Outside").getFullPathName(),
-                              juce::String ("sub/Inner"), juce::String ("sub/../Kick 2"), juce::String ("./Kick 2"),
-                              juce::String() })
+    for (const auto& path :
+         { juce::String ("../Outside"), folder.getSiblingFile ("Outside").getFullPathName(), juce::String ("sub/Inner"),
+           juce::String ("sub/../Kick 2"), juce::String ("./Kick 2"), juce::String() })
     {
         EXPECT_FALSE (presets.loadPreset (path)) << path;
         EXPECT_EQ (presets.getPresetCategory (path), "") << path;
