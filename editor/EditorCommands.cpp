@@ -17,7 +17,8 @@ const juce::String kSaveDialogMessage = "Name and category:";
 const juce::String kSaveDialogNameField = "name";
 
 /** Runs the save dialog until `finish` says it is done with the result, then deletes it. The name
-    field takes the keyboard focus each time, so that typing a name and pressing Return saves. */
+    field takes the keyboard focus each time with its text selected, so that typing a name and
+    pressing Return saves. */
 void runSaveDialog (juce::AlertWindow* dialog, std::function<bool (int result)> finish)
 {
     dialog->enterModalState (true,
@@ -32,7 +33,10 @@ void runSaveDialog (juce::AlertWindow* dialog, std::function<bool (int result)> 
                              false);
 
     if (auto* field = dialog->getTextEditor (kSaveDialogNameField))
+    {
         field->grabKeyboardFocus();
+        field->selectAll();
+    }
 }
 
 enum BankAction

@@ -95,7 +95,7 @@ TEST_F (SaveDialogUnderX, TypingANameAndReturnSavesItEscapeCancels)
     EXPECT_EQ (editor->presetBox.getText(), "kit");
 }
 
-TEST_F (SaveDialogUnderX, AfterAFailedSaveTheNameCanBeMendedAndSavedWithReturn)
+TEST_F (SaveDialogUnderX, AfterAFailedSaveTheDialogSaysWhyAndTheNameCanBeMended)
 {
     ASSERT_TRUE (presetFile ("blocked").createDirectory());
 
@@ -104,7 +104,8 @@ TEST_F (SaveDialogUnderX, AfterAFailedSaveTheNameCanBeMendedAndSavedWithReturn)
     ASSERT_TRUE (
         waitUntil ([] { return openDialog() != nullptr && openDialog()->getDescription().contains ("in the way"); }));
 
-    type ({ XK_2, XK_Return });
+    // The name is offered selected again: an arrow key keeps it to be mended.
+    type ({ XK_End, XK_2, XK_Return });
     EXPECT_TRUE (waitUntil ([this] { return presetFile ("blocked2").existsAsFile(); }));
     EXPECT_TRUE (waitUntil ([] { return openDialog() == nullptr; }));
     EXPECT_EQ (editor->presetBox.getText(), "blocked2");

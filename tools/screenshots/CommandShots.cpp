@@ -35,19 +35,44 @@ juce::Image learnMenu()
     return vx::shots::snapshotOpenMenu (scene.editor->createMacroLearnMenu (5));
 }
 
-juce::Image saveDialog()
+/** The save dialog as it opens, or as it stays after a save that failed (a folder in the way of
+    the preset's file). */
+juce::Image saveDialog (bool dark, bool failed)
 {
-    EditorScene scene;
-    scene.editor->presetBox.setText ("Tape Sick", juce::dontSendNotification);
+    EditorScene scene (dark);
+
+    // A name no file has yet, so that no preset of the user's is ever written over.
+    const auto blocker =
+        scene.processor.presetManager.getPresetDirectory().getNonexistentChildFile ("Tape Sick", ".vexline", false);
+    scene.editor->presetBox.setText (blocker.getFileNameWithoutExtension(), juce::dontSendNotification);
+
+    if (failed && ! blocker.createDirectory())
+        return {};
+
     scene.editor->promptSavePreset();
 
+    const auto openDialog = []
+    { return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)); };
+
+    if (failed)
+    {
+        if (auto* dialog = openDialog())
+            dialog->exitModalState (1);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
     juce::Image shot;
-    if (auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)))
+    if (auto* dialog = openDialog())
     {
         shot = vx::shots::snapshot (*dialog, 2.0f);
         dialog->exitModalState (0);
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    if (failed)
+        blocker.deleteFile();
+
     return shot;
 }
 
@@ -64,6 +89,9 @@ juce::Image tempoScreenLearning (bool dark)
 
 KELPWICK_SHOT (command_bank_menu) { return bankMenu(); }
 KELPWICK_SHOT (command_learn_menu) { return learnMenu(); }
-KELPWICK_SHOT (command_save_dialog) { return saveDialog(); }
+KELPWICK_SHOT (command_save_dialog) { return saveDialog (false, false); }
+KELPWICK_SHOT (command_save_dialog_dark) { return saveDialog (true, false); }
+KELPWICK_SHOT (command_save_dialog_failed) { return saveDialog (false, true); }
+KELPWICK_SHOT (command_save_dialog_failed_dark) { return saveDialog (true, true); }
 KELPWICK_SHOT (command_tempo_midi_learn_light) { return tempoScreenLearning (false); }
 KELPWICK_SHOT (command_tempo_midi_learn_dark) { return tempoScreenLearning (true); }
