@@ -76,6 +76,24 @@ TEST_F (UndoRedoTest, ANewSnapshotClearsRedo)
     EXPECT_FALSE (processor.redoState());
 }
 
+TEST_F (UndoRedoTest, AStateAlreadyOnTopOfTheHistoryIsNotTakenAgain)
+{
+    // A command that changed nothing (all modules locked, say) followed by another.
+    snapshotWithGain (-3.0f);
+    processor.captureUndoSnapshot();
+    ASSERT_EQ (processor.undoStack.size(), 1u);
+
+    setParameter ("global.outputGain", -5.0f);
+    ASSERT_TRUE (processor.undoState());
+    EXPECT_FLOAT_EQ (rawValue ("global.outputGain"), -3.0f);
+    EXPECT_FALSE (processor.undoState());
+
+    // It still starts a new branch: the redo history goes.
+    processor.captureUndoSnapshot();
+    EXPECT_TRUE (processor.redoStack.empty());
+    EXPECT_EQ (processor.undoStack.size(), 1u);
+}
+
 TEST_F (UndoRedoTest, UndoBringsBackGesturesAndPushesTheSelectedSlot)
 {
     processor.bank.selectSlot (3);
