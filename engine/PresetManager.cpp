@@ -18,6 +18,9 @@ constexpr int kNumLegacyMappings = 12;
     the target that then takes the target's place, but answers why it failed (empty when it did not). */
 juce::String writeReplacing (const juce::XmlElement& xml, const juce::File& target)
 {
+    if (target.isDirectory())
+        return "A folder named \"" + target.getFileName() + "\" is in the way.";
+
     const juce::TemporaryFile temporary (target);
 
     {
@@ -32,9 +35,6 @@ juce::String writeReplacing (const juce::XmlElement& xml, const juce::File& targ
         if (out.getStatus().failed())
             return "The file could not be written (" + out.getStatus().getErrorMessage() + ").";
     }
-
-    if (target.isDirectory())
-        return "A folder named \"" + target.getFileName() + "\" is in the way.";
 
     if (! temporary.overwriteTargetFileWithTemporary())
         return "The file \"" + target.getFileName() + "\" could not be replaced.";
