@@ -1,5 +1,6 @@
 // Playing and managing Gestures from the computer keyboard while the window has the focus.
 #include "editor/GesturePad.h"
+#include "editor/NativeKeyboard.h"
 #include "editor/PluginEditor.h"
 
 namespace
@@ -20,9 +21,9 @@ constexpr double kMaxGainDb = 6.0;
 
 bool bankKeyDown (int bank)
 {
-    if (juce::KeyPress::isKeyCurrentlyDown (kBankKeyCodes[bank]))
+    if (vx::ui::isKeyCurrentlyDown (kBankKeyCodes[bank]))
         return true;
-    return bank == 2 && juce::KeyPress::isKeyCurrentlyDown (kCapitalEAcute);
+    return bank == 2 && vx::ui::isKeyCurrentlyDown (kCapitalEAcute);
 }
 
 bool anyModifierHeld()
@@ -98,7 +99,7 @@ bool KelpwickEditor::keyStateChanged (bool)
 
     for (int pad = 0; pad < kNumPadKeys; ++pad)
     {
-        const bool down = juce::KeyPress::isKeyCurrentlyDown (bank.getPadKeyCode (pad));
+        const bool down = vx::ui::isKeyCurrentlyDown (bank.getPadKeyCode (pad));
         if (! keyChanged (keyDownStates[(size_t) pad], down))
             continue;
 
@@ -120,7 +121,7 @@ bool KelpwickEditor::keyStateChanged (bool)
 
     for (const auto& [index, code, step] : { std::tuple { kKeyW, 'W', 3 }, std::tuple { kKeyX, 'X', 1 } })
     {
-        if (! keyChanged (keyDownStates[(size_t) index], juce::KeyPress::isKeyCurrentlyDown (code)))
+        if (! keyChanged (keyDownStates[(size_t) index], vx::ui::isKeyCurrentlyDown (code)))
             continue;
 
         handled = true;
@@ -130,7 +131,7 @@ bool KelpwickEditor::keyStateChanged (bool)
 
     for (const auto& [index, code, sign] : { std::tuple { kKeyC, 'C', -1.0 }, std::tuple { kKeyV, 'V', 1.0 } })
     {
-        if (! keyChanged (keyDownStates[(size_t) index], juce::KeyPress::isKeyCurrentlyDown (code)))
+        if (! keyChanged (keyDownStates[(size_t) index], vx::ui::isKeyCurrentlyDown (code)))
             continue;
 
         handled = true;
@@ -202,8 +203,8 @@ void KelpwickEditor::resyncBankKeyState()
     for (int k = 0; k < 4; ++k)
         keyDownStates[(size_t) (kFirstBankKey + k)] = bankKeyDown (k);
 
-    keyDownStates[kKeyW] = juce::KeyPress::isKeyCurrentlyDown ('W');
-    keyDownStates[kKeyX] = juce::KeyPress::isKeyCurrentlyDown ('X');
-    keyDownStates[kKeyC] = juce::KeyPress::isKeyCurrentlyDown ('C');
-    keyDownStates[kKeyV] = juce::KeyPress::isKeyCurrentlyDown ('V');
+    keyDownStates[kKeyW] = vx::ui::isKeyCurrentlyDown ('W');
+    keyDownStates[kKeyX] = vx::ui::isKeyCurrentlyDown ('X');
+    keyDownStates[kKeyC] = vx::ui::isKeyCurrentlyDown ('C');
+    keyDownStates[kKeyV] = vx::ui::isKeyCurrentlyDown ('V');
 }

@@ -2,7 +2,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/EditorSupport.h"
-#include "editor/HeldKeyRepeat.h"
+#include "editor/NativeKeyboard.h"
 #include "editor/WindowStateIds.h"
 
 #include "lookandfeel/Theme.h"

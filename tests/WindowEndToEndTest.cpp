@@ -2,6 +2,7 @@
 // checked for what it did. Skipped without a display.
 #include "XTestInput.h"
 #include "editor/GesturePad.h"
+#include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 
 #include <X11/keysym.h>
@@ -104,6 +105,37 @@ protected:
     }
 
     int playingSlot() const { return processor.engine.publishedActiveSlot.load(); }
+
+    KelpwickEditor& kelpwickEditor() { return *dynamic_cast<KelpwickEditor*> (editor.get()); }
+
+    static bool menuIsOpen() { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }
+
+    enum class PopupClick
+    {
+        rightButton,
+        ctrlLeftButton
+    };
+
+    /** A pop-up click as a hand makes it, then Escape: the menu opens and closes having done nothing. */
+    void popupClickThenEscape (juce::Component& target, PopupClick kind)
+    {
+        input.moveTo (target.getScreenBounds().getCentre());
+        pumpMessages (30);
+        const int button = kind == PopupClick::rightButton ? 3 : 1;
+        if (kind == PopupClick::ctrlLeftButton)
+            input.pressKey (XK_Control_L);
+        input.pressButton (button);
+        input.releaseButton (button);
+        if (kind == PopupClick::ctrlLeftButton)
+            input.releaseKey (XK_Control_L);
+        EXPECT_TRUE (waitUntil (menuIsOpen, [this] { play (1); }));
+        handleInputAndPlay (2);
+
+        input.pressKey (XK_Escape);
+        input.releaseKey (XK_Escape);
+        EXPECT_TRUE (waitUntil ([] { return ! menuIsOpen(); }, [this] { play (1); }));
+        handleInputAndPlay (4);
+    }
 
     XTestInput input;
     KelpwickProcessor processor;
@@ -312,5 +344,42 @@ TEST_F (WindowEndToEndTest, AfterAPadClickReturnLeavesTheEffectOnAndLosingTheFoc
     input.releaseKey (XK_z);
     handleInputAndPlay();
     EXPECT_EQ (playingSlot(), -1);
+}
+
+TEST_F (WindowEndToEndTest, PopupClicksOnBankButtonsPadsAndKnobsOnlyOpenTheirMenus)
+{
+    auto& e = kelpwickEditor();
+    for (const auto kind : { PopupClick::rightButton, PopupClick::ctrlLeftButton })
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            // The bank before is another one, so that a click taken for a plain one would show.
+            const int before = (k + 1) % 4;
+            processor.switchBank (before);
+            handleInputAndPlay (2);
+            popupClickThenEscape (e.bankButtons[(size_t) k], kind);
+            EXPECT_EQ (processor.bank.activeBank.load(), before) << "bank button " << k << ", kind " << (int) kind;
+        }
+    }
+
+    // A pad's menu click selects its slot and plays nothing; a knob's does not move it.
+    processor.switchBank (0);
+    handleInputAndPlay (2);
+    for (const auto kind : { PopupClick::rightButton, PopupClick::ctrlLeftButton })
+    {
+        auto* pad = findPad (9);
+        ASSERT_NE (pad, nullptr);
+        popupClickThenEscape (*pad, kind);
+        EXPECT_EQ (processor.bank.selectedSlot.load(), 9);
+        EXPECT_EQ (playingSlot(), -1);
+        EXPECT_FALSE (processor.engine.anyVoiceActive.load());
+
+        for (auto* knob : { &e.macroSliders[1], &e.macroSliders2[3] })
+        {
+            const auto value = knob->getValue();
+            popupClickThenEscape (*knob, kind);
+            EXPECT_EQ (knob->getValue(), value);
+        }
+    }
 }
 } // namespace
