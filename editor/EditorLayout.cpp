@@ -48,9 +48,15 @@ void KelpwickEditor::resized()
 
     if (sizePersistenceEnabled)
     {
+        // What the content fills, not what a host may have forced on the window: one keeps the full
+        // view's width for the compact view, which stored would reopen that view far too tall. Less than a
+        // pixel beyond the content is the rounding of the view's own proportions, and the size stays.
+        const auto scale = contentScale();
+        const auto used = [] (int window, float filled)
+        { return (float) window - filled < 1.0f ? window : juce::roundToInt (filled); };
         auto& state = processorRef.apvts.state;
-        state.setProperty (lite ? kUiLiteWidth : kUiWidth, getWidth(), nullptr);
-        state.setProperty (lite ? kUiLiteHeight : kUiHeight, getHeight(), nullptr);
+        state.setProperty (lite ? kUiLiteWidth : kUiWidth, used (getWidth(), scale * (float) designWidth), nullptr);
+        state.setProperty (lite ? kUiLiteHeight : kUiHeight, used (getHeight(), scale * (float) designHeight), nullptr);
     }
 }
 

@@ -331,6 +331,77 @@ TEST_F (EditorTest, LiteAndSpectrumSwitchesKeepEachViewsStoredWidth)
     EXPECT_TRUE (e.motionPanel.isVisible());
 }
 
+// A host may hand the window a size off the view's proportions (one keeps the full view's width when the
+// compact view asks for its own); what is stored is the part the content fills, so the view comes back at
+// its own size and not at the host's.
+TEST_F (EditorTest, ASizeAHostForcesIsNotStoredAsTheViewsSize)
+{
+    struct Case
+    {
+        bool lite, spectrum;
+        int hostWidth, hostHeight;
+        int width, height;
+    };
+    for (const auto& c : { Case { false, true, 1237, 824, 1237, 670 }, Case { false, true, 1500, 670, 1237, 670 },
+                           Case { true, true, 1237, 824, 412, 824 }, Case { true, false, 600, 747, 412, 747 },
+                           Case { true, true, 412, 1000, 412, 824 } })
+    {
+        const auto* widthKey = c.lite ? "uiLiteWidth" : "uiWidth";
+        const auto* heightKey = c.lite ? "uiLiteHeight" : "uiHeight";
+        state().setProperty ("uiLiteMode", c.lite, nullptr);
+        state().setProperty ("uiLiteSpectrum", c.spectrum, nullptr);
+        state().setProperty (widthKey, c.width, nullptr);
+        auto& e = open();
+        ASSERT_EQ (e.getWidth(), c.width);
+        ASSERT_EQ (e.getHeight(), c.height);
+
+        e.setSize (c.hostWidth, c.hostHeight);
+        EXPECT_EQ (state().getProperty (widthKey), juce::var (c.width)) << c.hostWidth << " x " << c.hostHeight;
+        EXPECT_EQ (state().getProperty (heightKey), juce::var (c.height)) << c.hostWidth << " x " << c.hostHeight;
+
+        clickToggle (e.liteToggle, ! c.lite);
+        clickToggle (e.liteToggle, c.lite);
+        EXPECT_EQ (e.getWidth(), c.width) << c.hostWidth << " x " << c.hostHeight;
+        EXPECT_EQ (e.getHeight(), c.height) << c.hostWidth << " x " << c.hostHeight;
+        editor.reset();
+        for (const auto* key : { "uiWidth", "uiHeight", "uiLiteWidth", "uiLiteHeight" })
+            state().removeProperty (key, nullptr);
+    }
+
+    // A size on the view's proportions is its own, to the pixel, at every width.
+    auto& e = open();
+    for (const auto& [lite, spectrum] :
+         { std::pair { false, true }, std::pair { true, true }, std::pair { true, false } })
+    {
+        clickToggle (e.liteToggle, lite);
+        if (lite)
+            clickToggle (e.spectrumToggle, spectrum);
+        for (int width = lite ? 350 : 1108; width <= (lite ? 700 : 1778); ++width)
+        {
+            const auto size =
+                lite ? vx::layout::clampedLiteEditorSize (width, spectrum) : vx::layout::clampedEditorSize (width);
+            e.setSize (size.width, size.height);
+            ASSERT_EQ (state().getProperty (lite ? "uiLiteWidth" : "uiWidth"), juce::var (width));
+            ASSERT_EQ (state().getProperty (lite ? "uiLiteHeight" : "uiHeight"), juce::var (size.height));
+        }
+    }
+    clickToggle (e.spectrumToggle, true);
+    clickToggle (e.liteToggle, false);
+    e.setSize (1237, 670);
+
+    // As one host does it: the compact view asks for 412 x 824 and is given the full view's width.
+    clickToggle (e.liteToggle, true);
+    e.setSize (1237, 824);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // the switch asks once more
+    e.setSize (1237, 824);
+    EXPECT_EQ (state().getProperty ("uiLiteWidth"), juce::var (412));
+    clickToggle (e.liteToggle, false);
+    EXPECT_EQ (e.getWidth(), 1237);
+    clickToggle (e.liteToggle, true);
+    EXPECT_EQ (e.getWidth(), 412);
+    EXPECT_EQ (e.getHeight(), 824);
+}
+
 TEST_F (EditorTest, PendingSizeCallOfTheLiteSwitchOutlivesNoEditor)
 {
     auto& e = open();
