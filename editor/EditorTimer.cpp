@@ -43,18 +43,19 @@ const char* tempoSuffix (int source)
 }
 } // namespace
 
+bool KelpwickEditor::isPointerOverWindow (juce::Point<int> mouseScreenPosition) const
+{
+    if (! isShowing() || ! getLocalBounds().contains (getLocalPoint (nullptr, mouseScreenPosition)))
+        return false;
+
+    // Not over another window (a host's, a menu, a dialog) that happens to lie on top of this one.
+    auto* underMouse = juce::Desktop::getInstance().findComponentAt (mouseScreenPosition);
+    return underMouse != nullptr && (underMouse == this || isParentOf (underMouse));
+}
+
 bool KelpwickEditor::mayTakeKeyboardFocus (juce::Point<int> mouseScreenPosition) const
 {
-    if (! keysToggle.getToggleState() || ! isShowing())
-        return false;
-
-    if (! getLocalBounds().contains (getLocalPoint (nullptr, mouseScreenPosition)))
-        return false;
-
-    // The mouse must be over this window itself, not over another window (a host's, a menu, a dialog) that
-    // happens to lie on top of it.
-    auto* underMouse = juce::Desktop::getInstance().findComponentAt (mouseScreenPosition);
-    if (underMouse == nullptr || (underMouse != this && ! isParentOf (underMouse)))
+    if (! keysToggle.getToggleState() || ! isPointerOverWindow (mouseScreenPosition))
         return false;
 
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
@@ -68,6 +69,19 @@ bool KelpwickEditor::mayTakeKeyboardFocus (juce::Point<int> mouseScreenPosition)
             return false;
     }
     return true;
+}
+
+bool KelpwickEditor::mayGiveKeyboardBack (juce::Point<int> mouseScreenPosition) const
+{
+    if (! borrowedFocus.isBorrowed() || isPointerOverWindow (mouseScreenPosition))
+        return false;
+
+    // A menu or dialog of the window still reads the keys (Escape, Return); and a pad key still held
+    // is let go here first, so that its Gesture does not stop as the pointer wanders off.
+    if (juce::Component::getCurrentlyModalComponent() != nullptr)
+        return false;
+    return std::none_of (keyDownStates.begin(), keyDownStates.begin() + KelpwickProcessor::kNumPads,
+                         [] (bool down) { return down; });
 }
 
 void KelpwickEditor::timerCallback()
@@ -110,8 +124,19 @@ void KelpwickEditor::timerCallback()
         selectionPending = false;
     }
 
-    if (mayTakeKeyboardFocus (juce::Desktop::getMousePosition()))
+    const auto mouse = juce::Desktop::getMousePosition();
+    if (mayTakeKeyboardFocus (mouse))
+    {
+        borrowedFocus.rememberHolder (*this);
         grabKeyboardFocus();
+    }
+    else if (mayGiveKeyboardBack (mouse) && borrowedFocus.giveBack (*this))
+    {
+        // The framework learns of the focus leaving from the server's notice, and drops that notice when it
+        // comes before the one of the focus arriving (a pointer passing quickly): without this it would go
+        // on believing the window focused, and never take the focus again.
+        giveAwayKeyboardFocus();
+    }
 
     undoButton.setEnabled (! p.undoStack.empty());
     redoButton.setEnabled (! p.redoStack.empty());

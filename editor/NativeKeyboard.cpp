@@ -19,6 +19,49 @@ namespace
     return windowSystem->getDisplay();
 }
 
+::Window nativeWindowOf (juce::Component& component)
+{
+    if (auto* peer = component.getPeer())
+        return (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    return 0;
+}
+
+/** Keeps X errors of the requests made while it lives away from the process's error handler, and tells
+    whether there were any. In a plug-in that handler is the host's, and a toolkit's handler may end the
+    host over an error it did not expect (a window that went away between two requests). */
+class ScopedErrorTrap
+{
+public:
+    explicit ScopedErrorTrap (::Display* d) : display (d)
+    {
+        failed = false;
+        previous = juce::X11Symbols::getInstance()->xSetErrorHandler (record);
+    }
+
+    ~ScopedErrorTrap()
+    {
+        juce::X11Symbols::getInstance()->xSync (display, False);
+        juce::X11Symbols::getInstance()->xSetErrorHandler (previous);
+    }
+
+    /** Waits for the server to have handled every request so far; true when none of them failed. */
+    bool succeeded()
+    {
+        juce::X11Symbols::getInstance()->xSync (display, False);
+        return ! failed;
+    }
+
+private:
+    static int record (::Display*, XErrorEvent*)
+    {
+        failed = true;
+        return 0;
+    }
+
+    static inline bool failed = false;
+    ::Display* display;
+    XErrorHandler previous = nullptr;
+};
 } // namespace
 #endif
 
@@ -69,5 +112,64 @@ bool isKeyCurrentlyDown (int keyCode)
     }
 #endif
     return juce::KeyPress::isKeyCurrentlyDown (keyCode);
+}
+
+void BorrowedKeyboardFocus::rememberHolder ([[maybe_unused]] juce::Component& window)
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* display = x11Display();
+    const auto own = nativeWindowOf (window);
+    if (display == nullptr || own == 0)
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    ScopedErrorTrap trap (display);
+    if (juce::XWindowSystem::getInstance()->isFocused (own))
+        return;
+
+    ::Window focused = 0;
+    int revertTo = RevertToParent;
+    juce::X11Symbols::getInstance()->xGetInputFocus (display, &focused, &revertTo);
+    holder = (unsigned long) focused;
+    holderRevertsTo = revertTo;
+    remembered = true;
+#endif
+}
+
+bool BorrowedKeyboardFocus::giveBack ([[maybe_unused]] juce::Component& window)
+{
+    if (! remembered)
+        return false;
+    remembered = false;
+
+#if JUCE_LINUX || JUCE_BSD
+    auto* display = x11Display();
+    const auto own = nativeWindowOf (window);
+    if (display == nullptr || own == 0)
+        return false;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    ScopedErrorTrap trap (display);
+    auto* x = juce::X11Symbols::getInstance();
+
+    // The focus went elsewhere meanwhile (a click into another window): that choice stands.
+    if (! juce::XWindowSystem::getInstance()->isFocused (own))
+        return false;
+
+    const auto target = (::Window) holder;
+    if (target != None && target != PointerRoot)
+    {
+        // The server refuses the focus to a window that is gone or no longer on screen.
+        XWindowAttributes attributes {};
+        if (x->xGetWindowAttributes (display, target, &attributes) == 0 || ! trap.succeeded()
+            || attributes.map_state != IsViewable)
+            return false;
+    }
+
+    x->xSetInputFocus (display, target, holderRevertsTo, CurrentTime);
+    return trap.succeeded();
+#else
+    return false;
+#endif
 }
 } // namespace vx::ui

@@ -410,6 +410,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
 
     setWantsKeyboardFocus (true);
     vx::ui::reportHeldKeysWithoutReleases();
+    addMouseListener (&borrowedFocus, true);
     setResizable (true, true);
     setSizeRules (lite, spectrum);
     loadSkinFromState();
@@ -424,6 +425,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
 KelpwickEditor::~KelpwickEditor()
 {
     stopTimer();
+    removeMouseListener (&borrowedFocus);
     // A window closed under a held pad key would never see the key go up.
     releaseHeldPadKeys();
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel3d)

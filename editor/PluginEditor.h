@@ -7,6 +7,7 @@
 #include "editor/KelpwickLayout.h"
 #include "editor/ModulePanel.h"
 #include "editor/MotionPanel.h"
+#include "editor/NativeKeyboard.h"
 #include "editor/PresetBrowserView.h"
 #include "engine/PluginProcessor.h"
 #include "lookandfeel/ContextMenuLookAndFeel.h"
@@ -171,6 +172,10 @@ public:
 
     /** Whether the timer may take the keyboard focus with the mouse at this screen position. */
     bool mayTakeKeyboardFocus (juce::Point<int> mouseScreenPosition) const;
+    /** Whether the timer may give the focus it took back, with the mouse at this screen position. */
+    bool mayGiveKeyboardBack (juce::Point<int> mouseScreenPosition) const;
+    /** Whether the mouse at this screen position is over this window itself, not over another one on top. */
+    bool isPointerOverWindow (juce::Point<int> mouseScreenPosition) const;
 
     //==============================================================================
     KelpwickProcessor& processorRef;
@@ -223,6 +228,7 @@ public:
     bool selectionPending = false;
     int rejectedNoteCountdown = 0;
     bool sizePersistenceEnabled = false;
+    vx::ui::BorrowedKeyboardFocus borrowedFocus;
 
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;

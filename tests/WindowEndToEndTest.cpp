@@ -382,4 +382,61 @@ TEST_F (WindowEndToEndTest, PopupClicksOnBankButtonsPadsAndKnobsOnlyOpenTheirMen
         }
     }
 }
+
+// The focus the window takes while the pointer is over it goes back to the window that had it (a host's)
+// when the pointer leaves; after a click into the window, it stays, as it would with any window.
+TEST_F (WindowEndToEndTest, HoveringBorrowsTheKeyboardAndLeavingGivesItBack)
+{
+    auto& e = kelpwickEditor();
+    const auto hostWindow = input.openPlainWindow (
+        e.getScreenBounds().withY (e.getScreenBounds().getBottom() + 20).withHeight (150).withWidth (400));
+    ASSERT_NE (hostWindow, 0u);
+    const auto ownWindow = (unsigned long) (juce::pointer_sized_uint) e.getPeer()->getNativeHandle();
+    const auto overHost = e.getScreenBounds().getBottomLeft().translated (200, 90);
+    const auto overEditor = e.getScreenBounds().getCentre();
+    const auto focusIs = [this] (unsigned long window)
+    { return [this, window] { return input.focusedWindow() == window; }; };
+
+    // The window may have taken the focus while the pointer happened to lie over it: it settles first.
+    input.moveTo (overHost);
+    pumpMessages (200);
+    input.focusWindow (hostWindow);
+    ASSERT_TRUE (waitUntil ([] { return juce::Component::getCurrentlyFocusedComponent() == nullptr; }));
+
+    // Over the window the pad keys play; leaving hands the keyboard back.
+    input.moveTo (overEditor);
+    ASSERT_TRUE (waitUntil (focusIs (ownWindow)));
+    input.pressKey (XK_q);
+    EXPECT_TRUE (playsSlot (0));
+    input.releaseKey (XK_q);
+    EXPECT_TRUE (playsSlot (-1));
+    input.moveTo (overHost);
+    EXPECT_TRUE (waitUntil (focusIs (hostWindow)));
+
+    // A pad key held as the pointer leaves is let go over the window first: its Gesture plays on till then.
+    input.moveTo (overEditor);
+    ASSERT_TRUE (waitUntil (focusIs (ownWindow)));
+    input.pressKey (XK_q);
+    ASSERT_TRUE (playsSlot (0));
+    input.moveTo (overHost);
+    handleInputAndPlay();
+    EXPECT_EQ (input.focusedWindow(), ownWindow);
+    EXPECT_EQ (playingSlot(), 0);
+    input.releaseKey (XK_q);
+    EXPECT_TRUE (playsSlot (-1));
+    EXPECT_TRUE (waitUntil (focusIs (hostWindow)));
+
+    // A click into the window makes the keyboard the window's.
+    input.moveTo (e.bigNameLabel.getScreenBounds().getCentre());
+    ASSERT_TRUE (waitUntil (focusIs (ownWindow)));
+    input.pressButton();
+    input.releaseButton();
+    handleInputAndPlay();
+    input.moveTo (overHost);
+    handleInputAndPlay();
+    pumpMessages (200);
+    EXPECT_EQ (input.focusedWindow(), ownWindow);
+
+    input.closePlainWindow (hostWindow);
+}
 } // namespace

@@ -124,6 +124,58 @@ void XTestInput::focusWindowOf (juce::Component& component)
     }
 }
 
+unsigned long XTestInput::openPlainWindow (juce::Rectangle<int> screenBounds)
+{
+    if (! isAvailable())
+        return 0;
+
+    auto* display = connection->display;
+    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), screenBounds.getX(),
+                                             screenBounds.getY(), (unsigned int) screenBounds.getWidth(),
+                                             (unsigned int) screenBounds.getHeight(), 0, 0, 0xffffff);
+    XMapRaised (display, window);
+    XSync (display, False);
+
+    for (int attempt = 0; attempt < 250; ++attempt)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
+            return window;
+        pumpMessages (20);
+    }
+    closePlainWindow (window);
+    return 0;
+}
+
+void XTestInput::closePlainWindow (unsigned long window)
+{
+    if (isAvailable() && window != 0)
+    {
+        XDestroyWindow (connection->display, window);
+        sync();
+    }
+}
+
+void XTestInput::focusWindow (unsigned long window)
+{
+    if (! isAvailable())
+        return;
+
+    XSetInputFocus (connection->display, window, RevertToParent, CurrentTime);
+    sync();
+}
+
+unsigned long XTestInput::focusedWindow()
+{
+    if (! isAvailable())
+        return 0;
+
+    Window focused = 0;
+    int revertTo = 0;
+    XGetInputFocus (connection->display, &focused, &revertTo);
+    return focused;
+}
+
 void XTestInput::sync()
 {
     if (isAvailable())

@@ -28,6 +28,17 @@ public:
         window manager nothing else would), waiting for the server to map it first. */
     void focusWindowOf (juce::Component& component);
 
+    /** A plain window of another client, as a host's window is to the plug-in's: mapped at the given
+        place and viewable when this returns (0 when it could not be made). */
+    unsigned long openPlainWindow (juce::Rectangle<int> screenBounds);
+    void closePlainWindow (unsigned long window);
+
+    /** Gives the X input focus to a viewable window. */
+    void focusWindow (unsigned long window);
+
+    /** The window that has the X input focus now. */
+    unsigned long focusedWindow();
+
     /** Sends what is queued and waits until the server has handled it. */
     void sync();
 
