@@ -10,10 +10,14 @@
 // animate. Audio runs on a thread of its own at the real-time pace of 48 kHz in 256-sample blocks.
 // The processor keeps message-thread timers of its own; their share, measured first without a window,
 // is printed too, so that the window's own share is the difference.
+// Last, the longest the window's 20 Hz tick waits beyond its own 50 ms while pads play one after the
+// other and now and then two at once, every module on, at a slow tempo, the capture view scrolling,
+// at 48 and at 192 kHz: the fastest of several runs and the plain worst.
 // Targets: construction under 150 ms, a repaint at 1237 x 670 under 12 ms, under 2 % of one core idle
-// and under 10 % while playing.
+// and under 10 % while playing, a tick never more than 50 ms late.
 
 #include "editor/PluginEditor.h"
+#include "engine/GestureVoice.h"
 
 #include <dlfcn.h>
 #include <time.h>
@@ -53,17 +57,21 @@ void ignoreXErrors()
             setHandler ([] (void*, void*) { return 0; });
 }
 
-/** Feeds the processor noise at the real-time pace of 48 kHz until stopped. */
+/** Feeds the processor noise at the real-time pace of its sample rate until stopped. */
 struct AudioThread
 {
-    explicit AudioThread (KelpwickProcessor& p) : processor (p)
+    explicit AudioThread (KelpwickProcessor& p, int rate = 48000) : processor (p), sampleRate (rate)
     {
-        processor.prepareToPlay (48000.0, kBlock);
+        processor.prepareToPlay (sampleRate, kBlock);
         thread = std::thread ([this] { run(); });
     }
 
-    ~AudioThread()
+    ~AudioThread() { stop(); }
+
+    void stop()
     {
+        if (! thread.joinable())
+            return;
         running = false;
         thread.join();
         processor.releaseResources();
@@ -75,7 +83,7 @@ struct AudioThread
         juce::MidiBuffer midi;
         juce::Random random (3);
         auto next = std::chrono::steady_clock::now();
-        const auto period = std::chrono::microseconds (kBlock * 1000000 / 48000);
+        const auto period = std::chrono::microseconds ((long long) kBlock * 1000000 / sampleRate);
         while (running)
         {
             const auto level = silent ? 0.0f : 0.5f;
@@ -90,6 +98,7 @@ struct AudioThread
 
     static constexpr int kBlock = 256;
     KelpwickProcessor& processor;
+    const int sampleRate;
     std::atomic<bool> running { true };
     std::atomic<bool> silent { false };
     std::thread thread;
@@ -129,6 +138,99 @@ double messageThreadShare (int seconds)
 
     const auto wall = (nowMs() - wallStart) * 0.001;
     return 100.0 * (threadCpuSeconds() - cpuStart) / wall;
+}
+
+/** The window with a clock on its tick. */
+struct TickTimedEditor : KelpwickEditor
+{
+    using KelpwickEditor::KelpwickEditor;
+
+    void timerCallback() override
+    {
+        const auto now = nowMs();
+        if (lastTick > 0.0)
+            longestGap = std::max (longestGap, now - lastTick);
+        lastTick = now;
+        KelpwickEditor::timerCallback();
+    }
+
+    double lastTick = 0.0, longestGap = 0.0;
+};
+
+/** Plays the pads as a hand does: a held pad every 300 ms, every fourth time two at once. */
+struct PadPlayer : juce::Timer
+{
+    explicit PadPlayer (KelpwickProcessor& p) : processor (p) { startTimer (300); }
+    ~PadPlayer() override { releaseAll(); }
+
+    void timerCallback() override
+    {
+        releaseAll();
+        const int count = ++presses % 4 == 0 ? 2 : 1;
+        for (int i = 0; i < count; ++i)
+        {
+            const int slot = (presses * 5 + i * 7) % 16;
+            processor.engine.postUiEvent (slot, true);
+            processor.bank.selectSlot (slot);
+            held.push_back (slot);
+        }
+    }
+
+    void releaseAll()
+    {
+        for (const int slot : held)
+            processor.engine.postUiEvent (slot, false);
+        held.clear();
+    }
+
+    KelpwickProcessor& processor;
+    std::vector<int> held;
+    int presses = 0;
+};
+
+struct TickLateness
+{
+    double fastestRun = 0.0, worst = 0.0;
+};
+
+/** The longest wait of the window's tick beyond its own period, run by run, while pads play. */
+TickLateness tickLatenessWhilePlaying (int sampleRate, int runs, int secondsPerRun)
+{
+    KelpwickProcessor processor;
+    for (auto& gesture : processor.bank.snapshots)
+        for (const auto field : GestureVoice::kOnSwitchFields)
+            gesture[(size_t) field].store (1.0f);
+    const auto set = [&processor] (const char* id, float plain)
+    {
+        if (auto* parameter = processor.apvts.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    };
+    set ("global.gestureLength", 7.0f); // Hold
+    set ("global.quantize", 0.0f);
+    set ("clock.bpm", 40.0f);
+
+    AudioThread audio (processor, sampleRate);
+    TickTimedEditor editor (processor);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    constexpr double period = 50.0;
+    TickLateness result { 1.0e9, 0.0 };
+    PadPlayer pads (processor);
+    for (int run = 0; run < runs; ++run)
+    {
+        editor.lastTick = 0.0;
+        editor.longestGap = 0.0;
+        const auto start = nowMs();
+        while (nowMs() - start < secondsPerRun * 1000.0)
+            juce::dispatchNextMessageOnSystemQueue (false);
+
+        const auto late = std::max (0.0, editor.longestGap - period);
+        result.fastestRun = std::min (result.fastestRun, late);
+        result.worst = std::max (result.worst, late);
+    }
+    return result;
 }
 } // namespace
 
@@ -197,5 +299,14 @@ int main()
         trigger->setValueNotifyingHost (0.0f);
 
     editor.reset();
+    audio.stop();
+
+    for (const int rate : { 48000, 192000 })
+    {
+        const auto late = tickLatenessWhilePlaying (rate, 4, 5);
+        std::printf ("window tick while pads play at %d Hz: at most %.1f ms late in the best run, %.1f ms in the worst "
+                     "(target < 50)\n",
+                     rate, late.fastestRun, late.worst);
+    }
     return 0;
 }

@@ -7,6 +7,8 @@
 
 #include "lookandfeel/Theme.h"
 
+#include <algorithm>
+
 using namespace vx::ui;
 using namespace vx::editor;
 
