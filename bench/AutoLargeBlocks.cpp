@@ -95,7 +95,8 @@ Result measure (const Case& c)
                     buffer.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
 
             host.ppq = (double) now / samplesPerBeat;
-            const auto triggersBefore = processor.engine.voices[0].triggerCount + processor.engine.voices[1].triggerCount;
+            const auto triggersBefore =
+                processor.engine.voices[0].triggerCount + processor.engine.voices[1].triggerCount;
 
             countingThisThread = true;
             const auto start = Clock::now();
@@ -104,8 +105,8 @@ Result measure (const Case& c)
             countingThisThread = false;
 
             now += c.block;
-            const auto starts =
-                (int) (processor.engine.voices[0].triggerCount + processor.engine.voices[1].triggerCount - triggersBefore);
+            const auto starts = (int) (processor.engine.voices[0].triggerCount + processor.engine.voices[1].triggerCount
+                                       - triggersBefore);
             result.mostStartsInABlock = std::max (result.mostStartsInABlock, starts);
             return seconds;
         };
@@ -138,7 +139,7 @@ int main()
     resolveLockHook();
 
     const Case cases[] = {
-        { 22050.0, 8192, 999.0 }, { 44100.0, 8192, 999.0 }, { 48000.0, 2048, 999.0 },
+        { 22050.0, 8192, 999.0 },  { 44100.0, 8192, 999.0 }, { 48000.0, 2048, 999.0 },
         { 192000.0, 8192, 999.0 }, { 44100.0, 8192, 240.0 },
     };
 

@@ -199,7 +199,8 @@ private:
     };
 
     /** hasWork without the block that follows the last one played. */
-    bool soundsOrStarts (const juce::MidiBuffer& midi, const TempoClock& clock, const GlobalParams& params) const noexcept;
+    bool soundsOrStarts (const juce::MidiBuffer& midi, const TempoClock& clock,
+                         const GlobalParams& params) const noexcept;
     static void readSnapshot (const GestureBank& bank, int slot, Values& values) noexcept;
     void takeStopRequest() noexcept;
     void refreshPlayingGesture (const TempoClock& clock, const GestureBank& bank, const GlobalParams& params) noexcept;

@@ -177,7 +177,8 @@ struct GridModel
                 starts.push_back ({ sample, selectedSlot });
 
         // Auto's starts come last among those on one sample, and of starts on one sample only the last plays.
-        std::stable_sort (starts.begin(), starts.end(), [] (const Start& a, const Start& b) { return a.sample < b.sample; });
+        std::stable_sort (starts.begin(), starts.end(),
+                          [] (const Start& a, const Start& b) { return a.sample < b.sample; });
         std::vector<Start> heard;
 
         for (const auto& start : starts)
@@ -375,7 +376,8 @@ std::optional<std::string> playSession (juce::int64 seed)
                 const auto message = press.on ? juce::MidiMessage::noteOn (1, 36 + press.slot, (juce::uint8) 100)
                                               : juce::MidiMessage::noteOff (1, 36 + press.slot);
                 notes.emplace_back (rig.now + press.sample, message);
-                history << "note of pad " << press.slot << (press.on ? " on" : " off") << " at " << press.sample << "; ";
+                history << "note of pad " << press.slot << (press.on ? " on" : " off") << " at " << press.sample
+                        << "; ";
             }
         }
 
@@ -389,7 +391,8 @@ std::optional<std::string> playSession (juce::int64 seed)
 
         const auto before = GestureStarts::triggersSoFar (engine);
         const auto blockStart = rig.now;
-        rig.playBlock (n, [] (long long) { return 0.25f; }, notes);
+        rig.playBlock (
+            n, [] (long long) { return 0.25f; }, notes);
         const auto seen = GestureStarts::of (engine, rig.now, before);
 
         lastBlockBeats = clock.playing ? (double) n / clock.samplesPerBeat : 0.0;

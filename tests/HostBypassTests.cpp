@@ -74,15 +74,16 @@ TEST (HostBypass, WhatIsPressedWhileBypassedDoesNotPlayAfterIt)
     const Case cases[] = {
         { "a pad clicked", [] (PlayedProcessor& rig, juce::MidiBuffer&) { rig.processor.engine.postUiEvent (3, true); },
           [] (PlayedProcessor& rig) { rig.processor.engine.postUiEvent (3, true); } },
-        { "the trigger parameter switched on", [] (PlayedProcessor& rig, juce::MidiBuffer&)
-          { rig.set ("stutter.trigger", 1.0f); },
+        { "the trigger parameter switched on",
+          [] (PlayedProcessor& rig, juce::MidiBuffer&) { rig.set ("stutter.trigger", 1.0f); },
           [] (PlayedProcessor& rig)
           {
               rig.set ("stutter.trigger", 0.0f);
               rig.play (512, [] (long long) { return 0.1f; });
               rig.set ("stutter.trigger", 1.0f);
           } },
-        { "a note played", [] (PlayedProcessor&, juce::MidiBuffer& midi)
+        { "a note played",
+          [] (PlayedProcessor&, juce::MidiBuffer& midi)
           { midi.addEvent (juce::MidiMessage::noteOn (1, 39, (juce::uint8) 100), 17); },
           [] (PlayedProcessor& rig) { rig.processor.engine.postUiEvent (3, true); } },
     };
