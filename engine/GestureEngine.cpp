@@ -65,6 +65,10 @@ void GestureEngine::reset() noexcept
     activeSlot = -1;
     remainingSamples = -1;
     pendingSlot = -1;
+
+    // Silenced, the engine starts a new run of the clock when it plays again.
+    clockFollowed = false;
+    autoRan = false;
     publish();
 }
 
@@ -78,6 +82,13 @@ void GestureEngine::postUiEvent (int slot, bool noteOn) noexcept
 
     ring[(size_t) write] = { slot, noteOn };
     ringWrite.store (next, std::memory_order_release);
+}
+
+void GestureEngine::discardPresses() noexcept
+{
+    ringRead.store (ringWrite.load (std::memory_order_acquire), std::memory_order_release);
+    pendingSlot = -1;
+    publishedPendingSlot.store (-1);
 }
 
 void GestureEngine::requestStop (int slot) noexcept
@@ -296,25 +307,90 @@ void GestureEngine::gatherEvents (RawEvents& raw, int numSamples, const juce::Mi
     }
 }
 
-void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, int numSamples, const TempoClock& clock,
-                              const GestureBank& bank, const GlobalParams& params) noexcept
+GestureEngine::BlockClock GestureEngine::followClock (const TempoClock& clock, int numSamples) const noexcept
 {
+    BlockClock block;
+    block.lines = { clock.ppqPosition, clock.samplesPerBeat(), numSamples };
+    block.playing = clock.playing && block.lines.samplesPerBeat > 0.0;
+
+    // A start within a 24th of a beat (one MIDI clock tick) of where the last block ended is the same
+    // run of the clock; anything further is a jump (a relocation or a loop), taken as it comes.
+    constexpr double kJitterBeats = 1.0 / 24.0;
+    block.continuesRun = block.playing && clockFollowed && std::abs (clock.ppqPosition - followedPpq) <= kJitterBeats;
+    block.runEnd = followedPpq;
+    return block;
+}
+
+GestureEngine::LineHit GestureEngine::firstLine (double gridBeats, const BlockClock& block, int fromSample,
+                                                 bool waitedBefore, double lastLine) const noexcept
+{
+    const auto& lines = block.lines;
+    auto from = lines.earliestBeatOn ((double) fromSample);
+
+    // What the last block left out, the clock having started this one a little past where it ended:
+    // those lines start at once.
+    if (waitedBefore && block.continuesRun)
+        from = std::min (from, block.runEnd - 0.5 / lines.samplesPerBeat);
+
+    auto number = GridLines::firstLineFrom (from, gridBeats);
+
+    // Only the very line played last counts as played: after a change of grid it is not where a line
+    // of the new grid lies, and the new grid's next line is still to come.
+    if (block.continuesRun)
+        number = std::max (number, GridLines::lineAfter (lastLine, gridBeats));
+
+    const auto sample = std::max ((double) fromSample, lines.sampleOf (number * gridBeats));
+    return { number, sample < (double) lines.numSamples ? (int) sample : lines.numSamples };
+}
+
+void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, const BlockClock& block,
+                              const TempoClock& clock, const GlobalParams& params) noexcept
+{
+    const auto numSamples = block.lines.numSamples;
     const auto grid = quantBeats (params.quantize, clock);
+    const bool quantizing = grid > 0.0 && block.playing;
     const bool hold = params.gestureLength == kLengthHold;
-    const bool pendingWasWaiting = pendingSlot >= 0;
+
+    // The sample on which the waiting press starts (numSamples: not in this block) and its grid line. A
+    // press left waiting by an earlier block starts on the first line of the grid now in force, or at
+    // once when there is no grid to wait for.
+    LineHit waiting { 0.0, numSamples };
+
+    if (pendingSlot >= 0)
+        waiting = quantizing ? firstLine (grid, block, 0, true, lastQuantizedLine) : LineHit { 0.0, 0 };
+
+    const auto startWaitingPress = [&]
+    {
+        scheduled.add ({ waiting.sample, pendingSlot, true });
+        pendingSlot = -1;
+
+        if (quantizing)
+            lastQuantizedLine = waiting.number * grid;
+    };
 
     for (int i = 0; i < raw.size; ++i)
     {
         const auto& event = raw.events[(size_t) i];
+        const bool pressAtOnce = event.noteOn && ! quantizing;
+
+        // A waiting press whose line came before this event has started by then; on one sample a press
+        // made now comes after it.
+        if (pendingSlot >= 0
+            && (waiting.sample < event.sampleOffset || (pressAtOnce && waiting.sample == event.sampleOffset)))
+            startWaitingPress();
 
         if (event.noteOn)
         {
-            // A later press waiting for the same grid line replaces an earlier one.
-            if (grid > 0.0 && clock.playing)
-                pendingSlot = event.slot;
-            else
+            if (pressAtOnce)
+            {
                 scheduled.add (event);
+                continue;
+            }
 
+            // Waits for the first line at or after its own sample, and replaces a press waiting for the
+            // same line.
+            pendingSlot = event.slot;
+            waiting = firstLine (grid, block, event.sampleOffset, false, lastQuantizedLine);
             continue;
         }
 
@@ -332,39 +408,11 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
             pendingSlot = -1;
     }
 
-    if (pendingSlot >= 0)
-    {
-        if (clock.playing)
-        {
-            const auto distance = lineInBlock (grid, clock, numSamples, lastQuantizedLine, pendingWasWaiting);
+    if (pendingSlot >= 0 && waiting.sample < numSamples)
+        startWaitingPress();
 
-            if (distance >= 0)
-            {
-                scheduled.add ({ distance, pendingSlot, true });
-                pendingSlot = -1;
-            }
-        }
-        else
-        {
-            scheduled.add ({ 0, pendingSlot, true });
-            pendingSlot = -1;
-        }
-    }
-
-    if (params.triggerMode == 1 && clock.playing && ! hold)
-    {
-        const auto distance =
-            lineInBlock (lengthBeats (params.gestureLength, clock), clock, numSamples, lastAutoLine, true);
-
-        if (distance >= 0)
-            scheduled.add ({ distance, bank.selectedSlot.load (std::memory_order_relaxed), true });
-    }
-
-    const auto samplesPerBeat = clock.samplesPerBeat();
-    clockFollowed = clock.playing && samplesPerBeat > 0.0;
-    followedPpq = clockFollowed ? clock.ppqPosition + (double) numSamples / samplesPerBeat : 0.0;
-
-    // Stable: events at the same sample fire in the order they were gathered.
+    // Already in order unless a host handed MIDI out of order. Stable: events at the same sample fire
+    // in the order they were gathered.
     auto& events = scheduled.events;
 
     for (int i = 1; i < scheduled.size; ++i)
@@ -379,39 +427,54 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
     }
 }
 
-int GestureEngine::lineInBlock (double gridBeats, const TempoClock& clock, int numSamples, double& lastLine,
-                                bool catchUp) noexcept
+GestureEngine::AutoLines GestureEngine::autoLinesOf (const BlockClock& block, const TempoClock& clock,
+                                                     const GestureBank& bank, const GlobalParams& params) const noexcept
 {
-    const auto samplesPerBeat = clock.samplesPerBeat();
+    if (params.triggerMode != 1 || ! block.playing || params.gestureLength == kLengthHold)
+        return {};
 
-    // No grid, or a clock standing still: nothing to wait for.
-    if (gridBeats <= 0.0 || ! clock.playing || ! (samplesPerBeat > 0.0))
-        return 0;
+    const auto grid = lengthBeats (params.gestureLength, clock);
 
-    // A start within a 24th of a beat (one MIDI clock tick) of where the last block ended is the same
-    // run of the clock; anything further is a jump (a relocation or a loop), taken as it comes.
-    constexpr double kJitterBeats = 1.0 / 24.0;
-    const auto start = clock.ppqPosition;
-    auto line = std::ceil (start / gridBeats - 0.000001) * gridBeats;
+    if (! (grid > 0.0))
+        return {};
 
-    if (clockFollowed && std::abs (start - followedPpq) <= kJitterBeats)
+    return { block.lines, grid, firstLine (grid, block, 0, autoRan, lastAutoLine),
+             bank.selectedSlot.load (std::memory_order_relaxed) };
+}
+
+GestureEngine::AutoLines::AutoLines (const GridLines& block, double gridBeats, LineHit first, int slotToPlay) noexcept
+    : lines (block), grid (gridBeats), number (first.number), playedSlot (slotToPlay), running (true)
+{
+    at = first.sample < block.numSamples ? first.sample : kNone;
+    held = at != kNone;
+}
+
+void GestureEngine::AutoLines::advance() noexcept
+{
+    if (at == kNone)
+        return;
+
+    const auto previous = at;
+    number += 1.0;
+    auto sample = lines.sampleOf (number * grid);
+
+    // Lines closer together than a sample (a tempo no music has) all start on the one they share.
+    if (sample <= (double) previous)
     {
-        const auto skipped = line - gridBeats;
+        number = std::max (number, GridLines::firstLineFrom (lines.earliestBeatOn (previous + 1.0), grid));
+        sample = lines.sampleOf (number * grid);
 
-        // The last block missed a line only when it lay less than half a sample before that block's end.
-        if (catchUp && skipped > lastLine + 0.5 * gridBeats && skipped >= followedPpq - 1.0 / samplesPerBeat)
-            line = skipped; // the last block ended just short of it and this one starts just past it
-        else if (line <= lastLine + 0.5 * gridBeats)
-            line += gridBeats; // the last block played it already and this one starts just before it
+        for (int guard = 0; sample <= (double) previous && guard < 4; ++guard)
+        {
+            number += 1.0;
+            sample = lines.sampleOf (number * grid);
+        }
+
+        if (sample <= (double) previous)
+            sample = (double) lines.numSamples;
     }
 
-    const auto distance = std::max (0, (int) (samplesPerBeat * (line - start) + 0.5));
-
-    if (distance >= numSamples)
-        return -1;
-
-    lastLine = line;
-    return distance;
+    at = sample < (double) lines.numSamples ? (int) sample : kNone;
 }
 
 void GestureEngine::fire (const Event& event, int atSample, int numSamples, const TempoClock& clock,
@@ -434,8 +497,8 @@ void GestureEngine::fire (const Event& event, int atSample, int numSamples, cons
 }
 
 void GestureEngine::render (float* const* output, const float* const* dryInput, int numChannels, int numSamples,
-                            const ScheduledEvents& scheduled, const TempoClock& clock, const GestureBank& bank,
-                            const GlobalParams& params) noexcept
+                            const ScheduledEvents& scheduled, AutoLines& autoLines, const TempoClock& clock,
+                            const GestureBank& bank, const GlobalParams& params) noexcept
 {
     int pos = 0;
     int next = 0;
@@ -443,8 +506,9 @@ void GestureEngine::render (float* const* output, const float* const* dryInput, 
     while (numSamples > 0)
     {
         const bool eventsLeft = next < scheduled.size;
-        const auto target = eventsLeft ? scheduled.events[(size_t) next].sampleOffset : numSamples;
-        auto end = std::max (target, pos);
+        const auto eventAt = eventsLeft ? scheduled.events[(size_t) next].sampleOffset : AutoLines::kNone;
+        const auto autoAt = autoLines.sample();
+        auto end = std::max (std::min ({ eventAt, autoAt, numSamples }), pos);
         bool expires = false;
 
         if (remainingSamples >= 0 && (long long) pos + remainingSamples < (long long) end)
@@ -470,24 +534,29 @@ void GestureEngine::render (float* const* output, const float* const* dryInput, 
         {
             releaseActive();
         }
-        else if (eventsLeft && (scheduled.events[(size_t) next].sampleOffset == end || end == pos))
+        else if (eventsLeft && eventAt <= end)
         {
             // Of presses on one sample (a chord on the pads) only the last is heard: the earlier ones
-            // would start a voice only to fade it out unheard, each copying its own fragment.
-            if (! (scheduled.events[(size_t) next].noteOn && laterPressOnSameSample (scheduled, next)))
-                fire (scheduled.events[(size_t) next], end, numSamples, clock, bank, params);
+            // would start a voice only to fade it out unheard, each copying its own fragment. Auto's
+            // line on the same sample comes last.
+            const auto& event = scheduled.events[(size_t) next];
+
+            if (! (event.noteOn && (laterPressOnSameSample (scheduled, next) || autoAt <= end)))
+                fire (event, end, numSamples, clock, bank, params);
 
             ++next;
         }
-        else if (! eventsLeft && end == pos)
+        else if (autoAt <= end)
+        {
+            fire ({ end, autoLines.slot(), true }, end, numSamples, clock, bank, params);
+            autoLines.advance();
+        }
+        else if (end >= numSamples)
         {
             break;
         }
 
         pos = end;
-
-        if (pos >= numSamples)
-            break;
     }
 }
 
@@ -519,6 +588,14 @@ void GestureEngine::publish() noexcept
 bool GestureEngine::hasWork (const juce::MidiBuffer& midi, const TempoClock& clock,
                              const GlobalParams& params) const noexcept
 {
+    // The block after the last one played is still handed over, so that the engine sees the run of the
+    // clock it followed end, and never takes a later block for its continuation.
+    return clockFollowed || soundsOrStarts (midi, clock, params);
+}
+
+bool GestureEngine::soundsOrStarts (const juce::MidiBuffer& midi, const TempoClock& clock,
+                                    const GlobalParams& params) const noexcept
+{
     return voices[0].isActive() || voices[1].isActive() || activeSlot >= 0 || pendingSlot >= 0 || remainingSamples >= 0
            || params.triggerEdge != 0 || ! midi.isEmpty() || (params.triggerMode == 1 && clock.playing)
            || stopRequest.load (std::memory_order_relaxed) != kNoStop
@@ -534,10 +611,11 @@ void GestureEngine::process (float* const* output, const float* const* dryInput,
     dryFilled = deferredDryStore == nullptr;
 
     // Most blocks on stage have nothing playing and nothing to start.
-    if (! hasWork (midi, clock, params))
+    if (! soundsOrStarts (midi, clock, params))
     {
         deferredDryStore = nullptr;
         clockFollowed = false;
+        autoRan = false;
         return;
     }
 
@@ -547,10 +625,31 @@ void GestureEngine::process (float* const* output, const float* const* dryInput,
     RawEvents raw;
     gatherEvents (raw, numSamples, midi, bank, params, midiFirstSample, midiEndSample);
 
-    ScheduledEvents scheduled;
-    schedule (raw, scheduled, numSamples, clock, bank, params);
+    const auto block = followClock (clock, numSamples);
 
-    render (output, dryInput, numChannels, numSamples, scheduled, clock, bank, params);
+    // The lines played last belong to a run of the clock that has ended.
+    if (! block.continuesRun)
+    {
+        lastAutoLine = -1.0e9;
+        lastQuantizedLine = -1.0e9;
+        autoRan = false;
+    }
+
+    ScheduledEvents scheduled;
+    schedule (raw, scheduled, block, clock, params);
+    auto autoLines = autoLinesOf (block, clock, bank, params);
+
+    render (output, dryInput, numChannels, numSamples, scheduled, autoLines, clock, bank, params);
+
+    // What the next block needs to carry on the run of the clock and of Auto's lines.
+    autoRan = autoLines.runs();
+
+    if (autoLines.heldAny())
+        lastAutoLine = autoLines.lastLineHeld();
+
+    clockFollowed = block.playing;
+    followedPpq = block.playing ? block.lines.start + (double) numSamples / block.lines.samplesPerBeat : 0.0;
+
     deferredDryStore = nullptr;
     publish();
 }

@@ -3,6 +3,7 @@
 #include "engine/CircularBuffer.h"
 #include "engine/GestureBank.h"
 #include "engine/GestureVoice.h"
+#include "engine/GridLines.h"
 #include "engine/TempoClock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -64,6 +65,10 @@ public:
     /** Message thread: a pad press or release. Dropped when 63 events already wait. */
     void postUiEvent (int slot, bool noteOn) noexcept;
 
+    /** Audio thread: the pad events waiting in the ring and a press waiting for its grid line are
+        dropped unplayed. */
+    void discardPresses() noexcept;
+
     /** Message thread: stop a slot, or everything with -1. A later request before the next block
         replaces an earlier one, except that nothing replaces a waiting stop of everything. */
     void requestStop (int slot) noexcept;
@@ -78,7 +83,8 @@ public:
                   int midiEndSample = std::numeric_limits<int>::max()) noexcept;
 
     /** Whether a process call with these arguments would do more than pass the block through: a voice
-        sounds, a Gesture plays or waits for its grid line, or a pad, trigger, note or stop arrived. */
+        sounds, a Gesture plays or waits for its grid line, or a pad, trigger, note or stop arrived; or
+        the last block was played (the engine then notes that the clock's run it followed has ended). */
     bool hasWork (const juce::MidiBuffer& midi, const TempoClock& clock, const GlobalParams& params) const noexcept;
 
     /** For the next process call only: dryInput is not filled yet, and output still holds the block's
@@ -144,22 +150,78 @@ private:
     using RawEvents = FixedEvents<kMaxRawEvents>;
     using ScheduledEvents = FixedEvents<kMaxScheduledEvents>;
 
+    /** The block's clock as the grids see it. */
+    struct BlockClock
+    {
+        GridLines lines;
+        bool playing = false;
+        bool continuesRun = false; // the last block played ended where this one starts, give or take jitter
+        double runEnd = 0.0; // where that block ended, in beats
+    };
+
+    /** A grid line the block plays: its number on the grid and its sample, numSamples when none does. */
+    struct LineHit
+    {
+        double number = 0.0;
+        int sample = 0;
+    };
+
+    /** The lines of the Auto grid inside one block, in order. Lines closer together than a sample start
+        once, on the sample they share. */
+    class AutoLines
+    {
+    public:
+        AutoLines() = default;
+        AutoLines (const GridLines& block, double gridBeats, LineHit first, int slotToPlay) noexcept;
+
+        /** Sample of the next line, or kNone. */
+        int sample() const noexcept { return at; }
+        int slot() const noexcept { return playedSlot; }
+        void advance() noexcept;
+
+        /** The last line the block holds, once advance has gone past it (none: below every line). */
+        double lastLineHeld() const noexcept { return (number - 1.0) * grid; }
+        bool heldAny() const noexcept { return held; }
+
+        /** Auto plays in this block, whether or not a line falls in it. */
+        bool runs() const noexcept { return running; }
+
+        static constexpr int kNone = std::numeric_limits<int>::max();
+
+    private:
+        GridLines lines;
+        double grid = 1.0;
+        double number = 0.0;
+        int at = kNone;
+        int playedSlot = 0;
+        bool held = false;
+        bool running = false;
+    };
+
+    /** hasWork without the block that follows the last one played. */
+    bool soundsOrStarts (const juce::MidiBuffer& midi, const TempoClock& clock,
+                         const GlobalParams& params) const noexcept;
     static void readSnapshot (const GestureBank& bank, int slot, Values& values) noexcept;
     void takeStopRequest() noexcept;
     void refreshPlayingGesture (const TempoClock& clock, const GestureBank& bank, const GlobalParams& params) noexcept;
     void gatherEvents (RawEvents& raw, int numSamples, const juce::MidiBuffer& midi, const GestureBank& bank,
                        const GlobalParams& params, int midiFirstSample, int midiEndSample) noexcept;
-    void schedule (const RawEvents& raw, ScheduledEvents& scheduled, int numSamples, const TempoClock& clock,
-                   const GestureBank& bank, const GlobalParams& params) noexcept;
+    BlockClock followClock (const TempoClock& clock, int numSamples) const noexcept;
+    /** The first line of a grid at or after fromSample that this block plays. waitedBefore: the press
+        or Auto run it is for was already waiting in the last block, so a line the clock's jitter put
+        between the two blocks is still played (at fromSample). lastLine: the last line the same
+        stream played, never played again in the same run of the clock. */
+    LineHit firstLine (double gridBeats, const BlockClock& block, int fromSample, bool waitedBefore,
+                       double lastLine) const noexcept;
+    void schedule (const RawEvents& raw, ScheduledEvents& scheduled, const BlockClock& block, const TempoClock& clock,
+                   const GlobalParams& params) noexcept;
+    AutoLines autoLinesOf (const BlockClock& block, const TempoClock& clock, const GestureBank& bank,
+                           const GlobalParams& params) const noexcept;
     void render (float* const* output, const float* const* dryInput, int numChannels, int numSamples,
-                 const ScheduledEvents& scheduled, const TempoClock& clock, const GestureBank& bank,
-                 const GlobalParams& params) noexcept;
+                 const ScheduledEvents& scheduled, AutoLines& autoLines, const TempoClock& clock,
+                 const GestureBank& bank, const GlobalParams& params) noexcept;
     void fire (const Event& event, int atSample, int numSamples, const TempoClock& clock, const GestureBank& bank,
                const GlobalParams& params) noexcept;
-    /** Samples from the block's start to the grid line it plays, or -1 when none falls in it; a line
-        the clock's jitter put between two blocks is played once (at sample 0 when catchUp allows). */
-    int lineInBlock (double gridBeats, const TempoClock& clock, int numSamples, double& lastLine,
-                     bool catchUp) noexcept;
     void publish() noexcept;
     void fillDeferredDry (const float* const* output, int numChannels, int numSamples) noexcept;
 
@@ -169,12 +231,13 @@ private:
     int maxBlock = 0;
     float* const* deferredDryStore = nullptr;
 
-    // Where the clock should stand at the next block's start if it runs on without a jump, and the grid
-    // lines last played by Auto and by a quantized press: a clock that jitters (MIDI clock) may start a
-    // block a sample or two off where the last one ended, which must neither skip nor repeat a line.
+    // Where the last block played ended, and the grid lines last played by Auto and by a quantized
+    // press: a clock that jitters (MIDI clock, Link) may start a block a little off where the last one
+    // ended, which must neither skip nor repeat a line.
     bool clockFollowed = false;
     double followedPpq = 0.0;
     double lastAutoLine = -1.0e9;
+    bool autoRan = false; // Auto played the last block, so its run of lines goes on into this one
     double lastQuantizedLine = -1.0e9;
     bool dryFilled = true;
 

@@ -89,6 +89,11 @@ void KelpwickProcessor::processWithBypassRamp (juce::AudioBuffer<float>& buffer,
 
 void KelpwickProcessor::passBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
+    // Nothing pressed while bypassed may start once the bypass ends: waiting pad events go, and the
+    // trigger parameter's state becomes the one a new press has to change.
+    engine.discardPresses();
+    lastManualTrigger = valueOf (cached.trigger, 0.0f) > 0.5f;
+
     // The input passes unchanged; the clocks run on and the capture ring takes it in.
     const auto numSamples = buffer.getNumSamples();
 

@@ -167,6 +167,47 @@ TEST (GestureEngine, QuantizeWaitsForTheGridOnlyWhileTheClockPlays)
     }
 }
 
+TEST (GestureEngine, AQuantizedNoteWaitsForTheFirstLineAtOrAfterItsOwnSample)
+{
+    // A sixteenth-note grid (6000 samples) with a line at sample 100 of the first block; notes 37 and
+    // 38 play pads 1 and 2.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> notesAt; // note, sample
+        int firstStart, starts, slotAtTheEnd;
+    };
+
+    const Case cases[] = {
+        { "a note after the block's line", { { 37, 300 } }, 6100, 1, 1 },
+        { "a note on the line", { { 37, 100 } }, 100, 1, 1 },
+        { "a note before the line, then one after it", { { 37, 50 }, { 38, 300 } }, 100, 2, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EngineRig rig;
+        rig.params.quantize = 2;
+        rig.params.gestureLength = 4;
+        rig.clock.playing = true;
+        rig.clock.ppqPosition = (6000.0 - 100.0) / 24000.0;
+
+        juce::MidiBuffer midi;
+
+        for (const auto& [note, at] : c.notesAt)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), at);
+
+        auto out = rig.block (kBlock, midi);
+        const auto rest = rig.blocks (12000);
+        out.insert (out.end(), rest.begin(), rest.end());
+
+        EXPECT_EQ (EngineRig::firstSounding (out), c.firstStart);
+        EXPECT_EQ ((int) (rig.engine.voices[0].triggerCount + rig.engine.voices[1].triggerCount), c.starts);
+        EXPECT_EQ (rig.engine.getActiveSlot(), c.slotAtTheEnd);
+    }
+}
+
 /** With latch on and the clock playing from startPpq: note 36 pressed at sample 0, released at sample
     300 of the block that follows samplesBeforeRelease further samples; where the voice's fade-out begins. */
 static int latchedReleaseSample (double startPpq, int samplesBeforeRelease)

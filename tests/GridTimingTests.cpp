@@ -1,3 +1,4 @@
+#include "tests/support/GestureStarts.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -162,5 +163,186 @@ TEST (GridTiming, AutoAndQuantizedPressesStartOnTheGridLinesOwnSampleWhateverThe
                     << "press at " << presses[p];
             }
         }
+    }
+}
+
+namespace
+{
+/** The internal clock at 120 BPM and 48 kHz in 512-sample blocks, playing noise. */
+struct InternalClockRig
+{
+    static constexpr double kSamplesPerBeat = 24000.0;
+
+    InternalClockRig()
+    {
+        giveEveryGestureOnlyADelaySend (rig.processor.bank);
+        rig.set ("clock.bpm", 120.0f);
+        rig.set ("global.quantize", 0.0f);
+    }
+
+    void playUntilBeat (double beat)
+    {
+        while ((double) rig.now < beat * kSamplesPerBeat)
+            rig.playBlock (512, [] (long long i) { return noiseAt (i); });
+    }
+
+    /** Plays until a Gesture starts; answers its beat (or -1 after 8 beats without one). */
+    double nextStartBeat()
+    {
+        const auto until = rig.now + (long long) (8 * kSamplesPerBeat);
+
+        while (rig.now < until)
+        {
+            const auto before = GestureStarts::triggersSoFar (rig.processor.engine);
+            rig.playBlock (512, [] (long long i) { return noiseAt (i); });
+            const auto starts = GestureStarts::of (rig.processor.engine, rig.now, before);
+
+            if (starts.count > 0)
+                return (double) starts.latest / kSamplesPerBeat;
+        }
+
+        return -1.0;
+    }
+
+    PlayedProcessor rig { 48000.0, 512 };
+};
+} // namespace
+
+TEST (GridTiming, AGridChangedLiveStartsOnTheFirstLineOfTheNewGrid)
+{
+    // Lengths and quantize grids by index: 0 "1/16", 4 "1 Bar"; quantize 1 "1/32", 6 "1 Bar".
+    struct Case
+    {
+        const char* name;
+        std::function<void (InternalClockRig&)> play;
+        double expectedBeat;
+    };
+
+    const auto autoSwitchedAt = [] (float fromLength, float toLength, double beat)
+    {
+        return [=] (InternalClockRig& r)
+        {
+            r.rig.set ("global.triggerMode", 1.0f);
+            r.rig.set ("global.gestureLength", fromLength);
+            r.playUntilBeat (beat);
+            r.rig.set ("global.gestureLength", toLength);
+        };
+    };
+
+    const auto pressAfterAFinePress = [] (double beat)
+    {
+        return [=] (InternalClockRig& r)
+        {
+            r.rig.set ("global.gestureLength", 4.0f);
+            r.rig.set ("global.quantize", 1.0f);
+            r.playUntilBeat (5.99); // the block holding beat 6
+            r.rig.processor.engine.postUiEvent (0, true);
+            ASSERT_EQ (r.nextStartBeat(), 6.0);
+
+            r.rig.set ("global.quantize", 6.0f);
+            r.playUntilBeat (beat);
+            r.rig.processor.engine.postUiEvent (1, true);
+        };
+    };
+
+    const Case cases[] = {
+        { "Auto 1/16, then 1 Bar at beat 6.6", autoSwitchedAt (0.0f, 4.0f, 6.6), 8.0 },
+        { "Auto 1 Bar, then 1/16 at beat 6.6", autoSwitchedAt (4.0f, 0.0f, 6.6), 6.75 },
+        { "a press quantized to 1/32 at beat 6, then one to 1 Bar at beat 6.1", pressAfterAFinePress (6.1), 8.0 },
+        { "a press quantized to 1/32 at beat 6, then one to 1 Bar at beat 7", pressAfterAFinePress (7.0), 8.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        InternalClockRig r;
+        c.play (r);
+        EXPECT_DOUBLE_EQ (r.nextStartBeat(), c.expectedBeat);
+    }
+}
+
+TEST (GridTiming, AutoStartsOnEveryLineOfABlockThatHoldsSeveral)
+{
+    // Four seconds of Auto on sixteenth notes in blocks longer than a sixteenth note; a block that holds
+    // several lines must start a Gesture on each, on its own sample.
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int block;
+        double bpm;
+        bool fromHost;
+    };
+
+    const Case cases[] = {
+        { "44.1 kHz, 8192-sample blocks, 120 BPM", 44100.0, 8192, 120.0, false },
+        { "22.05 kHz, 2048-sample blocks, 240 BPM", 22050.0, 2048, 240.0, false },
+        { "48 kHz, 8192-sample blocks, a host at 999 BPM", 48000.0, 8192, 999.0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PlayedProcessor rig (c.rate, c.block);
+        giveEveryGestureOnlyADelaySend (rig.processor.bank);
+        rig.set ("global.triggerMode", 1.0f);
+        rig.set ("global.gestureLength", 0.0f);
+        rig.set ("clock.bpm", (float) c.bpm);
+
+        struct Host : juce::AudioPlayHead
+        {
+            juce::Optional<PositionInfo> getPosition() const override
+            {
+                PositionInfo info;
+                info.setBpm (bpm);
+                info.setPpqPosition (ppq);
+                info.setIsPlaying (true);
+                return info;
+            }
+
+            double bpm = 120.0, ppq = 0.0;
+        } host;
+
+        host.bpm = c.bpm;
+
+        if (c.fromHost)
+            rig.processor.setPlayHead (&host);
+
+        const auto lineSamples = 0.25 * 60.0 / c.bpm * c.rate;
+        const auto total = (long long) (4.0 * c.rate);
+        int started = 0;
+
+        while (rig.now < total)
+        {
+            host.ppq = (double) rig.now / (60.0 / c.bpm * c.rate);
+            const auto before = GestureStarts::triggersSoFar (rig.processor.engine);
+            const auto blockStart = rig.now;
+            rig.playBlock (c.block, [] (long long i) { return noiseAt (i); });
+
+            const auto firstLine = (long long) std::ceil ((double) blockStart / lineSamples - 1.0e-9);
+            std::vector<long long> lines;
+
+            for (auto k = firstLine; std::llround ((double) k * lineSamples) < rig.now; ++k)
+                if (std::llround ((double) k * lineSamples) >= blockStart)
+                    lines.push_back (std::llround ((double) k * lineSamples));
+
+            const auto starts = GestureStarts::of (rig.processor.engine, rig.now, before);
+            ASSERT_EQ (starts.count, (int) lines.size()) << "block from " << blockStart;
+
+            if (! lines.empty())
+            {
+                EXPECT_NEAR ((double) starts.latest, (double) lines.back(), 1.0) << "block from " << blockStart;
+            }
+
+            if (lines.size() > 1)
+            {
+                EXPECT_NEAR ((double) starts.beforeLatest, (double) lines[lines.size() - 2], 1.0)
+                    << "block from " << blockStart;
+            }
+
+            started += starts.count;
+        }
+
+        EXPECT_EQ (started, (int) std::ceil ((double) rig.now / lineSamples - 1.0e-9));
     }
 }

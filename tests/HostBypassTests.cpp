@@ -1,8 +1,10 @@
+#include "tests/support/GestureStarts.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace kelpwick::testing;
 
@@ -56,4 +58,68 @@ TEST (HostBypass, BypassAndItsEndGlideWhileAGestureSoundsAndTheRingKeepsListenin
     EXPECT_LE (largestStep (out, bypassFrom - 64, bypassFrom + 4800), 2.0f * sineStep) << "into the bypass";
     const auto bypassTo = bypassFrom + (size_t) bypassedBlocks * block;
     EXPECT_LE (largestStep (out, bypassTo - 64, bypassTo + 4800), 2.0f * sineStep) << "out of it";
+}
+
+TEST (HostBypass, WhatIsPressedWhileBypassedDoesNotPlayAfterIt)
+{
+    // A one-bar Gesture would start at once after the bypass if its press were kept. Each way of
+    // pressing is tried alone; a press after the bypass still plays.
+    struct Case
+    {
+        const char* name;
+        std::function<void (PlayedProcessor&, juce::MidiBuffer&)> press;
+        std::function<void (PlayedProcessor&)> pressAfter;
+    };
+
+    const Case cases[] = {
+        { "a pad clicked", [] (PlayedProcessor& rig, juce::MidiBuffer&) { rig.processor.engine.postUiEvent (3, true); },
+          [] (PlayedProcessor& rig) { rig.processor.engine.postUiEvent (3, true); } },
+        { "the trigger parameter switched on",
+          [] (PlayedProcessor& rig, juce::MidiBuffer&) { rig.set ("stutter.trigger", 1.0f); },
+          [] (PlayedProcessor& rig)
+          {
+              rig.set ("stutter.trigger", 0.0f);
+              rig.play (512, [] (long long) { return 0.1f; });
+              rig.set ("stutter.trigger", 1.0f);
+          } },
+        { "a note played",
+          [] (PlayedProcessor&, juce::MidiBuffer& midi)
+          { midi.addEvent (juce::MidiMessage::noteOn (1, 39, (juce::uint8) 100), 17); },
+          [] (PlayedProcessor& rig) { rig.processor.engine.postUiEvent (3, true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PlayedProcessor rig (48000.0, 256);
+        rig.set ("global.gestureLength", 4.0f); // one bar
+        rig.set ("global.quantize", 0.0f);
+        rig.processor.bank.selectedSlot.store (3); // the trigger parameter plays the selected slot
+        const auto input = [] (long long) { return 0.1f; };
+        rig.play (4800, input);
+
+        for (int b = 0; b < 40; ++b)
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.clear (ch, 0, 256);
+
+            if (b == 20)
+                c.press (rig, midi);
+
+            rig.processor.processBlockBypassed (buffer, midi);
+            rig.now += 256;
+        }
+
+        const auto triggers = GestureStarts::triggersSoFar (rig.processor.engine);
+        rig.play (4800, input);
+        EXPECT_EQ (GestureStarts::triggersSoFar (rig.processor.engine), triggers);
+        EXPECT_EQ (rig.processor.engine.getActiveSlot(), -1);
+
+        c.pressAfter (rig);
+        rig.play (512, input);
+        EXPECT_EQ (rig.processor.engine.getActiveSlot(), 3);
+    }
 }
