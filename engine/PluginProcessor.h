@@ -264,6 +264,7 @@ private:
     void processWithBypassRamp (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;
     void processActive (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void passBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    void forgetPressesWhileSilent() noexcept;
     void completeInputChannels (juce::AudioBuffer<float>& buffer) noexcept;
     ClockSource updateTempoClock (int numSamples) noexcept;
     GestureEngine::GlobalParams makeEngineParams (const int* padNoteTable) noexcept;

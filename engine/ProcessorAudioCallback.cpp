@@ -87,12 +87,17 @@ void KelpwickProcessor::processWithBypassRamp (juce::AudioBuffer<float>& buffer,
         engine.reset();
 }
 
-void KelpwickProcessor::passBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+void KelpwickProcessor::forgetPressesWhileSilent() noexcept
 {
-    // Nothing pressed while bypassed may start once the bypass ends: waiting pad events go, and the
-    // trigger parameter's state becomes the one a new press has to change.
+    // Nothing pressed while the effect is bypassed or switched off may start once it plays again: waiting
+    // pad events go, and the trigger parameter's state becomes the one a new press has to change.
     engine.discardPresses();
     lastManualTrigger = valueOf (cached.trigger, 0.0f) > 0.5f;
+}
+
+void KelpwickProcessor::passBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    forgetPressesWhileSilent();
 
     // The input passes unchanged; the clocks run on and the capture ring takes it in.
     const auto numSamples = buffer.getNumSamples();
@@ -146,6 +151,7 @@ void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::M
     if (valueOf (cached.enabled, 1.0f) < 0.5f)
     {
         engine.reset();
+        forgetPressesWhileSilent();
         return;
     }
 

@@ -60,10 +60,10 @@ TEST (HostBypass, BypassAndItsEndGlideWhileAGestureSoundsAndTheRingKeepsListenin
     EXPECT_LE (largestStep (out, bypassTo - 64, bypassTo + 4800), 2.0f * sineStep) << "out of it";
 }
 
-TEST (HostBypass, WhatIsPressedWhileBypassedDoesNotPlayAfterIt)
+TEST (HostBypass, WhatIsPressedWhileBypassedOrSwitchedOffDoesNotPlayAfterIt)
 {
-    // A one-bar Gesture would start at once after the bypass if its press were kept. Each way of
-    // pressing is tried alone; a press after the bypass still plays.
+    // A one-bar Gesture would start at once after the bypass (the host's, or the On switch off) if its
+    // press were kept. Each way of pressing is tried alone; a press afterwards still plays.
     struct Case
     {
         const char* name;
@@ -88,38 +88,47 @@ TEST (HostBypass, WhatIsPressedWhileBypassedDoesNotPlayAfterIt)
           [] (PlayedProcessor& rig) { rig.processor.engine.postUiEvent (3, true); } },
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        PlayedProcessor rig (48000.0, 256);
-        rig.set ("global.gestureLength", 4.0f); // one bar
-        rig.set ("global.quantize", 0.0f);
-        rig.processor.bank.selectedSlot.store (3); // the trigger parameter plays the selected slot
-        const auto input = [] (long long) { return 0.1f; };
-        rig.play (4800, input);
-
-        for (int b = 0; b < 40; ++b)
+    for (const bool hostBypass : { true, false })
+        for (const auto& c : cases)
         {
-            juce::AudioBuffer<float> buffer (2, 256);
-            juce::MidiBuffer midi;
+            SCOPED_TRACE (c.name);
+            SCOPED_TRACE (hostBypass ? "host bypass" : "On switch off");
+            PlayedProcessor rig (48000.0, 256);
+            rig.set ("global.gestureLength", 4.0f); // one bar
+            rig.set ("global.quantize", 0.0f);
+            rig.processor.bank.selectedSlot.store (3); // the trigger parameter plays the selected slot
+            const auto input = [] (long long) { return 0.1f; };
+            rig.play (4800, input);
 
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.clear (ch, 0, 256);
+            for (int b = 0; b < 40; ++b)
+            {
+                juce::AudioBuffer<float> buffer (2, 256);
+                juce::MidiBuffer midi;
 
-            if (b == 20)
-                c.press (rig, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.clear (ch, 0, 256);
 
-            rig.processor.processBlockBypassed (buffer, midi);
-            rig.now += 256;
+                if (b == 20)
+                    c.press (rig, midi);
+
+                if (hostBypass)
+                    rig.processor.processBlockBypassed (buffer, midi);
+                else
+                {
+                    rig.set ("global.enabled", 0.0f);
+                    rig.processor.processBlock (buffer, midi);
+                }
+                rig.now += 256;
+            }
+            rig.set ("global.enabled", 1.0f);
+
+            const auto triggers = GestureStarts::triggersSoFar (rig.processor.engine);
+            rig.play (4800, input);
+            EXPECT_EQ (GestureStarts::triggersSoFar (rig.processor.engine), triggers);
+            EXPECT_EQ (rig.processor.engine.getActiveSlot(), -1);
+
+            c.pressAfter (rig);
+            rig.play (512, input);
+            EXPECT_EQ (rig.processor.engine.getActiveSlot(), 3);
         }
-
-        const auto triggers = GestureStarts::triggersSoFar (rig.processor.engine);
-        rig.play (4800, input);
-        EXPECT_EQ (GestureStarts::triggersSoFar (rig.processor.engine), triggers);
-        EXPECT_EQ (rig.processor.engine.getActiveSlot(), -1);
-
-        c.pressAfter (rig);
-        rig.play (512, input);
-        EXPECT_EQ (rig.processor.engine.getActiveSlot(), 3);
-    }
 }
