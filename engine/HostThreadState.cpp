@@ -42,7 +42,7 @@ void HostThreadState::restoreFinished (int generation)
     {
         const juce::ScopedLock sl (lock);
 
-        if (waitingGeneration == generation)
+        if (waitingGeneration <= generation)
             waitingRestore = {};
     }
 

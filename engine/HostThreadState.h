@@ -26,7 +26,8 @@ public:
     /** Host thread: restore number `generation` is on its way to the message thread. */
     void restoreQueued (const juce::ValueTree& restoredTree, int generation);
 
-    /** Message thread: restore number `generation` has been carried out or given up. */
+    /** Message thread: restore number `generation` has been carried out, or overtaken by a restore
+        on the message thread; a restore that waits from before it is given up too. */
     void restoreFinished (int generation);
 
 private:
