@@ -23,6 +23,10 @@ public:
         for the message thread (isWaitingRestore is then true), or else of the last published tree. */
     juce::ValueTree latestCopy (int newestRestore, bool& isWaitingRestore) const;
 
+    /** Any thread: a deep copy of the restore of generation `newestRestore` while it still waits
+        for the message thread; an invalid tree otherwise. */
+    juce::ValueTree waitingRestoreCopy (int newestRestore) const;
+
     /** Host thread: restore number `generation` is on its way to the message thread. */
     void restoreQueued (const juce::ValueTree& restoredTree, int generation);
 

@@ -149,10 +149,9 @@ void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
 void KelpwickProcessor::completeHostThreadRestore()
 {
     const auto generation = restoreGeneration.load();
-    bool isWaitingRestore = false;
-    auto tree = hostThreadState.latestCopy (generation, isWaitingRestore);
+    auto tree = hostThreadState.waitingRestoreCopy (generation);
 
-    if (! isWaitingRestore)
+    if (! tree.isValid())
         return;
 
     // The parameters, the Gestures, the selection and the bank took the restore when the host's
