@@ -4,6 +4,7 @@
 #include "engine/SafeValues.h"
 
 #include <cmath>
+#include <thread>
 
 using namespace vx::gesturetree;
 
@@ -51,7 +52,8 @@ bool GestureBank::replaceState (juce::ValueTree newState)
 
     vx::safe::sanitiseParameterNodes (apvts, newState);
 
-    const PushGuard guard (isPushing);
+    const ScopedPush guard (*this);
+    parameterLoads.fetch_add (1);
     awaitingReattach.store (true);
     pendingEditSlots.store (0);
     apvts.replaceState (newState);
@@ -134,13 +136,24 @@ void GestureBank::applyRestoreNow (juce::ValueTree restoredState, int bankNumber
     vx::safe::sanitiseParameterNodes (apvts, restoredState);
 
     {
-        const PushGuard guard (isPushing);
+        const ScopedPush guard (*this);
+        parameterLoads.fetch_add (1);
 
-        for (const auto& child : restoredState)
-            if (child.hasType (kParamType) && child.hasProperty (kParamValueId))
-                if (auto* parameter = apvts.getParameter (child.getProperty (kParamIdId).toString()))
-                    parameter->setValueNotifyingHost (
-                        parameter->convertTo0to1 ((float) (double) child.getProperty (kParamValueId)));
+        // A parameter the state has no node for (a block from an older version) gets its default,
+        // as the replacement of the live state will give it.
+        for (auto* parameter : apvts.processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+            if (ranged == nullptr)
+                continue;
+
+            const auto node = restoredState.getChildWithProperty (kParamIdId, ranged->paramID);
+            const auto normalised = node.hasType (kParamType) && node.hasProperty (kParamValueId)
+                                        ? ranged->convertTo0to1 ((float) (double) node.getProperty (kParamValueId))
+                                        : ranged->getDefaultValue();
+            ranged->setValueNotifyingHost (normalised);
+        }
     }
 
     // Edits of the Gestures being replaced have nowhere left to go.
@@ -155,9 +168,56 @@ void GestureBank::applyRestoreNow (juce::ValueTree restoredState, int bankNumber
     pushSlotToParams (selectedSlot.load());
 }
 
+GestureBank::ScopedPush::ScopedPush (GestureBank& bankToGuard) : bank (bankToGuard)
+{
+    if (bank.isPushingOnThisThread())
+        return;
+
+    const auto self = juce::Thread::getCurrentThreadId();
+
+    // More threads pushing at once than there are entries would be a host gone wild; the guard
+    // then waits for one to free up rather than let its thread's writes pass for edits.
+    for (;;)
+    {
+        for (int i = 0; i < kMaxPushingThreads; ++i)
+        {
+            juce::Thread::ThreadID expected = nullptr;
+
+            if (bank.pushingThreads[(size_t) i].compare_exchange_strong (expected, self))
+            {
+                place = i;
+                return;
+            }
+        }
+
+        std::this_thread::yield();
+    }
+}
+
+GestureBank::ScopedPush::~ScopedPush()
+{
+    if (place >= 0)
+        bank.pushingThreads[(size_t) place].store (nullptr);
+}
+
+bool GestureBank::isPushingOnThisThread() const noexcept
+{
+    const auto self = juce::Thread::getCurrentThreadId();
+
+    for (const auto& entry : pushingThreads)
+        if (entry.load() == self)
+            return true;
+
+    return false;
+}
+
 void GestureBank::pushSlotToParams (int slot)
 {
-    const PushGuard guard (isPushing);
+    const ScopedPush guard (*this);
+
+    // After the selection this push shows was stored, before any value is read: a host notice of
+    // an edit that raced this push either sees the new count or is dropped as stale.
+    parameterLoads.fetch_add (1);
     const auto& snapshot = snapshots[(size_t) absoluteSlotInActiveBank (slot)];
 
     for (int i = 0; i < kNumFields; ++i)
@@ -190,7 +250,7 @@ void GestureBank::setActiveBank (int bank)
 
 void GestureBank::resyncParametersFromState()
 {
-    const PushGuard guard (isPushing);
+    const ScopedPush guard (*this);
 
     for (auto* parameter : apvts.processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -200,7 +260,7 @@ void GestureBank::resyncParametersFromState()
 
 void GestureBank::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (isPushing.load())
+    if (isPushingOnThisThread())
         return;
 
     const auto absoluteSlot = selectedAbsoluteSlot();

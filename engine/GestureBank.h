@@ -49,11 +49,38 @@ public:
     void loadSnapshotsFromTree();
 
     /** Any thread, for a restore whose tree reaches the live state only later (on the message thread):
-        every parameter with a node in restoredState, the 64 snapshots (missing Gestures at their
-        defaults), the selected slot and the active bank take the restored values now, and the selected
+        every parameter (its value in restoredState, or its default where the state has none, as the
+        live state's replacement will give it), the 64 snapshots (missing Gestures at their defaults),
+        the selected slot and the active bank take the restored values now, and the selected
         slot is pushed into the parameters, so the host and the audio thread see the restore at once.
         restoredState must be this thread's own; bad values in it are made safe in place. */
     void applyRestoreNow (juce::ValueTree restoredState, int bankNumber);
+
+    /** While one is alive, the parameter changes that its thread makes are the bank's own writes of
+        stored values and are not taken for edits. Only that thread is affected: edits from other
+        threads meanwhile (a host's automation, MIDI-mapped controls on the audio thread) still reach
+        the selected Gesture. Guards nest, on one thread and across threads. Not for the audio thread,
+        which never writes stored values into the parameters. */
+    class ScopedPush
+    {
+    public:
+        explicit ScopedPush (GestureBank& bankToGuard);
+        ~ScopedPush();
+
+    private:
+        GestureBank& bank;
+        int place = -1; // this guard's entry in pushingThreads; -1 when an outer guard of its thread holds one
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedPush)
+    };
+
+    /** Whether the calling thread holds a ScopedPush of this bank. Lock-free, no allocation. */
+    bool isPushingOnThisThread() const noexcept;
+
+    /** Counts the loads of stored values into the parameters (pushes, state replacements and
+        restores). A host notice of an edit is stale once the count has moved past the one read
+        after the edit: the parameter shows another Gesture, or another state, since. */
+    uint32_t parameterLoadCount() const noexcept { return parameterLoads.load(); }
 
     /** Loads slot 0..15 of the active bank into the parameters, with the push guard raised. */
     void pushSlotToParams (int slot);
@@ -159,8 +186,6 @@ public:
         not a single slot, so that an edit survives when the selection moves before the next tick. */
     std::atomic<uint64_t> pendingEditSlots { 0 };
 
-    std::atomic<bool> isPushing { false };
-
     /** Raised between a replaceState and the reattach that follows it. */
     std::atomic<bool> awaitingReattach { false };
 
@@ -169,15 +194,11 @@ public:
     bool hasBankClipboard = false;
 
 private:
-    /** Raises isPushing for its lifetime and restores the previous value afterwards. */
-    struct PushGuard
-    {
-        explicit PushGuard (std::atomic<bool>& flagToRaise) : flag (flagToRaise), previous (flag.exchange (true)) {}
-        ~PushGuard() { flag.store (previous); }
-
-        std::atomic<bool>& flag;
-        const bool previous;
-    };
+    /** The threads that hold a ScopedPush now, one entry each (null: free). A thread's entry is
+        written only by that thread, so no thread can leave another one's guard raised. */
+    static constexpr int kMaxPushingThreads = 8;
+    std::array<std::atomic<juce::Thread::ThreadID>, kMaxPushingThreads> pushingThreads {};
+    std::atomic<uint32_t> parameterLoads { 0 };
 
     juce::ValueTree gestureNodeAt (int absoluteSlot) const;
     void loadSnapshotFromNode (int absoluteSlot, juce::ValueTree node);

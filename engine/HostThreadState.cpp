@@ -28,6 +28,13 @@ juce::ValueTree HostThreadState::latestCopy (int newestRestore, bool& isWaitingR
     return (isWaitingRestore ? waitingRestore : published).createCopy();
 }
 
+juce::ValueTree HostThreadState::waitingRestoreCopy (int newestRestore) const
+{
+    const juce::ScopedLock sl (lock);
+    return waitingRestore.isValid() && waitingGeneration == newestRestore ? waitingRestore.createCopy()
+                                                                          : juce::ValueTree();
+}
+
 void HostThreadState::restoreQueued (const juce::ValueTree& restoredTree, int generation)
 {
     auto copy = restoredTree.createCopy();
@@ -42,7 +49,7 @@ void HostThreadState::restoreFinished (int generation)
     {
         const juce::ScopedLock sl (lock);
 
-        if (waitingGeneration == generation)
+        if (waitingGeneration <= generation)
             waitingRestore = {};
     }
 

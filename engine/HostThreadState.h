@@ -23,10 +23,15 @@ public:
         for the message thread (isWaitingRestore is then true), or else of the last published tree. */
     juce::ValueTree latestCopy (int newestRestore, bool& isWaitingRestore) const;
 
+    /** Any thread: a deep copy of the restore of generation `newestRestore` while it still waits
+        for the message thread; an invalid tree otherwise. */
+    juce::ValueTree waitingRestoreCopy (int newestRestore) const;
+
     /** Host thread: restore number `generation` is on its way to the message thread. */
     void restoreQueued (const juce::ValueTree& restoredTree, int generation);
 
-    /** Message thread: restore number `generation` has been carried out or given up. */
+    /** Message thread: restore number `generation` has been carried out, or overtaken by a restore
+        on the message thread; a restore that waits from before it is given up too. */
     void restoreFinished (int generation);
 
 private:

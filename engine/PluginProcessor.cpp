@@ -18,16 +18,9 @@ KelpwickProcessor::KelpwickProcessor()
 {
     cacheParameters();
 
-    for (auto& target : macroCC)
-        target.store (-1);
+    for (auto& notice : pendingTargetNotices)
+        notice.store (kNoNotice);
 
-    for (auto& value : pendingTargetValues)
-        value.store (-1.0f);
-
-    for (int pad = 0; pad < kNumPads; ++pad)
-        padNotes[(size_t) pad].store (kFirstPadNote + pad);
-
-    loadMappingsFromDisk();
     hostThreadState.publishIfChanged (apvts);
 
     if (wrapperType == wrapperType_Standalone)
@@ -88,7 +81,10 @@ void KelpwickProcessor::cacheParameters()
                                                 "delay.mix", "filter.cutoff" };
 
     for (int i = 0; i < kNumTargetParams; ++i)
+    {
         targetParams[(size_t) i] = apvts.getParameter (targetIds[i]);
+        targetFields[(size_t) i] = vx::fields::indexOf (targetIds[i]);
+    }
 }
 
 const juce::String KelpwickProcessor::getName() const

@@ -7,6 +7,7 @@
 #include "engine/LazyNoDenormals.h"
 #include "engine/LinkSync.h"
 #include "engine/MidiClockSync.h"
+#include "engine/MidiMappingTable.h"
 #include "engine/PresetManager.h"
 #include "engine/TempoClock.h"
 #include "engine/VxParameters.h"
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -96,8 +98,9 @@ public:
         last call (part of handleAsyncUpdate). */
     void deliverMappedValuesToHost();
 
-    /** Message thread: reads the mapping file over the current mappings. The constructor calls it;
-        nothing else needs to, but the reader can be exercised on its own. */
+    /** Message thread: reads the mapping file over the current mappings (those every processor of
+        this process shares). The first processor's construction does it; nothing else needs to, but
+        the reader can be exercised on its own. */
     void loadMappingsFromDisk();
 
     /** Message thread only: whether the Link session should run now. It runs only in the
@@ -114,7 +117,12 @@ public:
     juce::AudioProcessorValueTreeState apvts;
     GestureBank bank { apvts };
     GestureEngine engine;
-    PresetManager presetManager { apvts, [this] { bank.reattach(); }, [this] { bank.flushPendingEdit(); } };
+    PresetManager presetManager { apvts, [this] { bank.reattach(); },
+                                  [this]
+                                  {
+                                      completeHostThreadRestore();
+                                      bank.flushPendingEdit();
+                                  } };
     TempoClock tempoClock;
     CircularBuffer captureBuffer;
 
@@ -153,13 +161,23 @@ public:
 
     std::atomic<bool> mappingsSaveRequested { false };
     std::atomic<int> midiLearnTarget { -1 };
-    std::array<std::atomic<int>, kNumMappingTargets> macroCC;
-    std::array<std::atomic<int>, kNumPads> padNotes;
+
+    /** The installation's mappings, shared with every other processor of this process; held for as
+        long as this processor lives. */
+    const std::shared_ptr<MidiMappingTable> mappingTable { MidiMappingTable::shared (getMappingsFile()) };
+    std::array<std::atomic<int>, kNumMappingTargets>& macroCC { mappingTable->targets };
+    std::array<std::atomic<int>, kNumPads>& padNotes { mappingTable->padNotes };
+
     std::array<juce::RangedAudioParameter*, kNumTargetParams> targetParams {};
 
-    /** Normalised values mapped controls gave targets 0..7, waiting for the message thread to
-        notify the host (-1 none): the framework's host notification takes a lock. */
-    std::array<std::atomic<float>, kNumTargetParams> pendingTargetValues;
+    /** Gesture field of each of targets 0..7 (-1 none). */
+    std::array<int, kNumTargetParams> targetFields {};
+
+    /** Host notices waiting for the message thread (the framework's host notification takes a lock):
+        for each of targets 0..7 that a mapped control moved, the Gesture bank's load count read after
+        the edit; kNoNotice when none waits. */
+    static constexpr int64_t kNoNotice = -1;
+    std::array<std::atomic<int64_t>, kNumTargetParams> pendingTargetNotices;
     std::atomic<int> learnRejectedNote { -1 };
     std::atomic<int> pendingBankRequest { -1 };
     std::array<bool, 4> bankTriggerHeld {};
@@ -168,7 +186,7 @@ public:
     // MIDI learn and mapping (ProcessorMidiMapping.cpp)
 
     /** Names of the twelve mapping targets, in target order. */
-    static const std::array<const char*, kNumMappingTargets> kTargetNames;
+    static constexpr const std::array<const char*, kNumMappingTargets>& kTargetNames = MidiMappingTable::kTargetNames;
 
     /** Message thread. Switches to a bank (clamped to 0..3); voices stop only when the bank changes. */
     void switchBank (int newBank);
@@ -217,14 +235,9 @@ private:
     void cacheParameters();
     void pushUndoSnapshot (juce::ValueTree snapshot);
     void importLegacyMappings (const juce::ValueTree& state);
-    void finishStateRestore (int bankNumber, int generation);
 
     /** Expires when the processor goes, so a restore finished later on the message thread can tell. */
     std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
-
-    /** The bank of a restore still on its way to the message thread (-1 none), so a save in
-        between stores the bank that was restored, not the one it replaces. */
-    std::atomic<int> bankAwaitingRestore { -1 };
 
     /** Counts restores; one finished late on the message thread applies only if no newer one came. */
     std::atomic<int> restoreGeneration { 0 };
@@ -233,8 +246,6 @@ private:
     void learnTarget (int target, bool isController, int number) noexcept;
     void learnPadNote (int pad, int note) noexcept;
     void applyMappedControl (bool isController, bool isNoteOn, int number, int value) noexcept;
-    void unmapTargetsOnNote (int note) noexcept;
-    int defaultNoteUnlessTaken (int pad) const noexcept;
 
     /** Carries out the requests the audio thread raises through atomics (mapping saves, bank switches):
         posting a message from the audio thread could lock or allocate. */
@@ -252,7 +263,15 @@ private:
     /** What a host's own thread saves and restores through, instead of the live tree. */
     HostThreadState hostThreadState { apvts.state };
     juce::ValueTree stateCopyForHostThread() const;
-    void restoreOnMessageThread (const juce::ValueTree& tree, int bankNumber, int generation);
+
+    /** Brings a copy of the tree up to date with what lives in atomics: every parameter (added where
+        the copy has none), the 64 Gestures and the selected slot. */
+    void bringUpToDateWithAtomics (juce::ValueTree& copy) const;
+
+    /** Message thread: carries out a restore that a host thread made and that still waits for the
+        live tree, if any. Every message-thread operation that copies or replaces the state does this
+        first, so that it never meets the restored parameters beside the tree they replaced. */
+    void completeHostThreadRestore();
 
     MessageThreadService messageThreadService { *this };
 

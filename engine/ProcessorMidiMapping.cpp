@@ -1,49 +1,12 @@
 #include "engine/PluginProcessor.h"
-#include "engine/UntrustedXml.h"
 #include "engine/UserFolders.h"
-
-#include <optional>
 
 namespace
 {
-const juce::Identifier kMappingsRootId { "KELPWICK_MIDIMAPPINGS" };
-const juce::Identifier kTargetId { "TARGET" };
-const juce::Identifier kPadId { "PADNOTE" };
-const juce::Identifier kIndexId { "index" };
-const juce::Identifier kTargetNameId { "name" };
-const juce::Identifier kMappingId { "mapping" };
-const juce::Identifier kNoteId { "note" };
-
-// A real mapping file is about two kilobytes; anything far larger is not one of ours.
-constexpr juce::int64 kMaxMappingsFileBytes = 1 << 20;
-
 constexpr int kFirstBankTarget = 8;
-constexpr int kNoteMappingOffset = 128;
-constexpr int kHighestMapping = kNoteMappingOffset + 127;
+constexpr int kNoteMappingOffset = MidiMappingTable::kNoteMappingOffset;
 constexpr int kSustainController = 64;
 constexpr int kFirstChannelModeController = 120;
-
-/** A decimal integer of at most nine digits with an optional minus sign, or nothing: text such as
-    "abc" or "12x" must not silently become 0 or 12. */
-std::optional<int> parseStrictInt (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    const auto digits = trimmed.startsWithChar ('-') ? trimmed.substring (1) : trimmed;
-
-    if (digits.isEmpty() || digits.length() > 9 || ! digits.containsOnly ("0123456789"))
-        return std::nullopt;
-
-    return trimmed.getIntValue();
-}
-
-/** The attribute's value; missing gives the fallback, unreadable gives nothing. */
-std::optional<int> readIntAttribute (const juce::XmlElement& element, const juce::Identifier& name, int fallback)
-{
-    if (! element.hasAttribute (name.toString()))
-        return fallback;
-
-    return parseStrictInt (element.getStringAttribute (name.toString()));
-}
 
 /** One MIDI message as the control pass sees it; everything else is Kind::other. */
 struct ControlMessage
@@ -82,11 +45,6 @@ ControlMessage classifyControl (const juce::uint8* data, int numBytes) noexcept
     return {};
 }
 } // namespace
-
-const std::array<const char*, KelpwickProcessor::kNumMappingTargets> KelpwickProcessor::kTargetNames {
-    "REPEAT",    "MOVEMENT",   "SPACE",  "DESTROY", "RING FREQ", "PITCH",
-    "DELAY D-W", "FILTER CUT", "BANK 1", "BANK 2",  "BANK 3",    "BANK 4"
-};
 
 //==============================================================================
 // Audio thread
@@ -200,14 +158,14 @@ void KelpwickProcessor::learnPadNote (int pad, int note) noexcept
         if (other == pad || padNotes[(size_t) other].load() != note)
             continue;
 
-        const auto fallback = defaultNoteUnlessTaken (other);
+        const auto fallback = mappingTable->defaultNoteUnlessTaken (other);
         padNotes[(size_t) other].store (fallback);
 
         if (fallback >= 0)
-            unmapTargetsOnNote (fallback);
+            mappingTable->unmapTargetsOnNote (fallback);
     }
 
-    unmapTargetsOnNote (note);
+    mappingTable->unmapTargetsOnNote (note);
 
     midiLearnTarget.store (-1);
     mappingsSaveRequested.store (true);
@@ -230,10 +188,11 @@ void KelpwickProcessor::applyMappedControl (bool isController, bool isNoteOn, in
             if (auto* parameter = targetParams[(size_t) target])
             {
                 // The Gesture takes the value now, through the bank's lock-free edit path; telling
-                // the host takes the parameters' listener lock, so the message thread does that.
-                const auto normalised = (float) value / 127.0f;
-                bank.parameterChanged (parameter->paramID, parameter->convertFrom0to1 (normalised));
-                pendingTargetValues[(size_t) target].store (normalised);
+                // the host takes the parameters' listener lock, so the message thread does that. The
+                // load count is read after the edit: a push that raced it has then either shown the
+                // edit already or moved the count, and the notice is dropped as stale.
+                bank.parameterChanged (parameter->paramID, parameter->convertFrom0to1 ((float) value / 127.0f));
+                pendingTargetNotices[(size_t) target].store ((int64_t) bank.parameterLoadCount());
             }
 
             continue;
@@ -247,24 +206,6 @@ void KelpwickProcessor::applyMappedControl (bool isController, bool isNoteOn, in
 
         bankTriggerHeld[(size_t) bankIndex] = pressed;
     }
-}
-
-void KelpwickProcessor::unmapTargetsOnNote (int note) noexcept
-{
-    for (auto& mapping : macroCC)
-        if (mapping.load() == kNoteMappingOffset + note)
-            mapping.store (-1);
-}
-
-int KelpwickProcessor::defaultNoteUnlessTaken (int pad) const noexcept
-{
-    const auto note = kFirstPadNote + pad;
-
-    for (int other = 0; other < kNumPads; ++other)
-        if (other != pad && padNotes[(size_t) other].load() == note)
-            return -1;
-
-    return note;
 }
 
 //==============================================================================
@@ -286,11 +227,11 @@ void KelpwickProcessor::resetPadNote (int pad)
     if (pad < 0 || pad >= kNumPads)
         return;
 
-    const auto note = defaultNoteUnlessTaken (pad);
+    const auto note = mappingTable->defaultNoteUnlessTaken (pad);
     padNotes[(size_t) pad].store (note);
 
     if (note >= 0)
-        unmapTargetsOnNote (note);
+        mappingTable->unmapTargetsOnNote (note);
 
     requestMappingsSave();
 }
@@ -321,104 +262,28 @@ void KelpwickProcessor::handleAsyncUpdate()
 
 void KelpwickProcessor::deliverMappedValuesToHost()
 {
+    const auto loadCount = (int64_t) bank.parameterLoadCount();
+    const auto selected = bank.selectedAbsoluteSlot();
+
     for (int target = 0; target < kNumTargetParams; ++target)
     {
-        const auto value = pendingTargetValues[(size_t) target].exchange (-1.0f);
+        const auto notice = pendingTargetNotices[(size_t) target].exchange (kNoNotice);
+        auto* parameter = targetParams[(size_t) target];
+        const auto field = targetFields[(size_t) target];
 
-        if (auto* parameter = targetParams[(size_t) target]; parameter != nullptr && value >= 0.0f)
-            parameter->setValueNotifyingHost (value);
+        // Since the edit, the parameters have been loaded with another Gesture or another state
+        // (a pad, a bank, a rewrite, a preset, an undo, a restore): the edit is not theirs to show.
+        if (notice != loadCount || parameter == nullptr || field < 0)
+            continue;
+
+        // The Gesture already holds the edit, or whatever changed the field after it; the host is
+        // told that value, and the bank's listener must not store it a second time.
+        const auto value = bank.snapshots[(size_t) selected][(size_t) field].load();
+        const GestureBank::ScopedPush ownWrite (bank);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 }
 
-void KelpwickProcessor::saveMappingsToDisk() const
-{
-    juce::XmlElement root (kMappingsRootId);
+void KelpwickProcessor::saveMappingsToDisk() const { mappingTable->writeFile (getMappingsFile()); }
 
-    for (int target = 0; target < kNumMappingTargets; ++target)
-    {
-        auto* element = root.createNewChildElement (kTargetId);
-        element->setAttribute (kIndexId, target);
-        element->setAttribute (kTargetNameId, kTargetNames[(size_t) target]);
-        element->setAttribute (kMappingId, macroCC[(size_t) target].load());
-    }
-
-    for (int pad = 0; pad < kNumPads; ++pad)
-    {
-        const auto note = padNotes[(size_t) pad].load();
-
-        if (note == kFirstPadNote + pad)
-            continue;
-
-        auto* element = root.createNewChildElement (kPadId);
-        element->setAttribute (kIndexId, pad);
-        element->setAttribute (kNoteId, note);
-    }
-
-    const auto file = getMappingsFile();
-    file.getParentDirectory().createDirectory();
-
-    // Written through a temporary file, so a failed write leaves the previous mappings in place.
-    root.writeTo (file);
-}
-
-void KelpwickProcessor::loadMappingsFromDisk()
-{
-    const auto file = getMappingsFile();
-
-    if (! file.existsAsFile() || file.getSize() > kMaxMappingsFileBytes)
-        return;
-
-    // Read as text first: the framework's parser reads past the end of raw bytes that are not UTF-8.
-    const auto xml = vx::xml::parseUntrusted (file.loadFileAsString());
-
-    if (xml == nullptr || ! xml->hasTagName (kMappingsRootId.toString()))
-        return;
-
-    for (const auto* element : xml->getChildIterator())
-    {
-        const auto index = readIntAttribute (*element, kIndexId, -1);
-
-        if (! index.has_value())
-            continue;
-
-        if (element->hasTagName (kPadId.toString()))
-        {
-            if (*index < 0 || *index >= kNumPads)
-                continue;
-
-            const auto note = readIntAttribute (*element, kNoteId, kFirstPadNote + *index);
-
-            if (note.has_value() && *note >= -1 && *note <= 127)
-                padNotes[(size_t) *index].store (*note);
-        }
-        else if (*index >= 0 && *index < kNumMappingTargets)
-        {
-            const auto mapping = readIntAttribute (*element, kMappingId, -1);
-
-            if (mapping.has_value() && *mapping >= -1 && *mapping <= kHighestMapping)
-                macroCC[(size_t) *index].store (*mapping);
-        }
-    }
-
-    // A hand-edited file may break what learning guarantees: one pad per note, and no target on a
-    // note that plays a pad. The earlier pad keeps a shared note.
-    for (int pad = 0; pad < kNumPads; ++pad)
-    {
-        const auto note = padNotes[(size_t) pad].load();
-
-        if (note < 0)
-            continue;
-
-        for (int earlier = 0; earlier < pad; ++earlier)
-        {
-            if (padNotes[(size_t) earlier].load() == note)
-            {
-                padNotes[(size_t) pad].store (-1);
-                break;
-            }
-        }
-
-        if (padNotes[(size_t) pad].load() >= 0)
-            unmapTargetsOnNote (note);
-    }
-}
+void KelpwickProcessor::loadMappingsFromDisk() { mappingTable->readFile (getMappingsFile()); }

@@ -23,6 +23,9 @@ void KelpwickProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     if (onMessageThread())
     {
+        // The live tree still holds what a host-thread restore replaced, while the parameters and
+        // the Gestures already hold the restore: copied now, the two would be saved as one state.
+        completeHostThreadRestore();
         bank.flushPendingEdit();
         copy = apvts.copyState();
     }
@@ -34,8 +37,7 @@ void KelpwickProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (! copy.isValid())
         return;
 
-    const auto awaited = bankAwaitingRestore.load();
-    copy.setProperty (kActiveBankId, awaited >= 0 ? awaited : bank.activeBank.load(), nullptr);
+    copy.setProperty (kActiveBankId, bank.activeBank.load(), nullptr);
 
     if (auto xml = copy.createXml())
         copyXmlToBinary (*xml, destData);
@@ -44,27 +46,44 @@ void KelpwickProcessor::getStateInformation (juce::MemoryBlock& destData)
 juce::ValueTree KelpwickProcessor::stateCopyForHostThread() const
 {
     // The live tree belongs to the message thread. A restore still on its way there is what the
-    // host saves; otherwise the copy the message thread last published, brought up to date with
-    // the parameters and the Gestures, which are atomics. Edits that are still pending thus go into
-    // the copy only and stay pending for the bank's timer.
+    // host saves; otherwise the copy the message thread last published. Either is brought up to
+    // date with the atomics, so edits that are still pending go into the copy only and stay pending
+    // for the bank's timer.
     bool isWaitingRestore = false;
     auto copy = hostThreadState.latestCopy (restoreGeneration.load(), isWaitingRestore);
+    bringUpToDateWithAtomics (copy);
+    return copy;
+}
 
-    if (isWaitingRestore || ! copy.isValid())
-        return copy;
+void KelpwickProcessor::bringUpToDateWithAtomics (juce::ValueTree& copy) const
+{
+    if (! copy.isValid())
+        return;
 
-    for (auto child : copy)
+    // A restored block from an older version may lack parameters; they hold their defaults, or
+    // what was set since, and a save must carry them.
+    for (auto* parameter : getParameters())
     {
-        if (! child.hasType (kParamType))
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        auto* value = ranged != nullptr ? apvts.getRawParameterValue (ranged->paramID) : nullptr;
+
+        if (value == nullptr)
             continue;
 
-        if (auto* value = apvts.getRawParameterValue (child.getProperty (kParamIdId).toString()))
-            child.setProperty (kParamValueId, (double) value->load(), nullptr);
+        auto node = copy.getChildWithProperty (kParamIdId, ranged->paramID);
+
+        if (! node.hasType (kParamType))
+        {
+            node = juce::ValueTree (kParamType);
+            node.setProperty (kParamIdId, ranged->paramID, nullptr);
+            copy.appendChild (node, nullptr);
+        }
+
+        node.setProperty (kParamValueId, (double) value->load(), nullptr);
     }
 
     bank.writeSlotsInto (copy, ~uint64_t { 0 });
     copy.getChildWithName (kGesturesId).setProperty (kSelectedId, bank.selectedSlot.load(), nullptr);
-    return copy;
 }
 
 void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -98,7 +117,15 @@ void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (onMessageThread())
     {
-        restoreOnMessageThread (tree, clampedBank, generation);
+        if (bank.replaceState (tree))
+        {
+            bank.resyncParametersFromState();
+            bank.activeBank.store (clampedBank);
+            bank.reattach();
+        }
+
+        // An older restore from a host thread that still waits has been overtaken.
+        hostThreadState.restoreFinished (generation);
         return;
     }
 
@@ -107,41 +134,37 @@ void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
     // thread plays are atomics: they take the restored values before this call returns, as a host
     // that reads them right after expects.
     bank.applyRestoreNow (tree, clampedBank);
-    bankAwaitingRestore.store (clampedBank);
     hostThreadState.restoreQueued (tree, generation);
 
     std::weak_ptr<bool> alive = lifetimeToken;
 
     juce::MessageManager::callAsync (
-        [this, alive, tree, clampedBank, generation]
+        [this, alive]
         {
             if (const auto stillAlive = alive.lock())
-            {
-                restoreOnMessageThread (tree, clampedBank, generation);
-                hostThreadState.restoreFinished (generation);
-            }
+                completeHostThreadRestore();
         });
 }
 
-void KelpwickProcessor::restoreOnMessageThread (const juce::ValueTree& tree, int bankNumber, int generation)
+void KelpwickProcessor::completeHostThreadRestore()
 {
-    // An older restore that arrives after a newer one has nothing left to do.
-    if (generation != restoreGeneration.load() || ! bank.replaceState (tree))
+    const auto generation = restoreGeneration.load();
+    auto tree = hostThreadState.waitingRestoreCopy (generation);
+
+    if (! tree.isValid())
         return;
 
-    bank.resyncParametersFromState();
-    finishStateRestore (bankNumber, generation);
-}
+    // The parameters, the Gestures, the selection and the bank took the restore when the host's
+    // call returned, and whatever was edited since is in them too: the live tree takes them as they
+    // are, so nothing jumps back and nothing edited meanwhile is lost.
+    bringUpToDateWithAtomics (tree);
 
-void KelpwickProcessor::finishStateRestore (int bankNumber, int generation)
-{
-    // The live tree is the newest restore's; an older restore that finishes late has nothing left to do.
-    if (generation != restoreGeneration.load())
-        return;
+    if (bank.replaceState (tree))
+        bank.reattach();
 
-    bank.activeBank.store (bankNumber);
-    bank.reattach();
-    bankAwaitingRestore.store (-1);
+    // Host threads read the waiting restore until the live tree is published.
+    hostThreadState.publishIfChanged (apvts);
+    hostThreadState.restoreFinished (generation);
 }
 
 void KelpwickProcessor::importLegacyMappings (const juce::ValueTree& state)
@@ -177,6 +200,7 @@ void KelpwickProcessor::importLegacyMappings (const juce::ValueTree& state)
 //==============================================================================
 void KelpwickProcessor::captureUndoSnapshot()
 {
+    completeHostThreadRestore();
     bank.flushPendingEdit();
     pushUndoSnapshot (apvts.copyState());
 }
@@ -221,6 +245,7 @@ bool KelpwickProcessor::undoState()
     if (undoStack.empty())
         return false;
 
+    completeHostThreadRestore();
     bank.flushPendingEdit();
     redoStack.push_back (apvts.copyState());
 
@@ -238,6 +263,7 @@ bool KelpwickProcessor::redoState()
     if (redoStack.empty())
         return false;
 
+    completeHostThreadRestore();
     bank.flushPendingEdit();
     undoStack.push_back (apvts.copyState());
 
@@ -251,12 +277,15 @@ bool KelpwickProcessor::redoState()
 
 void KelpwickProcessor::restoreState (const juce::ValueTree& state)
 {
+    completeHostThreadRestore();
+
     if (bank.replaceState (state.createCopy()))
         bank.reattach();
 }
 
 void KelpwickProcessor::toggleAB()
 {
+    completeHostThreadRestore();
     bank.flushPendingEdit();
     const auto current = apvts.copyState();
 
@@ -273,6 +302,7 @@ void KelpwickProcessor::toggleAB()
 
 void KelpwickProcessor::copyCurrentToOther()
 {
+    completeHostThreadRestore();
     bank.flushPendingEdit();
     abOtherState = apvts.copyState();
 }

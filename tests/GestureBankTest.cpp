@@ -264,7 +264,7 @@ TEST_F (GestureBankTest, PushLoadsParametersWithoutMarkingOrChangingTheSnapshot)
     EXPECT_FLOAT_EQ (parameterValue ("gate.pattern"), 6.0f);
     EXPECT_FLOAT_EQ (snapshot (9, gatePattern), 6.37f);
     EXPECT_FALSE (bank.hasPendingEdits());
-    EXPECT_FALSE (bank.isPushing.load());
+    EXPECT_FALSE (bank.isPushingOnThisThread());
     EXPECT_EQ ((int) bank.getGesturesTree().getProperty (kSelected), 9);
 }
 
@@ -272,9 +272,8 @@ TEST_F (GestureBankTest, SelectingTheSelectedSlotPushesAndWritesNothing)
 {
     {
         // Move a parameter away from slot 0 without the listener seeing it.
-        bank.isPushing.store (true);
+        const GestureBank::ScopedPush unseen (bank);
         setParameter ("ringmod.mix", 5.0f);
-        bank.isPushing.store (false);
     }
 
     bank.getGesturesTree().setProperty (kSelected, 0, nullptr);
@@ -295,14 +294,24 @@ TEST_F (GestureBankTest, BankSwitchPushesTheSelectedSlotOfTheNewBankAndClamps)
     EXPECT_FALSE (bank.hasPendingEdits());
 }
 
-TEST_F (GestureBankTest, EditsWhilePushingAreIgnored)
+TEST_F (GestureBankTest, EditsWhilePushingAreIgnoredUntilTheOutermostGuardEnds)
 {
-    bank.isPushing.store (true);
-    bank.parameterChanged ("filter.cutoff", 999.0f);
-    bank.isPushing.store (false);
+    {
+        const GestureBank::ScopedPush outer (bank);
+
+        {
+            const GestureBank::ScopedPush nested (bank);
+            bank.parameterChanged ("filter.cutoff", 999.0f);
+        }
+
+        bank.parameterChanged ("filter.cutoff", 888.0f);
+    }
 
     EXPECT_FLOAT_EQ (snapshot (0, filterCutoff), 1200.0f);
     EXPECT_FALSE (bank.hasPendingEdits());
+
+    bank.parameterChanged ("filter.cutoff", 777.0f);
+    EXPECT_FLOAT_EQ (snapshot (0, filterCutoff), 777.0f);
 }
 
 TEST_F (GestureBankTest, NonFiniteEditFromTheHostNeverReachesTheSnapshot)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -225,6 +227,137 @@ TEST_F (MidiMapping, MappedControllersAndNotesSetTheirParameters)
     send ({ cc (2, 127), noteOn (71, 127) });
     EXPECT_NEAR (parameterValue ("filter.cutoff"), 64.0f / 127.0f, 1.0e-4f);
     EXPECT_FLOAT_EQ (parameterValue ("macro.repeat"), 0.0f);
+}
+
+TEST_F (MidiMapping, TheHostNoticeOfAMappedControllerNeverEditsAGesture)
+{
+    // FILTER CUT on controller 20, the controller at 0 (40 Hz into the selected Gesture), then one
+    // action before the message thread's next service tick. The tick tells the host, and whatever the
+    // action left in the selected Gesture and its parameter stays as it was.
+    constexpr auto cutoff = vx::fields::filterCutoff;
+    constexpr float anyValue = -1.0f;
+
+    struct Case
+    {
+        const char* action;
+        std::function<void (KelpwickProcessor&)> before;
+        std::function<void (KelpwickProcessor&)> act;
+        float expected; // the selected Gesture's cutoff after the action; anyValue when it draws one
+    };
+
+    const auto setCutoff = [] (KelpwickProcessor& p, float hz)
+    {
+        auto* parameter = p.apvts.getParameter ("filter.cutoff");
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (hz));
+    };
+
+    const Case cases[] = {
+        { "select a pad", {}, [] (KelpwickProcessor& p) { p.bank.selectSlot (3); }, 1200.0f },
+        { "switch bank", {}, [] (KelpwickProcessor& p) { p.switchBank (1); }, 1200.0f },
+        { "RANDOM", {}, [] (KelpwickProcessor& p) { p.bank.generateSelected (2); }, anyValue },
+        { "paste",
+          [] (KelpwickProcessor& p)
+          {
+              p.bank.snapshots[5][cutoff].store (9000.0f);
+              p.bank.copySlotToClipboard (5);
+          },
+          [] (KelpwickProcessor& p) { p.bank.pasteClipboardToSlot (0); }, 9000.0f },
+        { "preset load",
+          [&] (KelpwickProcessor& p)
+          {
+              setCutoff (p, 2500.0f);
+              ASSERT_TRUE (p.presetManager.savePreset ("Notice", {}));
+              setCutoff (p, 1200.0f);
+          },
+          [] (KelpwickProcessor& p) { ASSERT_TRUE (p.loadPresetWithUndo ("Notice")); }, 2500.0f },
+        { "undo",
+          [&] (KelpwickProcessor& p)
+          {
+              setCutoff (p, 2500.0f);
+              p.captureUndoSnapshot();
+              setCutoff (p, 700.0f);
+          },
+          [] (KelpwickProcessor& p) { ASSERT_TRUE (p.undoState()); }, 2500.0f },
+        { "a knob", {}, [&] (KelpwickProcessor& p) { setCutoff (p, 8576.0f); }, 8576.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto p = std::make_unique<KelpwickProcessor>();
+        p->macroCC[7] = 20;
+
+        if (c.before)
+            c.before (*p);
+
+        juce::MidiBuffer controller;
+        controller.addEvent (cc (20, 0), 0);
+        p->applyMidiControls (controller);
+        ASSERT_FLOAT_EQ (p->bank.snapshots[0][cutoff].load(), 40.0f) << c.action;
+
+        c.act (*p);
+        const auto selected = (size_t) p->bank.selectedAbsoluteSlot();
+        const auto afterAction = p->bank.snapshots[selected][cutoff].load();
+
+        if (c.expected != anyValue)
+        {
+            ASSERT_FLOAT_EQ (afterAction, c.expected) << c.action;
+        }
+
+        p->handleAsyncUpdate(); // the service tick
+
+        EXPECT_FLOAT_EQ (p->bank.snapshots[selected][cutoff].load(), afterAction) << c.action;
+        EXPECT_NEAR (p->apvts.getRawParameterValue ("filter.cutoff")->load(), afterAction, 0.5f)
+            << c.action << ": the parameter shows the selected Gesture";
+    }
+
+    processor->presetManager.getPresetDirectory().getChildFile ("Notice.vexline").deleteFile();
+}
+
+TEST_F (MidiMapping, TwoInstancesShareWhatEitherLearns)
+{
+    // Two instances in one host: A learns REPEAT on controller 21, then B learns MOVEMENT on 22 and
+    // a pad note. Both play every mapping, and the next session has all of them.
+    auto& a = *processor;
+    auto b = std::make_unique<KelpwickProcessor>();
+
+    const auto learn = [] (KelpwickProcessor& p, int target, const juce::MidiMessage& message)
+    {
+        p.midiLearnTarget = target;
+        juce::MidiBuffer buffer;
+        buffer.addEvent (message, 0);
+        p.applyMidiControls (buffer);
+        p.handleAsyncUpdate();
+    };
+
+    learn (a, 0, cc (21, 1));
+    learn (*b, 1, cc (22, 1));
+    learn (*b, KelpwickProcessor::kNumMappingTargets + 2, noteOn (60));
+
+    EXPECT_EQ (targetsOf (a), targetsOf (*b));
+    EXPECT_EQ (padsOf (a), padsOf (*b));
+    EXPECT_EQ (a.macroCC[0].load(), 21);
+    EXPECT_EQ (a.macroCC[1].load(), 22);
+    EXPECT_EQ (a.padNotes[2].load(), 60);
+
+    // B plays what A learned; once A is gone, B keeps playing it.
+    juce::MidiBuffer repeatUp;
+    repeatUp.addEvent (cc (21, 127), 0);
+    b->applyMidiControls (repeatUp);
+    EXPECT_FLOAT_EQ (b->bank.snapshots[0][vx::fields::macroRepeat].load(), 100.0f);
+
+    processor.reset();
+    juce::MidiBuffer movementDown;
+    movementDown.addEvent (cc (22, 0), 0);
+    movementDown.addEvent (cc (21, 0), 1);
+    b->applyMidiControls (movementDown);
+    EXPECT_FLOAT_EQ (b->bank.snapshots[0][vx::fields::macroMovement].load(), 0.0f);
+    EXPECT_FLOAT_EQ (b->bank.snapshots[0][vx::fields::macroRepeat].load(), 0.0f);
+
+    b.reset();
+    KelpwickProcessor nextSession;
+    EXPECT_EQ (nextSession.macroCC[0].load(), 21);
+    EXPECT_EQ (nextSession.macroCC[1].load(), 22);
+    EXPECT_EQ (nextSession.padNotes[2].load(), 60);
 }
 
 TEST_F (MidiMapping, BankControlsSwitchOncePerPress)

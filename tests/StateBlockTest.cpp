@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -418,5 +419,129 @@ TEST (StateBlock, EditsBetweenAHostThreadRestoreAndItsCompletionDoNotLeakIntoThe
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_FLOAT_EQ (processor.bank.snapshots[0][delayFeedback].load(), 11.0f);
     EXPECT_FLOAT_EQ ((float) processor.bank.getGesturesTree().getChild (0).getProperty ("delay_feedback"), 11.0f);
+
+    // The knob moved after the restore had returned: an edit of the restored Gesture, which the
+    // message thread's completion keeps.
+    EXPECT_FLOAT_EQ (processor.bank.snapshots[0][driveMix].load(), 40.0f);
+    EXPECT_FLOAT_EQ (rawValue (processor, "drive.mix"), 40.0f);
+    processor.bank.flushPendingEdit();
+    EXPECT_FLOAT_EQ ((float) processor.bank.getGesturesTree().getChild (0).getProperty ("drive_mix"), 40.0f);
+}
+
+TEST (StateBlock, AHostThreadRestoreOfAnOlderBlockGivesMissingParametersTheirDefaultsAtOnce)
+{
+    // Blocks from older versions lack parameters; a host reading them right after its restore must
+    // find what a restore on the message thread gives: their defaults.
+    KelpwickProcessor source;
+    setParameter (source, "global.outputGain", -4.0f);
+    setParameter (source, "clock.bpm", 97.0f);
+    auto xml = xmlOf (saveState (source));
+
+    for (const auto* id : { "global.dryWet", "global.quantize", "global.limiter", "delay.mix" })
+        xml->removeChildElement (xml->getChildByAttribute ("id", id), true);
+
+    const auto block = blockFromXml (*xml);
+    const auto editEverything = [] (KelpwickProcessor& p)
+    {
+        setParameter (p, "global.dryWet", 33.0f);
+        setParameter (p, "global.quantize", 5.0f);
+        setParameter (p, "global.limiter", 0.0f);
+        setParameter (p, "delay.mix", 80.0f);
+        setParameter (p, "global.outputGain", 2.0f);
+    };
+
+    KelpwickProcessor onMessageThread;
+    editEverything (onMessageThread);
+    restore (onMessageThread, block);
+
+    KelpwickProcessor onHostThread;
+    editEverything (onHostThread);
+    std::thread host ([&] { restore (onHostThread, block); });
+    host.join();
+
+    for (auto* parameter : onHostThread.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID;
+        EXPECT_EQ (rawValue (onHostThread, id.toRawUTF8()), rawValue (onMessageThread, id.toRawUTF8())) << id;
+    }
+
+    EXPECT_FLOAT_EQ (rawValue (onHostThread, "global.dryWet"), 100.0f);
+    EXPECT_FLOAT_EQ (rawValue (onHostThread, "global.quantize"), 2.0f);
+    EXPECT_FLOAT_EQ (rawValue (onHostThread, "global.outputGain"), -4.0f);
+
+    // A save before the message thread has run carries them too.
+    juce::MemoryBlock between;
+    std::thread saver ([&] { onHostThread.getStateInformation (between); });
+    saver.join();
+    const auto saved = xmlOf (between);
+    const auto* dryWet = saved->getChildByAttribute ("id", "global.dryWet");
+    ASSERT_NE (dryWet, nullptr);
+    EXPECT_FLOAT_EQ ((float) dryWet->getDoubleAttribute ("value"), 100.0f);
+}
+
+TEST (StateBlock, CopiesOnTheMessageThreadAfterAHostThreadRestoreHoldTheRestoredStateWhole)
+{
+    // Right after a host thread's restore the message thread copies the state before it has run the
+    // restore's completion: every copy holds the restored state, never its parameters beside the
+    // Gestures it replaced.
+    KelpwickProcessor source;
+    source.bank.getGesturesTree().getChild (3).setProperty ("name", "Restored", nullptr);
+    source.bank.selectSlot (3);
+    setParameter (source, "filter.cutoff", 333.0f);
+    setParameter (source, "global.dryWet", 44.0f);
+    const auto block = saveState (source);
+
+    struct Copy
+    {
+        const char* route;
+        std::function<juce::ValueTree (KelpwickProcessor&)> take;
+    };
+
+    const Copy copies[] = {
+        { "state block", [] (KelpwickProcessor& p) { return juce::ValueTree::fromXml (*xmlOf (saveState (p))); } },
+        { "undo snapshot",
+          [] (KelpwickProcessor& p)
+          {
+              p.captureUndoSnapshot();
+              return p.undoStack.back();
+          } },
+        { "preset",
+          [] (KelpwickProcessor& p)
+          {
+              EXPECT_TRUE (p.presetManager.savePreset ("Copied between", {}));
+              auto preset = juce::ValueTree::fromXml (*p.presetManager.parsePreset ("Copied between"));
+              p.presetManager.getPresetDirectory().getChildFile ("Copied between.vexline").deleteFile();
+              return preset;
+          } },
+        { "A/B copy",
+          [] (KelpwickProcessor& p)
+          {
+              p.copyCurrentToOther();
+              return p.abOtherState;
+          } },
+    };
+
+    for (const auto& copy : copies)
+    {
+        KelpwickProcessor processor;
+        ASSERT_EQ (processor.bank.getName (3), "D#1");
+
+        std::thread host ([&] { restore (processor, block); });
+        host.join();
+
+        const auto taken = copy.take (processor);
+        const auto gestures = taken.getChildWithName (kGestures);
+        EXPECT_EQ (gestures.getChild (3).getProperty ("name").toString(), juce::String ("Restored")) << copy.route;
+        EXPECT_FLOAT_EQ ((float) gestures.getChild (3).getProperty ("filter_cutoff"), 333.0f) << copy.route;
+        EXPECT_EQ ((int) gestures.getProperty ("selectedGesture"), 3) << copy.route;
+        EXPECT_FLOAT_EQ ((float) taken.getChildWithProperty ("id", "global.dryWet").getProperty ("value"), 44.0f)
+            << copy.route;
+
+        // The live state and what plays stay the restored ones once the message thread has run.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (processor.bank.getName (3), "Restored") << copy.route;
+        EXPECT_FLOAT_EQ (processor.bank.snapshots[3][filterCutoff].load(), 333.0f) << copy.route;
+        EXPECT_FLOAT_EQ (rawValue (processor, "filter.cutoff"), 333.0f) << copy.route;
+    }
 }
 } // namespace

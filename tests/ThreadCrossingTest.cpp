@@ -3,11 +3,13 @@
 // runs every test named ThreadCrossing*.
 #include "engine/CircularBuffer.h"
 #include "engine/PluginProcessor.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -92,6 +94,69 @@ void prepare (KelpwickProcessor& processor)
 }
 
 void runMessageLoopFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+/** Waits, without the message loop, until the flag is raised or two seconds have passed. */
+void waitFor (const std::atomic<bool>& flag)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+
+    while (! flag.load() && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::yield();
+}
+
+/** Calls back on every change of one parameter, inside the change, on the thread that makes it. */
+class ParameterWatch final : private juce::AudioProcessorParameter::Listener
+{
+public:
+    ParameterWatch (juce::AudioProcessorParameter& watched, std::function<void()> onChange)
+        : parameter (watched), callback (std::move (onChange))
+    {
+        parameter.addListener (this);
+    }
+
+    ~ParameterWatch() override { parameter.removeListener (this); }
+
+private:
+    void parameterValueChanged (int, float) override { callback(); }
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioProcessorParameter& parameter;
+    std::function<void()> callback;
+};
+
+/** Holds the window's next push of a slot (the selection, a bank switch) halfway: inside the write
+    of the first Gesture field, until release() or two seconds. pushing tells when it has got there. */
+class HeldWindowPush
+{
+public:
+    explicit HeldWindowPush (KelpwickProcessor& processor)
+        : watch (*processor.apvts.getParameter (vx::fields::defs[0].id),
+                 [this]
+                 {
+                     if (std::this_thread::get_id() != messageThread || ! armed.exchange (false))
+                         return;
+
+                     pushing.store (true);
+                     waitFor (released);
+                 })
+    {
+    }
+
+    void release() { released.store (true); }
+
+    std::atomic<bool> pushing { false };
+
+private:
+    const std::thread::id messageThread = std::this_thread::get_id();
+    std::atomic<bool> armed { true };
+    std::atomic<bool> released { false };
+    ParameterWatch watch;
+};
+
+float selectedGestureField (KelpwickProcessor& processor, int field)
+{
+    return processor.bank.snapshots[(size_t) processor.bank.selectedAbsoluteSlot()][(size_t) field].load();
+}
 } // namespace
 
 TEST (ThreadCrossing, CaptureRingReadByAViewWhileTheAudioThreadWrites)
@@ -479,4 +544,188 @@ TEST (ThreadCrossing, ARestoreOnAHostThreadIsInPlaceWhenTheCallReturns)
     }
 
     EXPECT_EQ (processor.bank.activeBank.load(), 2);
+}
+
+TEST (ThreadCrossing, EditsFromOtherThreadsReachTheGestureWhileTheWindowPushesASlot)
+{
+    // The window's push guards only the message thread's own writes: automation from a host thread
+    // and a mapped controller from the audio thread, arriving while it loads a pad, are edits.
+    KelpwickProcessor processor;
+    processor.macroCC[7].store (20); // FILTER CUT on controller 20
+
+    HeldWindowPush windowPush (processor);
+
+    std::thread others (
+        [&]
+        {
+            waitFor (windowPush.pushing);
+            kelpwick::testing::setPlain (processor, "delay.mix", 12.0f);
+
+            juce::MidiBuffer controller;
+            controller.addEvent (juce::MidiMessage::controllerEvent (1, 20, 127), 0);
+            processor.applyMidiControls (controller);
+            windowPush.release();
+        });
+
+    processor.bank.selectSlot (3);
+    others.join();
+
+    EXPECT_FLOAT_EQ (processor.bank.snapshots[3][vx::fields::delayMix].load(), 12.0f);
+    EXPECT_FLOAT_EQ (processor.bank.snapshots[3][vx::fields::filterCutoff].load(), 18000.0f);
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("delay.mix")->load(), 12.0f)
+        << "the parameter shows what the Gesture holds";
+}
+
+TEST (ThreadCrossing, AHostThreadRestoreOverlappingAWindowPushLeavesEveryEditPathWorking)
+{
+    // The window loads a pad; a host thread's restore raises its guard while the window's is up, and
+    // lowers it after the window's is down. Neither may leave the guard raised for good.
+    KelpwickProcessor source;
+    source.bank.snapshots[5][vx::fields::reverbSize].store (71.0f);
+    source.bank.writeSlotToTreeAt (5);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    KelpwickProcessor processor;
+    HeldWindowPush windowPush (processor);
+    const auto messageThread = std::this_thread::get_id();
+    std::atomic<bool> hostArmed { true };
+    std::atomic<bool> windowDone { false };
+    std::vector<std::unique_ptr<ParameterWatch>> hostWatches;
+
+    // The restore's first write of a plug-in-wide parameter (one the window never pushes) lets the
+    // window's push go on and waits until it is over.
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr || vx::fields::indexOf (ranged->paramID) >= 0)
+            continue;
+
+        hostWatches.push_back (std::make_unique<ParameterWatch> (*parameter,
+                                                                 [&]
+                                                                 {
+                                                                     if (std::this_thread::get_id() == messageThread
+                                                                         || ! hostArmed.exchange (false))
+                                                                         return;
+
+                                                                     windowPush.release();
+                                                                     waitFor (windowDone);
+                                                                 }));
+    }
+
+    std::thread host (
+        [&]
+        {
+            waitFor (windowPush.pushing);
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+        });
+
+    processor.bank.selectSlot (3);
+    windowDone.store (true);
+    host.join();
+    hostWatches.clear();
+    runMessageLoopFor (50);
+    ASSERT_FLOAT_EQ (processor.bank.snapshots[5][vx::fields::reverbSize].load(), 71.0f);
+
+    // A knob in the window, the host's automation, a mapped controller: each reaches the Gesture.
+    kelpwick::testing::setPlain (processor, "filter.cutoff", 8576.0f);
+    EXPECT_FLOAT_EQ (selectedGestureField (processor, vx::fields::filterCutoff), 8576.0f);
+
+    std::thread automation ([&] { kelpwick::testing::setPlain (processor, "drive.amount", 64.0f); });
+    automation.join();
+    EXPECT_FLOAT_EQ (selectedGestureField (processor, vx::fields::driveAmount), 64.0f);
+
+    processor.macroCC[0].store (21); // REPEAT on controller 21
+    juce::MidiBuffer controller;
+    controller.addEvent (juce::MidiMessage::controllerEvent (1, 21, 0), 0);
+    processor.applyMidiControls (controller);
+    EXPECT_FLOAT_EQ (selectedGestureField (processor, vx::fields::macroRepeat), 0.0f);
+}
+
+TEST (ThreadCrossing, HostThreadRestoresWhileTheWindowFollowsThePlayingPad)
+{
+    // The window selects the playing pad every few milliseconds while the host restores from its
+    // own thread again and again; afterwards every edit still reaches the selected Gesture.
+    KelpwickProcessor source;
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    KelpwickProcessor processor;
+    std::atomic<bool> hostDone { false };
+
+    std::thread host (
+        [&]
+        {
+            for (int round = 0; round < 40; ++round)
+            {
+                processor.setStateInformation (block.getData(), (int) block.getSize());
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
+            hostDone.store (true);
+        });
+
+    for (int step = 0; ! hostDone.load(); ++step)
+    {
+        processor.bank.selectSlot (step % 16);
+        runMessageLoopFor (1);
+    }
+
+    host.join();
+    runMessageLoopFor (20);
+
+    for (const auto cutoff : { 8576.0f, 300.0f })
+    {
+        processor.bank.selectSlot (cutoff > 1000.0f ? 2 : 9);
+        kelpwick::testing::setPlain (processor, "filter.cutoff", cutoff);
+        EXPECT_FLOAT_EQ (selectedGestureField (processor, vx::fields::filterCutoff), cutoff);
+    }
+}
+
+TEST (ThreadCrossing, InstancesShareTheirMappingsWhileTheirAudioThreadsRun)
+{
+    // Two instances play mapped controllers on their audio threads while a third comes and goes on
+    // the message thread, learning as it does: the one table they share is read and written by all
+    // of them and outlives every instance that holds it.
+    auto first = std::make_unique<KelpwickProcessor>();
+    auto second = std::make_unique<KelpwickProcessor>();
+    prepare (*first);
+    prepare (*second);
+
+    const auto controllers = [] (juce::MidiBuffer& midi, int block)
+    {
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 20 + block % 4, block % 128), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36 + block % 16, (juce::uint8) 90), 1);
+    };
+
+    {
+        AudioThread audioOfFirst (*first, controllers);
+        AudioThread audioOfSecond (*second, controllers);
+
+        for (int round = 0; round < 40; ++round)
+        {
+            auto third = std::make_unique<KelpwickProcessor>();
+            third->midiLearnTarget = round % 8;
+            juce::MidiBuffer learn;
+            learn.addEvent (juce::MidiMessage::controllerEvent (1, 20 + round % 4, 1), 0);
+            third->applyMidiControls (learn);
+            third.reset();
+
+            first->macroCC[(size_t) ((round + 3) % 8)].store (-1); // the window removes an assignment
+            runMessageLoopFor (2);
+        }
+
+        audioOfFirst.waitForBlocks (10);
+        audioOfSecond.waitForBlocks (10);
+    }
+
+    for (size_t k = 0; k < first->macroCC.size(); ++k)
+        EXPECT_EQ (first->macroCC[k].load(), second->macroCC[k].load()) << "target " << k;
+
+    // What the third instances learned went into the file; later tests start without one.
+    const auto mappingsFile = first->getMappingsFile();
+    first.reset();
+    second.reset();
+    mappingsFile.deleteFile();
 }

@@ -1,0 +1,179 @@
+#include "engine/MidiMappingTable.h"
+
+#include "engine/UntrustedXml.h"
+
+#include <mutex>
+#include <optional>
+
+namespace
+{
+const juce::Identifier kMappingsRootId { "KELPWICK_MIDIMAPPINGS" };
+const juce::Identifier kTargetId { "TARGET" };
+const juce::Identifier kPadId { "PADNOTE" };
+const juce::Identifier kIndexId { "index" };
+const juce::Identifier kTargetNameId { "name" };
+const juce::Identifier kMappingId { "mapping" };
+const juce::Identifier kNoteId { "note" };
+
+// A real mapping file is about two kilobytes; anything far larger is not one of ours.
+constexpr juce::int64 kMaxMappingsFileBytes = 1 << 20;
+
+constexpr int kHighestMapping = MidiMappingTable::kNoteMappingOffset + 127;
+
+/** A decimal integer of at most nine digits with an optional minus sign, or nothing: text such as
+    "abc" or "12x" must not silently become 0 or 12. */
+std::optional<int> parseStrictInt (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const auto digits = trimmed.startsWithChar ('-') ? trimmed.substring (1) : trimmed;
+
+    if (digits.isEmpty() || digits.length() > 9 || ! digits.containsOnly ("0123456789"))
+        return std::nullopt;
+
+    return trimmed.getIntValue();
+}
+
+/** The attribute's value; missing gives the fallback, unreadable gives nothing. */
+std::optional<int> readIntAttribute (const juce::XmlElement& element, const juce::Identifier& name, int fallback)
+{
+    if (! element.hasAttribute (name.toString()))
+        return fallback;
+
+    return parseStrictInt (element.getStringAttribute (name.toString()));
+}
+} // namespace
+
+std::shared_ptr<MidiMappingTable> MidiMappingTable::shared (const juce::File& mappingsFile)
+{
+    // Only the holders keep the table alive: once the last processor has gone, the next one reads
+    // the file afresh, as a new session would.
+    static std::mutex registryLock;
+    static std::weak_ptr<MidiMappingTable> registry;
+
+    const std::lock_guard<std::mutex> lock (registryLock);
+
+    if (auto table = registry.lock())
+        return table;
+
+    auto table = std::make_shared<MidiMappingTable>();
+    table->readFile (mappingsFile);
+    registry = table;
+    return table;
+}
+
+MidiMappingTable::MidiMappingTable()
+{
+    for (auto& target : targets)
+        target.store (-1);
+
+    for (int pad = 0; pad < kNumPads; ++pad)
+        padNotes[(size_t) pad].store (kFirstPadNote + pad);
+}
+
+void MidiMappingTable::readFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > kMaxMappingsFileBytes)
+        return;
+
+    // Read as text first: the framework's parser reads past the end of raw bytes that are not UTF-8.
+    const auto xml = vx::xml::parseUntrusted (file.loadFileAsString());
+
+    if (xml == nullptr || ! xml->hasTagName (kMappingsRootId.toString()))
+        return;
+
+    for (const auto* element : xml->getChildIterator())
+    {
+        const auto index = readIntAttribute (*element, kIndexId, -1);
+
+        if (! index.has_value())
+            continue;
+
+        if (element->hasTagName (kPadId.toString()))
+        {
+            if (*index < 0 || *index >= kNumPads)
+                continue;
+
+            const auto note = readIntAttribute (*element, kNoteId, kFirstPadNote + *index);
+
+            if (note.has_value() && *note >= -1 && *note <= 127)
+                padNotes[(size_t) *index].store (*note);
+        }
+        else if (*index >= 0 && *index < kNumTargets)
+        {
+            const auto mapping = readIntAttribute (*element, kMappingId, -1);
+
+            if (mapping.has_value() && *mapping >= -1 && *mapping <= kHighestMapping)
+                targets[(size_t) *index].store (*mapping);
+        }
+    }
+
+    // A hand-edited file may break what learning guarantees: one pad per note, and no target on a
+    // note that plays a pad. The earlier pad keeps a shared note.
+    for (int pad = 0; pad < kNumPads; ++pad)
+    {
+        const auto note = padNotes[(size_t) pad].load();
+
+        if (note < 0)
+            continue;
+
+        for (int earlier = 0; earlier < pad; ++earlier)
+        {
+            if (padNotes[(size_t) earlier].load() == note)
+            {
+                padNotes[(size_t) pad].store (-1);
+                break;
+            }
+        }
+
+        if (padNotes[(size_t) pad].load() >= 0)
+            unmapTargetsOnNote (note);
+    }
+}
+
+void MidiMappingTable::writeFile (const juce::File& file) const
+{
+    juce::XmlElement root (kMappingsRootId);
+
+    for (int target = 0; target < kNumTargets; ++target)
+    {
+        auto* element = root.createNewChildElement (kTargetId);
+        element->setAttribute (kIndexId, target);
+        element->setAttribute (kTargetNameId, kTargetNames[(size_t) target]);
+        element->setAttribute (kMappingId, targets[(size_t) target].load());
+    }
+
+    for (int pad = 0; pad < kNumPads; ++pad)
+    {
+        const auto note = padNotes[(size_t) pad].load();
+
+        if (note == kFirstPadNote + pad)
+            continue;
+
+        auto* element = root.createNewChildElement (kPadId);
+        element->setAttribute (kIndexId, pad);
+        element->setAttribute (kNoteId, note);
+    }
+
+    file.getParentDirectory().createDirectory();
+
+    // Written through a temporary file, so a failed write leaves the previous mappings in place.
+    root.writeTo (file);
+}
+
+void MidiMappingTable::unmapTargetsOnNote (int note) noexcept
+{
+    for (auto& mapping : targets)
+        if (mapping.load() == kNoteMappingOffset + note)
+            mapping.store (-1);
+}
+
+int MidiMappingTable::defaultNoteUnlessTaken (int pad) const noexcept
+{
+    const auto note = kFirstPadNote + pad;
+
+    for (int other = 0; other < kNumPads; ++other)
+        if (other != pad && padNotes[(size_t) other].load() == note)
+            return -1;
+
+    return note;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+/** The MIDI mappings of this installation: which controller or note drives each of the twelve
+    mapping targets, and which note plays each of the sixteen pads. They describe the installation,
+    not a sound, so every processor of a process shares one table: what one instance learns, every
+    other instance plays and the mapping file keeps. A processor holds the table for as long as it
+    lives, and the table lives as long as any processor holds it.
+
+    The entries are atomics that every processor's audio thread reads and writes without a lock;
+    the file work belongs to the message thread. */
+class MidiMappingTable
+{
+public:
+    static constexpr int kNumTargets = 12;
+    static constexpr int kNumPads = 16;
+    static constexpr int kFirstPadNote = 36;
+
+    /** A target mapped to note n holds kNoteMappingOffset + n. */
+    static constexpr int kNoteMappingOffset = 128;
+
+    static constexpr std::array<const char*, kNumTargets> kTargetNames { "REPEAT",    "MOVEMENT",   "SPACE",
+                                                                         "DESTROY",   "RING FREQ",  "PITCH",
+                                                                         "DELAY D-W", "FILTER CUT", "BANK 1",
+                                                                         "BANK 2",    "BANK 3",     "BANK 4" };
+
+    /** The table of this process. The first processor to ask makes it, which reads the mapping file
+        (mappingsFile) over the defaults; later ones share that table while any holder lives. */
+    static std::shared_ptr<MidiMappingTable> shared (const juce::File& mappingsFile);
+
+    /** Every target unmapped, pad p on note 36 + p. */
+    MidiMappingTable();
+
+    /** Reads a mapping file over the current entries. A missing, oversized, unreadable or foreign
+        file changes nothing; entries out of range are skipped; two pads left on one note, or a target
+        on a pad's note, are mended as learning would have left them. */
+    void readFile (const juce::File& file);
+
+    /** Writes every entry into the mapping file, creating its folder; a failed write is silent and
+        leaves the previous file. */
+    void writeFile (const juce::File& file) const;
+
+    /** Unmaps every target on note `note`. */
+    void unmapTargetsOnNote (int note) noexcept;
+
+    /** Pad 0..15's default note, or -1 when another pad holds it. */
+    int defaultNoteUnlessTaken (int pad) const noexcept;
+
+    /** Mapping of each target: -1 none, 0..127 a controller, 128 + n the note n. */
+    std::array<std::atomic<int>, kNumTargets> targets;
+
+    /** The note of each pad, -1 none. */
+    std::array<std::atomic<int>, kNumPads> padNotes;
+
+    JUCE_DECLARE_NON_COPYABLE (MidiMappingTable)
+};
