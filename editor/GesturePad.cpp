@@ -214,6 +214,22 @@ void GesturePad::setPending (bool shouldBePending)
     }
 }
 
+void GesturePad::refreshTexts()
+{
+    const auto& bank = processor.bank;
+    auto name = bank.getName (index);
+    auto division = bank.getDivisionText (index, 0);
+    const auto key = bank.getPadKeyCode (index);
+
+    if (key == shownKey && name == shownName && division == shownDivision)
+        return;
+
+    shownName = std::move (name);
+    shownDivision = std::move (division);
+    shownKey = key;
+    repaint();
+}
+
 void GesturePad::paint (juce::Graphics& g)
 {
     const auto w = getWidth();
