@@ -316,11 +316,11 @@ void KelpwickEditor::showMacroLearnMenu (int target)
     menu.setLookAndFeel (&lookAndFeel3d);
     juce::Component::SafePointer<KelpwickEditor> editor (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                                                 [editor, target] (int result)
-                                                 {
-                                                     if (editor != nullptr)
-                                                         editor->applyLearnMenuChoice (target, result);
-                                                 });
+                        [editor, target] (int result)
+                        {
+                            if (editor != nullptr)
+                                editor->applyLearnMenuChoice (target, result);
+                        });
 }
 
 void KelpwickEditor::darkSwitchClicked()

@@ -52,9 +52,14 @@ struct Palette
 };
 
 // The globals as they are at start: the factory accent and chassis, no skin.
-inline const Palette kFactoryPalette { kKelpwickTheme.accent, kKelpwickTheme.accentFill, kFactoryChassisLight,
-                                       kFactoryChassisDark,   kFactoryBay,                kFactoryBay,
-                                       false,                 {} };
+inline const Palette kFactoryPalette { kKelpwickTheme.accent,
+                                       kKelpwickTheme.accentFill,
+                                       kFactoryChassisLight,
+                                       kFactoryChassisDark,
+                                       kFactoryBay,
+                                       kFactoryBay,
+                                       false,
+                                       {} };
 
 inline Palette currentPalette()
 {

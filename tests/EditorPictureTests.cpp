@@ -76,7 +76,8 @@ TEST_F (EditorPicture, AfterEveryChangeOfStateTheWindowLooksLikeOneOpenedOnIt)
 
     const Action actions[] = {
         { "preset box", nothing,
-          [] (KelpwickProcessor&, KelpwickEditor& e) { e.presetBox.setSelectedItemIndex (3, juce::sendNotificationSync); } },
+          [] (KelpwickProcessor&, KelpwickEditor& e)
+          { e.presetBox.setSelectedItemIndex (3, juce::sendNotificationSync); } },
         { "next preset", nothing, [] (KelpwickProcessor&, KelpwickEditor& e) { e.nextPresetButton.onClick(); } },
         { "previous preset", nothing, [] (KelpwickProcessor&, KelpwickEditor& e) { e.prevPresetButton.onClick(); } },
         { "preset browser", nothing,
@@ -131,7 +132,8 @@ TEST_F (EditorPicture, AfterEveryChangeOfStateTheWindowLooksLikeOneOpenedOnIt)
         { "host restores its project", nothing,
           [&storedProject] (KelpwickProcessor& p, KelpwickEditor&)
           {
-              std::thread host ([&] { p.setStateInformation (storedProject.getData(), (int) storedProject.getSize()); });
+              std::thread host ([&]
+                                { p.setStateInformation (storedProject.getData(), (int) storedProject.getSize()); });
               host.join();
           } },
     };
@@ -174,7 +176,8 @@ TEST_F (EditorPicture, AWindowSwitchedIntoAModeLooksLikeOneOpenedInIt)
     };
     const auto set = [] (juce::Identifier id, juce::var value)
     { return [id, value] (juce::ValueTree& state) { state.setProperty (id, value, nullptr); }; };
-    const auto chooseFromSkinMenu = [] (int item) { return [item] (KelpwickEditor& e) { handleSkinMenuResult (e, item, {}); }; };
+    const auto chooseFromSkinMenu = [] (int item)
+    { return [item] (KelpwickEditor& e) { handleSkinMenuResult (e, item, {}); }; };
 
     const Switch switches[] = {
         { "Dark on", set ("uiDarkMode", false), [&] (KelpwickEditor& e) { click (e.darkToggle); } },

@@ -84,9 +84,9 @@ TEST (TwoEditors, EachShowsItsOwnSkinAndTheOneLeftOpenKeepsItsLookWhenTheOtherCl
     {
         for (bool laterClosesFirst : { true, false })
         {
-            const auto label = (otherSkin.isEmpty() ? juce::String ("beside a factory window")
-                                                    : juce::String ("beside another skin"))
-                               + (laterClosesFirst ? ", the later closed first" : ", the earlier closed first");
+            const auto label =
+                (otherSkin.isEmpty() ? juce::String ("beside a factory window") : juce::String ("beside another skin"))
+                + (laterClosesFirst ? ", the later closed first" : ", the earlier closed first");
             SCOPED_TRACE (label);
 
             Instance a (dusk), b (otherSkin);
