@@ -216,17 +216,17 @@ void GesturePad::setPending (bool shouldBePending)
 
 void GesturePad::refreshTexts()
 {
+    // The key letter is left out: presets and restored states bring no pad keys (they are stripped),
+    // so nothing changes them while the window is open.
     const auto& bank = processor.bank;
     auto name = bank.getName (index);
     auto division = bank.getDivisionText (index, 0);
-    const auto key = bank.getPadKeyCode (index);
 
-    if (key == shownKey && name == shownName && division == shownDivision)
+    if (name == shownName && division == shownDivision)
         return;
 
     shownName = std::move (name);
     shownDivision = std::move (division);
-    shownKey = key;
     repaint();
 }
 

@@ -39,9 +39,9 @@ public:
     void setSelected (bool shouldBeSelected);
     void setPending (bool shouldBePending);
 
-    /** Repaints the pad when its slot's name, division text or key differs from what the last call
-        found: whatever replaced the Gestures (a preset, undo, a paste, a host restoring its project,
-        a bank switch), the pad shows it. */
+    /** Repaints the pad when its slot's name or division text differs from what the last call found:
+        whatever replaced the Gestures (a preset, undo, a paste, a host restoring its project, a bank
+        switch), the pad shows it. */
     void refreshTexts();
 
     bool isLit() const noexcept { return lit; }
@@ -73,7 +73,6 @@ private:
     bool selected = false;
     bool pending = false;
     juce::String shownName, shownDivision;
-    int shownKey = 0;
 
     // A press reaches the engine only as a pair: whatever the modifiers or buttons are when the
     // mouse comes up, a posted press gets its release, and a menu click gets neither.
