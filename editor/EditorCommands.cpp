@@ -73,8 +73,6 @@ void KelpwickEditor::generateSelectedGesture()
 {
     processorRef.captureUndoSnapshot();
     processorRef.bank.generateSelected (currentIntensity());
-    modulePanel.repaint();
-    gridView.repaint();
 }
 
 void KelpwickEditor::clearSelectedGesture()
@@ -83,8 +81,6 @@ void KelpwickEditor::clearSelectedGesture()
     const int slot = processorRef.bank.selectedSlot.load();
     processorRef.bank.clearSelected();
     processorRef.engine.requestStop (slot);
-    modulePanel.repaint();
-    gridView.repaint();
 }
 
 //==============================================================================
@@ -113,6 +109,20 @@ void KelpwickEditor::loadPresetFromBox()
         }
     }
 
+    updateFavButtonState();
+}
+
+void KelpwickEditor::showStoredPresetName()
+{
+    // A host restoring its project, undo and redo replace the name with the rest of the state.
+    const auto stored = processorRef.apvts.state.getProperty (kCurrentPresetName).toString();
+    if (stored == presetBox.getText())
+        return;
+
+    if (stored.isEmpty())
+        presetBox.setSelectedId (0, juce::dontSendNotification);
+    else
+        presetBox.setText (stored, juce::dontSendNotification);
     updateFavButtonState();
 }
 
@@ -230,9 +240,8 @@ void KelpwickEditor::performBankAction (int bankIndex, int action)
     else
         bank.pasteBankFromClipboard (bankIndex);
 
+    // Shown at once rather than on the next tick: the pads follow what their slots now hold.
     gridView.refresh();
-    gridView.repaint();
-    modulePanel.repaint();
 }
 
 juce::PopupMenu KelpwickEditor::createBankMenu (int bankIndex) const
@@ -302,14 +311,16 @@ void KelpwickEditor::showBankMenu (int bankIndex)
 
 void KelpwickEditor::showMacroLearnMenu (int target)
 {
-    // No look of its own: the window's default look draws it.
+    // Drawn by this window's own look: the process-wide default may be another window's, in its skin.
+    auto menu = createMacroLearnMenu (target);
+    menu.setLookAndFeel (&lookAndFeel3d);
     juce::Component::SafePointer<KelpwickEditor> editor (this);
-    createMacroLearnMenu (target).showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                                                 [editor, target] (int result)
-                                                 {
-                                                     if (editor != nullptr)
-                                                         editor->applyLearnMenuChoice (target, result);
-                                                 });
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+                        [editor, target] (int result)
+                        {
+                            if (editor != nullptr)
+                                editor->applyLearnMenuChoice (target, result);
+                        });
 }
 
 void KelpwickEditor::darkSwitchClicked()
@@ -320,8 +331,9 @@ void KelpwickEditor::darkSwitchClicked()
     modulePanel.setDarkMode (dark);
     motionPanel.setDarkMode (dark);
     visualizer.setDarkMode (dark);
-    lookAndFeelChanged();
-    repaint();
+    // Every control takes the mode, not only the window's own captions: combo boxes, for one, keep the
+    // text colour they were given until they hear of the change.
+    sendLookAndFeelChange();
 }
 
 void KelpwickEditor::triggerPressed (bool down)

@@ -168,6 +168,9 @@ void KelpwickEditor::liteSwitchClicked()
     auto& state = processorRef.apvts.state;
     state.setProperty (kUiLiteMode, lite, nullptr);
 
+    // The browser is laid out for the full view: over the compact one it would cover the pads and
+    // hang its Close button outside the window.
+    presetBrowser.setVisible (false);
     applyLiteVisibility (lite);
 
     const bool spectrum = spectrumToggle.getToggleState();

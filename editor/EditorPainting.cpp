@@ -30,6 +30,11 @@ juce::Colour KelpwickEditor::captionColourOnChassis() const
 
 void KelpwickEditor::paint (juce::Graphics& g)
 {
+    // Every paint of this window, whatever part of it is dirty, comes through here before its children
+    // paint: they, the looks and the pads all read the theme globals, which must hold this window's
+    // colours and not those of another window that painted last.
+    lookAndFeel3d.usePalette();
+
     using namespace vx::theme;
     const bool dark = darkToggle.getToggleState();
     const auto bounds = getLocalBounds().toFloat();
@@ -125,6 +130,8 @@ void KelpwickEditor::paint (juce::Graphics& g)
 
 void KelpwickEditor::lookAndFeelChanged()
 {
+    // Also called when another window becomes the default look; its children hear of it after this.
+    lookAndFeel3d.usePalette();
     const auto c = captionColourOnChassis();
     for (auto* label : { &titleLabel, &lengthLabel, &quantLabel })
         label->setColour (juce::Label::textColourId, c);

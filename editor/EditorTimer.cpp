@@ -88,6 +88,8 @@ bool KelpwickEditor::mayGiveKeyboardBack (juce::Point<int> mouseScreenPosition) 
 
 void KelpwickEditor::timerCallback()
 {
+    // The labels below take the accent of this window, not that of another window that ticked last.
+    lookAndFeel3d.usePalette();
     releaseHeldPadKeysOnModifier();
     auto& p = processorRef;
     auto& bank = p.bank;
@@ -140,19 +142,13 @@ void KelpwickEditor::timerCallback()
         giveAwayKeyboardFocus();
     }
 
+    showStoredPresetName();
     undoButton.setEnabled (! p.undoStack.empty());
     redoButton.setEnabled (! p.redoStack.empty());
 
     const int activeBank = bank.activeBank.load();
     for (int k = 0; k < 4; ++k)
         bankButtons[(size_t) k].setToggleState (activeBank == k, juce::dontSendNotification);
-    if (activeBank != lastShownBank)
-    {
-        lastShownBank = activeBank;
-        gridView.refresh();
-        gridView.repaint();
-        modulePanel.repaint();
-    }
 
     int source = p.clockSource.load();
     if (source < KelpwickProcessor::clockHost || source > KelpwickProcessor::clockLink)

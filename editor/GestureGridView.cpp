@@ -49,5 +49,6 @@ void GestureGridView::refresh()
         pad->setLit (playing == i);
         pad->setSelected (selected == i);
         pad->setPending (waiting == i);
+        pad->refreshTexts();
     }
 }

@@ -9,7 +9,7 @@ class KelpwickProcessor;
 
 /** The pad grid: sixteen pads in four rows of four, pad 0 bottom-left and pad 15 top-right, one per
     slot of the active bank. It has no timer: its owner calls refresh to show which slot plays, which
-    is selected and which waits for the quantize grid. */
+    is selected and which waits for the quantize grid, and what each slot now holds. */
 class GestureGridView : public juce::Component
 {
 public:
@@ -18,8 +18,9 @@ public:
 
     void resized() override;
 
-    /** Copies the engine's playing and waiting slots and the bank's selected slot into the pads;
-        only pads whose flags change repaint. */
+    /** Copies the engine's playing and waiting slots and the bank's selected slot into the pads, and
+        lets each pad compare its slot's name and division with what it shows; only pads whose flags
+        or texts change repaint. */
     void refresh();
 
     GesturePad& getPad (int index) { return *pads.getUnchecked (index); }

@@ -214,6 +214,22 @@ void GesturePad::setPending (bool shouldBePending)
     }
 }
 
+void GesturePad::refreshTexts()
+{
+    // The key letter is left out: presets and restored states bring no pad keys (they are stripped),
+    // so nothing changes them while the window is open.
+    const auto& bank = processor.bank;
+    auto name = bank.getName (index);
+    auto division = bank.getDivisionText (index, 0);
+
+    if (name == shownName && division == shownDivision)
+        return;
+
+    shownName = std::move (name);
+    shownDivision = std::move (division);
+    repaint();
+}
+
 void GesturePad::paint (juce::Graphics& g)
 {
     const auto w = getWidth();

@@ -20,7 +20,8 @@ enum PadAction : int
 
 /** One of the sixteen pads of the grid: plays slot `index` of the active bank while pressed, shows
     whether that slot plays, is selected or waits for the quantize grid, and opens the pad menu on a
-    right-click or a Ctrl-click. Its three flags change only through the grid's refresh. */
+    right-click or a Ctrl-click. Its three flags, and the texts it shows, change only through the grid's
+    refresh. */
 class GesturePad : public juce::Component
 {
 public:
@@ -37,6 +38,11 @@ public:
     void setLit (bool shouldBeLit);
     void setSelected (bool shouldBeSelected);
     void setPending (bool shouldBePending);
+
+    /** Repaints the pad when its slot's name or division text differs from what the last call found:
+        whatever replaced the Gestures (a preset, undo, a paste, a host restoring its project, a bank
+        switch), the pad shows it. */
+    void refreshTexts();
 
     bool isLit() const noexcept { return lit; }
     bool isSelected() const noexcept { return selected; }
@@ -66,6 +72,7 @@ private:
     bool lit = false;
     bool selected = false;
     bool pending = false;
+    juce::String shownName, shownDivision;
 
     // A press reaches the engine only as a pair: whatever the modifiers or buttons are when the
     // mouse comes up, a posted press gets its release, and a menu click gets neither.

@@ -4,6 +4,7 @@
 #include "editor/ParameterBinding.h"
 #include "engine/PluginProcessor.h"
 #include "lookandfeel/DrovakLookAndFeel.h"
+#include "lookandfeel/Keld3dLookAndFeel.h"
 #include "lookandfeel/Theme.h"
 
 namespace
@@ -284,6 +285,8 @@ juce::Colour ModulePanel::moduleButtonTextColour() const
 
 void ModulePanel::timerCallback()
 {
+    // The text colour below follows this window's skin, not that of another window that painted last.
+    Keld3dLookAndFeel::usePaletteOf (*this);
     const int locks = processor.bank.getGenerateLocks();
 
     for (int i = 0; i < (int) pages.size(); ++i)

@@ -105,7 +105,10 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
                            : readWidth (state, kUiWidth, vx::layout::kDefaultWidth);
 
     setLookAndFeel (&lookAndFeel3d);
-    DrovakLookAndFeel::installAsDefault (&lookAndFeel3d);
+    // Another window's look, when one is open, takes over again when this one closes.
+    lookAndFeel3d.becomeDefaultLook();
+    // Becoming the default has just told every other open window to restyle, in its own colours.
+    lookAndFeel3d.usePalette();
 
     // A pad click hands the focus to the content: it keeps it itself rather than passing it on to its
     // first control, where Return would switch the effect off.
@@ -259,8 +262,6 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
     {
         processorRef.captureUndoSnapshot();
         processorRef.bank.generateAll (currentIntensity());
-        modulePanel.repaint();
-        gridView.repaint();
     };
     clearButton.setTooltip ("Resets the SELECTED Gesture (Backspace key, or Alt + right-click a pad). Locked "
                             "modules are spared. Undoable");
@@ -272,8 +273,6 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
         processorRef.captureUndoSnapshot();
         processorRef.bank.clearAll();
         processorRef.engine.requestStop (-1);
-        modulePanel.repaint();
-        gridView.repaint();
     };
     for (auto* b : { &randomButton, &randomAllButton, &clearButton, &clearAllButton })
         content.addAndMakeVisible (*b);
@@ -286,19 +285,10 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
     content.addAndMakeVisible (*intensityBank);
 
     undoButton.setTooltip ("Undoes the last operation (Random, preset, A/B)");
-    undoButton.onClick = [this]
-    {
-        processorRef.undoState();
-        modulePanel.repaint();
-        gridView.repaint();
-    };
+    // The views follow the state they show: nothing to repaint here, whatever the command replaced.
+    undoButton.onClick = [this] { processorRef.undoState(); };
     redoButton.setTooltip ("Redoes the undone operation");
-    redoButton.onClick = [this]
-    {
-        processorRef.redoState();
-        modulePanel.repaint();
-        gridView.repaint();
-    };
+    redoButton.onClick = [this] { processorRef.redoState(); };
     content.addAndMakeVisible (undoButton);
     content.addAndMakeVisible (redoButton);
 
@@ -340,12 +330,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
     }
 
     presetBrowser.onClose = [this] { presetBrowser.setVisible (false); };
-    presetBrowser.onPresetLoaded = [this] (const juce::String& name)
-    {
-        refreshPresetList (name);
-        modulePanel.repaint();
-        gridView.repaint();
-    };
+    presetBrowser.onPresetLoaded = [this] (const juce::String& name) { refreshPresetList (name); };
     content.addChildComponent (presetBrowser);
 
     refreshPresetList (state.getProperty (kCurrentPresetName).toString());
@@ -428,7 +413,6 @@ KelpwickEditor::~KelpwickEditor()
     removeMouseListener (&borrowedFocus);
     // A window closed under a held pad key would never see the key go up.
     releaseHeldPadKeys();
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel3d)
-        DrovakLookAndFeel::installAsDefault (nullptr);
+    lookAndFeel3d.stopBeingDefaultLook();
     setLookAndFeel (nullptr);
 }

@@ -223,7 +223,6 @@ public:
     bool bpmGestureOpen = false;
     int lastClockSource = -1;
     std::array<bool, 24> keyDownStates {};
-    int lastShownBank = -1;
     int pendingSelection = -1;
     bool selectionPending = false;
     int rejectedNoteCountdown = 0;
@@ -247,6 +246,8 @@ private:
     void darkSwitchClicked();
     void triggerPressed (bool down);
     void loadPresetFromBox();
+    /** The preset box follows the name the state holds, whatever replaced it. */
+    void showStoredPresetName();
     void favouriteClicked();
     /** Saves what the save dialog holds; when that fails the dialog says why and stays open. */
     bool saveFromDialog (juce::AlertWindow& dialog);

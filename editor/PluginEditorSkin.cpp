@@ -62,15 +62,6 @@ void KelpwickEditor::loadSkinFromState()
 
             break;
     }
-
-    // The skin colours are shared by the whole process and outlive a window closed with a skin:
-    // a window that shows none must not open in the colours of one that did. "uiSkin" is left alone.
-    if (! skinDocument.has_value() && vx::theme::skinActive)
-    {
-        lookAndFeel3d.setSkinColours (nullptr);
-        menuLookAndFeel.setAccentVariant (false);
-        gridView.getMenuLookAndFeel().setAccentVariant (false);
-    }
 }
 
 void KelpwickEditor::loadBuiltinSkin (const juce::String& id)
@@ -125,9 +116,12 @@ void KelpwickEditor::applySkin (const vx::skin::SkinDocument* document)
 {
     if (document != nullptr)
     {
-        skinDocument = *document;
         lookAndFeel3d.setSkinColours (&document->colours);
         skinImage = vx::skin::reducedSkinPicture (document->image);
+        // Only what is painted is kept: the decoded picture (up to 64 MB) goes with the caller's
+        // document, and the reduced one is all the window holds for the rest of its life.
+        skinDocument = *document;
+        skinDocument->image = {};
     }
     else
     {

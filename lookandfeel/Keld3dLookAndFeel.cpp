@@ -97,8 +97,11 @@ void Keld3dLookAndFeel::applyComboTextColour()
 
 void Keld3dLookAndFeel::setAccentVariant (bool green)
 {
+    // From this look's own colours: the globals may hold another window's skin.
+    usePalette();
     DrovakLookAndFeel::setAccentVariant (green);
-    if (vx::theme::skinActive)
+    ownPalette = vx::theme::currentPalette();
+    if (ownPalette.skinActive)
         return;
 
     applyComboTextColour();
@@ -114,7 +117,9 @@ void Keld3dLookAndFeel::retintAccentSprites()
 
 void Keld3dLookAndFeel::setSkinColours (const vx::theme::SkinColours* newColours)
 {
+    usePalette();
     DrovakLookAndFeel::setSkinColours (newColours);
+    ownPalette = vx::theme::currentPalette();
     applyComboTextColour();
 
     if (newColours != nullptr)
@@ -140,6 +145,12 @@ void Keld3dLookAndFeel::setSkinColours (const vx::theme::SkinColours* newColours
     // The base has just set the accent: the skin's, or the factory (or green) theme's without one.
     retintAccentSprites();
     prepareNineSlices();
+}
+
+void Keld3dLookAndFeel::usePaletteOf (const juce::Component& component)
+{
+    if (auto* look = dynamic_cast<const Keld3dLookAndFeel*> (&component.getLookAndFeel()))
+        look->usePalette();
 }
 
 const juce::Image& Keld3dLookAndFeel::padImage (bool selected) const noexcept

@@ -41,6 +41,15 @@ public:
     // ComboBox text: the accent on the dark chassis, the fixed green-grey on the light one.
     void applyComboTextColour();
 
+    // The theme globals as this look's accent and skin made them. Every window has a look of its own:
+    // it puts this palette into the globals before it, or anything in it, paints or ticks, so that a
+    // second window in the same host shows its own skin and not the one applied last.
+    const vx::theme::Palette& palette() const noexcept { return ownPalette; }
+    void usePalette() const { vx::theme::usePalette (ownPalette); }
+    // The palette of the component's window: that of its look when it is a 3-D look; otherwise the
+    // globals are left as they are.
+    static void usePaletteOf (const juce::Component&);
+
     const juce::Image& padImage (bool selected) const noexcept;
     const juce::Image& padAccentImage() const noexcept;
     bool skinLoaded() const noexcept;
@@ -101,6 +110,8 @@ protected:
 private:
     void loadSkin();
     void retintAccentSprites();
+
+    vx::theme::Palette ownPalette = vx::theme::kFactoryPalette;
 
     vx::nineslice::PieceCache nineSlices;
 

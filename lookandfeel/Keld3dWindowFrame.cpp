@@ -54,6 +54,8 @@ void Keld3dLookAndFeel::fillResizableWindowBackground (juce::Graphics& g, int wi
                                                        const juce::BorderSize<int>& border,
                                                        juce::ResizableWindow& window)
 {
+    // The frame paints before the window inside it: it starts from this look's colours.
+    usePalette();
     const auto body = juce::Rectangle<int> (width, height).toFloat();
     g.setColour (darkMode ? vx::theme::chassisDark : vx::theme::chassisLight);
     g.fillRoundedRectangle (body, kWindowCorner);

@@ -4,7 +4,7 @@
 
 // Colours shared by every look-and-feel and view. The mutable globals follow the current accent and
 // the applied skin; only DrovakLookAndFeel::setAccentVariant and setSkinColours write them, on the
-// message thread. They are process-wide on purpose: two open windows show the same skin colours.
+// message thread. They are process-wide; a window that paints puts its own palette (below) into them first.
 namespace vx::theme
 {
 struct Theme
@@ -40,6 +40,43 @@ inline juce::Colour bayDark = kFactoryBay;
 inline bool skinActive = false;
 // Keeps the last applied skin after it is removed; read only while skinActive is true.
 inline SkinColours skinColours {};
+
+// Everything the mutable globals hold. Each window keeps the palette its own accent and skin made and
+// puts it into the globals before it, or anything in it, paints or ticks: two windows in one host then
+// each show their own skin, although every view reads the same globals.
+struct Palette
+{
+    juce::Colour accent, accentFill, chassisLight, chassisDark, bayLight, bayDark;
+    bool skinActive = false;
+    SkinColours skinColours {};
+};
+
+// The globals as they are at start: the factory accent and chassis, no skin.
+inline const Palette kFactoryPalette { kKelpwickTheme.accent,
+                                       kKelpwickTheme.accentFill,
+                                       kFactoryChassisLight,
+                                       kFactoryChassisDark,
+                                       kFactoryBay,
+                                       kFactoryBay,
+                                       false,
+                                       {} };
+
+inline Palette currentPalette()
+{
+    return { accent, accentFill, chassisLight, chassisDark, bayLight, bayDark, skinActive, skinColours };
+}
+
+inline void usePalette (const Palette& palette)
+{
+    accent = palette.accent;
+    accentFill = palette.accentFill;
+    chassisLight = palette.chassisLight;
+    chassisDark = palette.chassisDark;
+    bayLight = palette.bayLight;
+    bayDark = palette.bayDark;
+    skinActive = palette.skinActive;
+    skinColours = palette.skinColours;
+}
 
 // Fixed colours (namespace-scope constants: internal linkage, nothing writes them).
 const juce::Colour screenText { 0xFFE8EAED };

@@ -247,7 +247,8 @@ TEST_F (EditorSkins, WidePicturesAreReducedAndPaintedOnlyWhereTheSkinAsks)
         write (elsewhere.getChildFile ("Wide.kelpwickskin"), pictureSkinText (3200, 1800, red, false, true));
     window.loadSkinFile (file, false);
     ASSERT_TRUE (window.skinDocument.has_value());
-    EXPECT_EQ (window.skinDocument->image.getWidth(), 3200);
+    // Only the reduced picture is kept: the decoded one would stay beside it for the window's life.
+    EXPECT_FALSE (window.skinDocument->image.isValid());
     EXPECT_EQ (window.skinImage.getWidth(), 1600);
     EXPECT_EQ (window.skinImage.getHeight(), 900);
 

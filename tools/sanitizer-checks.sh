@@ -29,7 +29,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/ts
 
 # The window must never be called back after it is gone, whatever the audio and host threads do meanwhile,
 # and no look may be used after it is destroyed.
-window_tests="EditorTest.OpensAndCloses*:EditorTest.PendingSizeCall*:LookLifetime.*:Keld3d*:WindowFrame.*"
+window_tests="EditorTest.OpensAndCloses*:EditorTest.PendingSizeCall*:LookLifetime.*:TwoEditors.*:Keld3d*:WindowFrame.*"
 cmake -S . -B build-asan "${clang_options[@]}" -DKELPWICK_ASAN=ON
 cmake --build build-asan --parallel "$jobs" --target kelpwick_tests
 echo "== AddressSanitizer: $window_tests"
