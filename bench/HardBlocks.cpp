@@ -1,4 +1,5 @@
-// The single blocks a performer is most likely to hear drop out, at 48 and 192 kHz in 64-sample blocks:
+// The single blocks a performer is most likely to hear drop out, at 48 and 192 kHz in 16-, 32- and
+// 64-sample blocks:
 // the block of a press at the slowest and fastest tempo with the longest and shortest stutter
 // division, the block of a 16-note chord struck on one sample, the block in which "On/Off" goes off
 // while every delay, tape and pitch line is full, and the blocks in which a send's tail runs out.
@@ -6,7 +7,8 @@
 // Each case is a fixed script, played several times over on fresh processors. Per case it prints
 // the worst block as a share of the block's real-time budget twice: the worst of each block's fastest
 // run (what the block itself costs, with this shared machine's interruptions taken out) and the plain
-// worst block of any run. The target for the first is 25 %.
+// worst block of any run. The target for the first is 25 %. Arguments name cases to measure (any part of
+// their names), and "48" or "192" one rate.
 
 #include "bench/AudioThreadHooks.h"
 #include "engine/PluginProcessor.h"
@@ -16,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -23,17 +27,16 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBlock = 64;
 constexpr int kChannels = 2;
 constexpr int kRepeats = 5;
 constexpr double kTargetShare = 0.25;
 
-/** A processor playing noise in 64-sample blocks, its capture ring full. */
+/** A processor playing noise in blocks of one size, its capture ring full. */
 struct Rig
 {
-    Rig (double sampleRate, double bpm) : rate (sampleRate), buffer (kChannels, kBlock)
+    Rig (double sampleRate, int blockSize, double bpm) : rate (sampleRate), block (blockSize), buffer (kChannels, block)
     {
-        processor.prepareToPlay (rate, kBlock);
+        processor.prepareToPlay (rate, block);
         set ("global.quantize", 0.0f);
         set ("global.gestureLength", 7.0f);
         set ("clock.bpm", (float) bpm);
@@ -59,7 +62,7 @@ struct Rig
     double time (juce::MidiBuffer& midi)
     {
         for (int c = 0; c < kChannels; ++c)
-            for (int i = 0; i < kBlock; ++i)
+            for (int i = 0; i < block; ++i)
                 buffer.setSample (c, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
 
         countingThisThread = true;
@@ -67,7 +70,7 @@ struct Rig
         processor.processBlock (buffer, midi);
         const auto end = Clock::now();
         countingThisThread = false;
-        now += kBlock;
+        now += block;
         return std::chrono::duration<double> (end - start).count();
     }
 
@@ -80,6 +83,7 @@ struct Rig
     }
 
     double rate;
+    int block;
     KelpwickProcessor processor;
     juce::AudioBuffer<float> buffer;
     juce::Random random { 99 };
@@ -132,17 +136,18 @@ struct Result
 {
     double fastestWorst = 0.0;
     double plainWorst = 0.0;
+    int worstBlock = 0; // index of the block with the worst fastest run
 };
 
-Result measure (const Case& c, double rate)
+Result measure (const Case& c, double rate, int blockSize)
 {
-    const auto blocks = (int) (c.measuredSeconds * rate / kBlock);
+    const auto blocks = (int) (c.measuredSeconds * rate / blockSize);
     std::vector<double> fastest ((size_t) blocks, 1.0e9);
     Result result;
 
     for (int repeat = 0; repeat < kRepeats; ++repeat)
     {
-        Rig rig (rate, c.bpm);
+        Rig rig (rate, blockSize, c.bpm);
         c.setUp (rig);
 
         for (int b = 0; b < blocks; ++b)
@@ -154,12 +159,14 @@ Result measure (const Case& c, double rate)
         }
     }
 
-    result.fastestWorst = *std::max_element (fastest.begin(), fastest.end());
+    const auto worst = std::max_element (fastest.begin(), fastest.end());
+    result.fastestWorst = *worst;
+    result.worstBlock = (int) (worst - fastest.begin());
     return result;
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -206,26 +213,57 @@ int main()
           4.5, [] (Rig&, int b) { return b == 0 ? chord (1) : juce::MidiBuffer(); } },
     };
 
-    std::printf ("Worst single block in 64-sample blocks, as a share of its real-time budget: the worst of each "
-                 "block's fastest of %d runs, and the plain worst block of any run. Target %.0f %%.\n\n",
+    std::printf ("Worst single block as a share of its real-time budget: the worst of each block's fastest of %d "
+                 "runs, and the plain worst block of any run. Target %.0f %%.\n\n",
                  kRepeats, 100.0 * kTargetShare);
-    std::printf ("%-30s %8s %16s %14s  %s\n", "case", "rate", "fastest-of-runs", "plain worst", "");
+    std::printf ("%-30s %8s %6s %16s %14s %12s  %s\n", "case", "rate", "block", "fastest-of-runs", "plain worst",
+                 "worst at", "");
+
+    // Arguments "48" and "192" pick rates, any other argument cases by a part of their names.
+    const auto wanted = [argc, argv] (const char* name, double rate)
+    {
+        bool rateNamed = false, rateWanted = false, caseNamed = false, caseWanted = false;
+
+        for (int a = 1; a < argc; ++a)
+        {
+            const auto number = std::atof (argv[a]);
+
+            if (number == 48.0 || number == 192.0)
+            {
+                rateNamed = true;
+                rateWanted = rateWanted || number * 1000.0 == rate;
+            }
+            else
+            {
+                caseNamed = true;
+                caseWanted = caseWanted || std::strstr (name, argv[a]) != nullptr;
+            }
+        }
+
+        return (! rateNamed || rateWanted) && (! caseNamed || caseWanted);
+    };
 
     bool allWithin = true;
 
     for (const auto rate : { 48000.0, 192000.0 })
     {
-        const auto budget = kBlock / rate;
-
-        for (const auto& c : cases)
+        for (const auto blockSize : { 16, 32, 64 })
         {
-            const auto result = measure (c, rate);
-            const bool within = result.fastestWorst <= kTargetShare * budget;
-            allWithin = allWithin && within;
-            std::printf ("%-30s %5.0f kHz %14.1f %% %12.1f %%  %s\n", c.name, rate / 1000.0,
-                         100.0 * result.fastestWorst / budget, 100.0 * result.plainWorst / budget,
-                         within ? "" : "over target");
-            std::fflush (stdout);
+            const auto budget = blockSize / rate;
+
+            for (const auto& c : cases)
+            {
+                if (! wanted (c.name, rate))
+                    continue;
+
+                const auto result = measure (c, rate, blockSize);
+                const bool within = result.fastestWorst <= kTargetShare * budget;
+                allWithin = allWithin && within;
+                std::printf ("%-30s %5.0f kHz %6d %14.1f %% %12.1f %% %9.1f ms  %s\n", c.name, rate / 1000.0, blockSize,
+                             100.0 * result.fastestWorst / budget, 100.0 * result.plainWorst / budget,
+                             1000.0 * result.worstBlock * blockSize / rate, within ? "" : "over target");
+                std::fflush (stdout);
+            }
         }
     }
 

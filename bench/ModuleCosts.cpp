@@ -3,9 +3,13 @@
 // For a Gesture with no module on (the voice's own fades and copies), each module alone, and every
 // module with the Motion curve and both sends, it prints the real-time factor of processBlock and
 // the time per stereo sample, measured both on the wall clock and as this thread's CPU time (which
-// leaves out the time other programs take the core away on a busy machine). A module's cost is its
-// time per sample above the Gesture with no module on. The budget for 100x real time is 208 ns a
-// sample for the whole Gesture.
+// leaves out the time other programs take the core away on a busy machine), each the fastest of a few
+// rounds, with the slowest round's wall-clock factor beside them. A module's cost is its time per
+// sample above the Gesture with no module on. The budget for 250x real time is 83 ns a sample for the
+// whole Gesture.
+//
+// Arguments name rows to measure (any part of their names); KELPWICK_BENCH_QUICK=1 measures one short
+// round, for counting instructions under valgrind.
 
 #include "engine/PluginProcessor.h"
 
@@ -14,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -24,6 +30,9 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 64;
 constexpr double kMeasuredSeconds = 4.0;
 constexpr int kRounds = 5;
+
+// KELPWICK_BENCH_QUICK=1: one short round, for counting instructions under valgrind.
+bool quick() { return std::getenv ("KELPWICK_BENCH_QUICK") != nullptr; }
 
 double threadSeconds()
 {
@@ -36,6 +45,7 @@ struct Timing
 {
     double wallFactor = 0.0;
     double cpuFactor = 0.0;
+    double slowestWallFactor = 1.0e12; // the slowest round, as it came
 };
 
 /** Plays a Gesture (slot 0, pad note 36, held) with the given fields set over the defaults, stutter
@@ -96,11 +106,11 @@ Timing measure (const std::vector<std::pair<int, float>>& fields)
     fill();
     processor.processBlock (buffer, press);
 
-    const auto blocks = (int) (kMeasuredSeconds * kRate / kBlock);
+    const auto blocks = (int) ((quick() ? 0.5 : kMeasuredSeconds) * kRate / kBlock);
     Timing best;
 
     // The fastest of a few rounds: on a shared machine the slower ones measure the neighbours.
-    for (int round = 0; round < kRounds; ++round)
+    for (int round = 0; round < (quick() ? 1 : kRounds); ++round)
     {
         const auto wallStart = std::chrono::steady_clock::now();
         const auto cpuStart = threadSeconds();
@@ -116,6 +126,7 @@ Timing measure (const std::vector<std::pair<int, float>>& fields)
         const auto audioSeconds = (double) blocks * kBlock / kRate;
         best.wallFactor = std::max (best.wallFactor, audioSeconds / wall);
         best.cpuFactor = std::max (best.cpuFactor, audioSeconds / cpu);
+        best.slowestWallFactor = std::min (best.slowestWallFactor, audioSeconds / wall);
     }
 
     return best;
@@ -124,7 +135,7 @@ Timing measure (const std::vector<std::pair<int, float>>& fields)
 double nanosecondsPerSample (double factor) { return 1.0e9 / (kRate * factor); }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     using namespace vx::fields;
@@ -174,22 +185,39 @@ int main()
 
     std::printf ("processBlock at 48 kHz stereo in %d-sample blocks, %.0f s of audio per round, best of %d rounds\n\n",
                  kBlock, kMeasuredSeconds, kRounds);
-    std::printf ("%-32s %12s %12s %14s %14s\n", "Gesture", "wall x", "cpu x", "cpu ns/sample", "cost ns/sample");
+    std::printf ("%-32s %12s %12s %14s %14s %16s\n", "Gesture", "wall x", "cpu x", "cpu ns/sample", "cost ns/sample",
+                 "slowest wall x");
 
     double baseNs = 0.0;
 
+    // Optional arguments name rows to measure (any part of their names); the first row is always measured.
+    const auto wanted = [argc, argv] (const Row& row)
+    {
+        if (argc < 2 || row.fields.empty())
+            return true;
+
+        for (int a = 1; a < argc; ++a)
+            if (std::strstr (row.name, argv[a]) != nullptr)
+                return true;
+
+        return false;
+    };
+
     for (const auto& row : rows)
     {
+        if (! wanted (row))
+            continue;
+
         const auto timing = measure (row.fields);
         const auto ns = nanosecondsPerSample (timing.cpuFactor);
 
         if (row.fields.empty())
             baseNs = ns;
 
-        std::printf ("%-32s %12.1f %12.1f %14.1f %14.1f\n", row.name, timing.wallFactor, timing.cpuFactor, ns,
-                     ns - baseNs);
+        std::printf ("%-32s %12.1f %12.1f %14.1f %14.1f %16.1f\n", row.name, timing.wallFactor, timing.cpuFactor, ns,
+                     ns - baseNs, timing.slowestWallFactor);
     }
 
-    std::printf ("\nbudget for 100x real time: %.1f ns a sample\n", nanosecondsPerSample (100.0));
+    std::printf ("\nbudget for 250x real time: %.1f ns a sample\n", nanosecondsPerSample (250.0));
     return 0;
 }

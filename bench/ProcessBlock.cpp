@@ -4,7 +4,11 @@
 // of processing on one core) of processBlock idle, with a stutter-only Gesture and with every module
 // on (each the fastest of several runs); the cost of a plain stereo copy of the block as the floor;
 // and the worst single block, triggers included, as a share of the block's real-time budget. Every
-// operator new and every mutex lock made inside processBlock is counted.
+// operator new and every mutex lock made inside processBlock is counted. Each real-time factor is the
+// fastest of several runs, with the slowest run's beside it.
+//
+// Arguments name scenarios to measure (any part of their names; the worst blocks are then left out);
+// KELPWICK_BENCH_QUICK=1 makes one run of each, for counting instructions under valgrind.
 
 #include "bench/AudioThreadHooks.h"
 #include "engine/PluginProcessor.h"
@@ -16,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <optional>
@@ -36,22 +41,47 @@ constexpr int kMeasuredRepeats = 5;
 constexpr double kLeastMeasuringSeconds = 1.0;
 constexpr int kMostRepeats = 500;
 
-/** Runs one timed pass of the host loop as often as the rules above ask; answers the fastest. */
-double fastestRun (const std::function<void()>& pass)
-{
-    auto fastest = 1.0e9, total = 0.0;
+// KELPWICK_BENCH_QUICK=1: one run each, for counting instructions under valgrind.
+bool quick() { return std::getenv ("KELPWICK_BENCH_QUICK") != nullptr; }
 
-    for (int repeat = 0; repeat < kMostRepeats && (repeat < kMeasuredRepeats || total < kLeastMeasuringSeconds);
-         ++repeat)
+struct Runs
+{
+    double fastest = 1.0e9;
+    double slowest = 0.0;
+};
+
+/** Runs one timed pass of the host loop as often as the rules above ask; answers the fastest and the
+    slowest run. */
+Runs timedRuns (const std::function<void()>& pass)
+{
+    Runs runs;
+    auto total = 0.0;
+    const auto repeats = quick() ? 1 : kMeasuredRepeats;
+    const auto least = quick() ? 0.0 : kLeastMeasuringSeconds;
+
+    for (int repeat = 0; repeat < kMostRepeats && (repeat < repeats || total < least); ++repeat)
     {
         const auto start = Clock::now();
         pass();
         const auto seconds = std::chrono::duration<double> (Clock::now() - start).count();
-        fastest = std::min (fastest, seconds);
+        runs.fastest = std::min (runs.fastest, seconds);
+        runs.slowest = std::max (runs.slowest, seconds);
         total += seconds;
     }
 
-    return fastest;
+    return runs;
+}
+
+/** Real-time factors of the fastest and the slowest run. */
+struct Factors
+{
+    double fastest = 0.0;
+    double slowest = 0.0;
+};
+
+Factors factorsOf (const Runs& runs, double audioSeconds)
+{
+    return { audioSeconds / runs.fastest, audioSeconds / runs.slowest };
 }
 constexpr double kTriggerRunSeconds = 12.0;
 constexpr int kTriggerEverySamples = 24000;
@@ -182,7 +212,7 @@ struct Rig
     it, playing the scenario throughout. Timed as a whole, so no clock reading weighs on small blocks;
     the fastest of several runs counts, as an idle run lasts only a millisecond and one interruption by
     the system would otherwise weigh on it heavily. */
-double realTimeFactor (int blockSize, const Scenario& scenario, const InputSignal& input)
+Factors realTimeFactor (int blockSize, const Scenario& scenario, const InputSignal& input)
 {
     Rig rig (blockSize, scenario, input);
     juce::MidiBuffer press = Rig::noteOn(), none;
@@ -191,23 +221,23 @@ double realTimeFactor (int blockSize, const Scenario& scenario, const InputSigna
         rig.processOne (press);
 
     const auto blocks = (int) (kMeasuredSeconds * kRate / blockSize);
-    const auto fastest = fastestRun (
+    const auto runs = timedRuns (
         [&]
         {
             for (int b = 0; b < blocks; ++b)
                 rig.processOne (none);
         });
 
-    return (double) blocks * blockSize / kRate / fastest;
+    return factorsOf (runs, (double) blocks * blockSize / kRate);
 }
 
 /** The same host loop with a plain stereo copy in place of processBlock: the floor. */
-double floorRealTimeFactor (int blockSize, const InputSignal& input)
+Factors floorRealTimeFactor (int blockSize, const InputSignal& input)
 {
     juce::AudioBuffer<float> buffer (kChannels, blockSize), output (kChannels, blockSize);
     const auto blocks = (int) (kMeasuredSeconds * kRate / blockSize);
     long long now = 0;
-    const auto fastest = fastestRun (
+    const auto runs = timedRuns (
         [&]
         {
             for (int b = 0; b < blocks; ++b)
@@ -226,7 +256,7 @@ double floorRealTimeFactor (int blockSize, const InputSignal& input)
     if (output.getSample (0, 0) > 1.0e9f)
         std::printf (" ");
 
-    return (double) blocks * blockSize / kRate / fastest;
+    return factorsOf (runs, (double) blocks * blockSize / kRate);
 }
 
 struct WorstBlocks
@@ -277,7 +307,7 @@ WorstBlocks worstBlocks (int blockSize, const Scenario& scenario, const InputSig
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -292,30 +322,49 @@ int main()
         { "idle, capture view open", false, [] (GestureBank::Snapshot&) {}, true, true },
     };
 
+    // Optional arguments name the scenarios to measure (any part of their names); without them every
+    // scenario is measured, and the worst blocks too.
+    const auto wanted = [argc, argv] (const Scenario& scenario)
+    {
+        for (int a = 1; a < argc; ++a)
+            if (std::strstr (scenario.name, argv[a]) != nullptr)
+                return true;
+
+        return argc < 2;
+    };
+
     std::printf ("processBlock at 48 kHz stereo: per figure the fastest of at least %d runs of %.0f s of audio, "
-                 "repeated until they took %.0f s together\n\n",
+                 "repeated until they took %.0f s together, and the slowest of those runs\n\n",
                  kMeasuredRepeats, kMeasuredSeconds, kLeastMeasuringSeconds);
-    std::printf ("%6s  %-30s %14s\n", "block", "scenario", "real-time x");
+    std::printf ("%6s  %-30s %14s %14s\n", "block", "scenario", "real-time x", "slowest run x");
 
     for (const int blockSize : { 64, 128, 512 })
     {
         const auto floor = floorRealTimeFactor (blockSize, input);
         const auto budget = blockSize / kRate;
-        double idle = 0.0;
+        Factors idle;
 
         for (const auto& scenario : scenarios)
         {
+            if (! wanted (scenario))
+                continue;
+
             const auto factor = realTimeFactor (blockSize, scenario, input);
-            std::printf ("%6d  %-30s %14.1f\n", blockSize, scenario.name, factor);
+            std::printf ("%6d  %-30s %14.1f %14.1f\n", blockSize, scenario.name, factor.fastest, factor.slowest);
 
             if (! scenario.plays && scenario.switchedOn && ! scenario.captureViewOpen)
                 idle = factor;
         }
 
-        std::printf ("%6d  %-30s %14.1f   (idle costs %.2fx the floor, %.0f ns a block)\n", blockSize,
-                     "floor: plain stereo copy", floor, floor / idle, budget / idle * 1.0e9);
+        std::printf ("%6d  %-30s %14.1f %14.1f\n", blockSize, "floor: plain stereo copy", floor.fastest, floor.slowest);
 
-        for (size_t s = 1; s < scenarios.size(); ++s)
+        if (idle.fastest > 0.0)
+            std::printf ("%6d  idle costs %.2fx the floor, %.0f ns a block (fastest runs); %.2fx, %.0f ns (slowest "
+                         "runs)\n",
+                         blockSize, floor.fastest / idle.fastest, budget / idle.fastest * 1.0e9,
+                         floor.slowest / idle.slowest, budget / idle.slowest * 1.0e9);
+
+        for (size_t s = 1; s < scenarios.size() && argc < 2; ++s)
         {
             if (! scenarios[s].plays)
                 continue;
