@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,14 @@ public:
 
     /** The writer's thread, like the storage it counts. */
     int getNumChannels() const noexcept { return (int) channels.size(); }
+
+    /** The writer's thread. The storage of a channel (the nearest one that exists; null for none): the
+        sample at absolute index i lies at position i modulo capacity for as long as read() gives it.
+        For readers that follow a stretch of the ring sample by sample without a lookup each. */
+    const float* channelStorage (int channel) const noexcept
+    {
+        return channels.empty() ? nullptr : channels[(size_t) std::clamp (channel, 0, (int) channels.size() - 1)].get();
+    }
 
     /** Reads the ring from a thread other than the writer's, for as long as it lives. */
     class Reader

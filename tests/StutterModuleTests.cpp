@@ -297,34 +297,38 @@ TEST (StutterModule, LoopEndsAtTheTriggerSampleNotAtTheEndOfItsBlock)
 TEST (StutterModule, CopyingAcrossBlocksPlaysExactlyWhatOneCopyAtTheTriggerWould)
 {
     // The fragment spans the whole ring, so the ring's very next write overwrites its oldest samples:
-    // the chunked copy must stay ahead of that while the loop plays and changes, forwards and backwards.
-    constexpr int ringCapacity = 96000, block = 64, played = 3 * 48000;
+    // the chunked copy, sized by the block, must stay ahead of that while the loop plays and changes,
+    // forwards and backwards, at every block size down to a single sample.
+    constexpr int ringCapacity = 96000, played = 3 * 48000;
 
     struct Case
     {
         bool reverse;
-        int loop, laterLoop;
+        int loop, laterLoop, block;
     };
 
-    for (const auto c : { Case { false, 6000, ringCapacity }, Case { true, 6000, 90000 },
-                          Case { false, ringCapacity, 3000 }, Case { true, ringCapacity, ringCapacity } })
+    for (const auto c : { Case { false, 6000, ringCapacity, 64 }, Case { true, 6000, 90000, 64 },
+                          Case { false, ringCapacity, 3000, 64 }, Case { true, ringCapacity, ringCapacity, 64 },
+                          Case { false, 6000, ringCapacity, 1 }, Case { true, ringCapacity, 3000, 1 },
+                          Case { false, ringCapacity, 3000, 16 }, Case { true, 6000, 90000, 512 } })
     {
-        SCOPED_TRACE (testing::Message() << "reverse " << c.reverse << ", loop " << c.loop << " then " << c.laterLoop);
+        SCOPED_TRACE (testing::Message() << "reverse " << c.reverse << ", loop " << c.loop << " then " << c.laterLoop
+                                         << ", blocks of " << c.block);
         RampCapture live (200000, 2, ringCapacity), frozen (200000, 2, ringCapacity);
 
         StutterModule chunked, oneCopy;
-        chunked.prepare (kRate, 2, 12 * 48000 + 1, block);
+        chunked.prepare (kRate, 2, 12 * 48000 + 1, c.block);
         oneCopy.prepare (kRate, 2, 12 * 48000 + 1, 1 << 30); // its next write would take everything
         chunked.trigger (live.ring, 90000, c.loop, 8.0f, c.reverse, 0, 6000);
         oneCopy.trigger (frozen.ring, 90000, c.loop, 8.0f, c.reverse, 0, 6000);
         ASSERT_TRUE (oneCopy.isFullyCopied());
         ASSERT_FALSE (chunked.isFullyCopied());
 
-        std::vector<float> newer (block, -7.0f);
+        std::vector<float> newer ((size_t) c.block, -7.0f);
         const float* newInput[] = { newer.data(), newer.data() };
-        Output a (block), b (block);
+        Output a (c.block), b (c.block);
 
-        for (int done = 0; done < played; done += block)
+        for (int done = 0; done < played; done += c.block)
         {
             if (done == played / 2)
             {
@@ -332,11 +336,11 @@ TEST (StutterModule, CopyingAcrossBlocksPlaysExactlyWhatOneCopyAtTheTriggerWould
                 oneCopy.setLoopLength (c.laterLoop);
             }
 
-            live.ring.write (newInput, 2, block);
-            a.render (chunked, block);
-            b.render (oneCopy, block);
+            live.ring.write (newInput, 2, c.block);
+            a.render (chunked, c.block);
+            b.render (oneCopy, c.block);
 
-            for (int i = 0; i < block; ++i)
+            for (int i = 0; i < c.block; ++i)
             {
                 ASSERT_EQ (a.left[(size_t) i], b.left[(size_t) i]) << "sample " << done + i;
                 ASSERT_EQ (a.right[(size_t) i], b.right[(size_t) i]) << "sample " << done + i;

@@ -15,6 +15,11 @@ void StutterModule::prepare (double newSampleRate, int numChannels, int maxSampl
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     maxWrite = std::max (0, maxBlockSize);
+
+    // Beyond what the ring's next write takes, each call copies twice what a block adds to the ring, so
+    // the copy catches up however small the blocks are, and costs a block no more than its own size.
+    copyChunk = maxWrite > 0 ? (int) std::min (2LL * maxWrite, (long long) std::numeric_limits<int>::max())
+                             : kUnknownBlockCopyChunk;
     capacity = std::max (maxSamples, 256);
     channels = numChannels < 2 ? 1 : 2;
 
@@ -94,7 +99,7 @@ void StutterModule::copyDue() noexcept
     if (source == nullptr || copied >= fragmentLength)
         return;
 
-    auto due = std::min (fragmentLength, copied + kCopyChunk);
+    auto due = std::min (fragmentLength, copied + copyChunk);
 
     // The ring's next write takes the place of its oldest maxWrite samples.
     const auto written = source->totalWritten.load (std::memory_order_relaxed);
@@ -257,10 +262,19 @@ void StutterModule::process (float* const* channelData, int numChannels, int sta
         }
         else
         {
-            // Still being copied: the rest is read where it lies in the ring.
-            const auto* ring = source;
-            const auto fromRing = [stored, ring, channel, copiedSoFar = copied, first = firstIndex] (int i)
-            { return i < copiedSoFar ? stored[i] : ring->read (channel, first + (uint64_t) i); };
+            // Still being copied: the rest is read where it lies in the ring, which keeps every sample
+            // not copied yet (the copy stays ahead of its overwriting).
+            const auto* ring = source->channelStorage (channel);
+            const auto ringCapacity = source->capacity.load (std::memory_order_relaxed);
+            const auto ringStart = (int) (firstIndex % (uint64_t) std::max (1, ringCapacity));
+            const auto fromRing = [stored, ring, ringCapacity, ringStart, copiedSoFar = copied] (int i)
+            {
+                if (i < copiedSoFar)
+                    return stored[i];
+
+                const auto at = ringStart + i;
+                return ring[at >= ringCapacity ? at - ringCapacity : at];
+            };
             render (fromRing, channelData[k] + startSample, numSamples, p, completed);
         }
 

@@ -100,5 +100,6 @@ private:
     uint64_t firstIndex = 0; // absolute ring index of fragment sample 0
     int copied = 0; // fragment samples copied so far, oldest first
     int maxWrite = 0;
-    static constexpr int kCopyChunk = 4096;
+    int copyChunk = kUnknownBlockCopyChunk; // samples copied per call beyond what is due
+    static constexpr int kUnknownBlockCopyChunk = 4096;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -19,6 +20,10 @@ void TempoDivideModule::prepare (double newSampleRate, int numChannels, int maxB
     capacity = std::max ((int) (kStoreSeconds * sampleRate), 255) + 1;
     channelCount = numChannels < 2 ? 1 : 2;
     maxWrite = std::max (0, maxBlockSize);
+
+    // Beyond what is due, each call copies twice what a block adds to the ring: the copy catches up
+    // however small the blocks are, and costs a block no more than its own size.
+    copyChunk = maxWrite > 0 ? (int) std::min (2LL * maxWrite, (long long) std::numeric_limits<int>::max()) : 4096;
 
     // The seam never crossfades longer than the longest smoothing time, so that much lead-in suffices.
     leadInCapacity = smoothingSamplesFor ((float) kMaxSmoothingMs);

@@ -60,7 +60,7 @@ public:
     int crossfade = 0; // seam crossfade in samples; written live by the voice
     double position = 0.0; // play position in the stretch, 0 .. fragmentLength
     double rate = 0.5; // playback speed 0.2 .. 4; written live by the voice
-    int copyChunk = 4096; // samples per channel copied per process call beyond what is due
+    int copyChunk = 4096; // samples per channel copied per process call beyond what is due; set by prepare
 
 private:
     /** Copies what is due before this call renders numSamples: everything the ring's next write may
