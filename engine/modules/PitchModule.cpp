@@ -7,27 +7,24 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+#endif
+
 void PitchModule::prepare (double newSampleRate, int numChannels)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
     channelCount = numChannels < 2 ? 1 : 2;
     window = std::max ((int) (0.035 * sampleRate), 256);
     lineLength = 2 * window + 64;
-
-    for (auto& line : lines)
-        line.assign ((size_t) lineLength, 0.0f);
-
-    writeIndex = 0;
-    phase = 0.0;
-    ratio = 1.0;
+    line.assign (2 * (size_t) lineLength, 0.0f);
+    reset();
 }
 
 void PitchModule::reset() noexcept
 {
-    for (auto& line : lines)
-        std::fill (line.begin(), line.end(), 0.0f);
-
     writeIndex = 0;
+    written = 0;
     phase = 0.0;
     ratio = 1.0;
 }
@@ -40,23 +37,86 @@ void PitchModule::trigger (bool fromSilence) noexcept
     ratio = 1.0;
 }
 
-void PitchModule::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
+namespace
 {
-    if (numSamples < 1)
-        return;
+/** A pair of floats (left, right) and the few operations a tap needs, each done on both sides alike. */
+#if defined(__SSE2__) || defined(_M_X64)
+struct Pair
+{
+    __m128 v;
 
+    static Pair load (const float* at) noexcept
+    {
+        return { _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (at))) };
+    }
+    static Pair both (float x) noexcept { return { _mm_set1_ps (x) }; }
+    Pair operator* (Pair o) const noexcept { return { _mm_mul_ps (v, o.v) }; }
+    Pair operator+ (Pair o) const noexcept { return { _mm_add_ps (v, o.v) }; }
+    float left() const noexcept { return _mm_cvtss_f32 (v); }
+    float right() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1)); }
+};
+#else
+struct Pair
+{
+    float l, r;
+
+    static Pair load (const float* at) noexcept { return { at[0], at[1] }; }
+    static Pair both (float x) noexcept { return { x, x }; }
+    Pair operator* (Pair o) const noexcept { return { l * o.l, r * o.r }; }
+    Pair operator+ (Pair o) const noexcept { return { l + o.l, r + o.r }; }
+    float left() const noexcept { return l; }
+    float right() const noexcept { return r; }
+};
+#endif
+
+/** The two window weights: sin (angle) for angle 0 .. pi and |sin (pi / 2 - angle)|, both through the
+    same odd polynomial, evaluated side by side. */
+inline void windowWeights (double angle, float& g1, float& g2) noexcept
+{
+    constexpr double halfPi = juce::MathConstants<double>::halfPi;
+    const double a = angle <= halfPi ? angle : 2.0 * halfPi - angle;
+    const double b = halfPi - angle;
+
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128d x = _mm_set_pd (b, a);
+    const __m128d x2 = _mm_mul_pd (x, x);
+    const auto k = [] (double c) { return _mm_set1_pd (c); };
+    const auto step = [&x2] (__m128d c, __m128d acc) { return _mm_add_pd (c, _mm_mul_pd (x2, acc)); };
+    const __m128d poly =
+        step (k (1.0),
+              step (k (-1.0 / 6.0), step (k (1.0 / 120.0),
+                                          step (k (-1.0 / 5040.0), step (k (1.0 / 362880.0), k (-1.0 / 39916800.0))))));
+    const __m128d sines = _mm_mul_pd (x, poly);
+    g1 = (float) _mm_cvtsd_f64 (sines);
+    g2 = (float) std::abs (_mm_cvtsd_f64 (_mm_unpackhi_pd (sines, sines)));
+#else
+    g1 = (float) vx::dsp::sinQuarter (a);
+    g2 = (float) std::abs (vx::dsp::sinQuarter (b));
+#endif
+}
+} // namespace
+
+template <bool filling>
+void PitchModule::run (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
+{
     const int L = lineLength;
     const auto W = (double) window;
-    const bool prepared = (int) lines[0].size() == L && L > 0 && window > 0;
-    const int c = (channels != nullptr && prepared) ? std::clamp (numChannels, 0, channelCount) : 0;
     const double halfWindow = 0.5 * W;
     const double piOverWindow = juce::MathConstants<double>::pi / W;
-    constexpr double halfPi = juce::MathConstants<double>::halfPi;
+    const int c = channels != nullptr ? std::clamp (numChannels, 0, channelCount) : 0;
+    float* const store = line.data();
+    float* const left = c >= 1 ? channels[0] + startSample : nullptr;
+    float* const right = c >= 2 ? channels[1] + startSample : nullptr;
 
-    const auto tapValue = [L] (const float* line, int write, double tapPhase) noexcept
+    // The glide ends on a value the recurrence no longer moves: then the ratio holds for the block.
+    const bool gliding = ratio + glide * (targetRatio - ratio) != ratio;
+    int w = writeIndex;
+    int fresh = written;
+
+    const auto tap = [store, L, &w, &fresh] (double tapPhase) noexcept
     {
         // tapPhase lies in 0 .. W and W < L, so one wrap brings the read position into the line.
-        double pos = (double) write - tapPhase;
+        double pos = (double) w - tapPhase;
 
         if (pos < 0.0)
             pos += (double) L;
@@ -69,15 +129,36 @@ void PitchModule::process (float* const* channels, int numChannels, int startSam
             i -= L;
 
         const int next = i + 1 < L ? i + 1 : 0;
-        return line[i] * (1.0f - f) + line[next] * f;
+        Pair a = Pair::load (store + 2 * i), b = Pair::load (store + 2 * next);
+
+        if constexpr (filling)
+        {
+            // Not written since the reset: silence, as a cleared line would hold.
+            const auto unwritten = [w, L, fresh] (int at) { return (w - at < 0 ? w - at + L : w - at) >= fresh; };
+
+            if (unwritten (i))
+                a = Pair::both (0.0f);
+
+            if (unwritten (next))
+                b = Pair::both (0.0f);
+        }
+
+        return a * Pair::both (1.0f - f) + b * Pair::both (f);
     };
 
     for (int s = 0; s < numSamples; ++s)
     {
-        for (int ch = 0; ch < c; ++ch)
-            lines[(size_t) ch][(size_t) writeIndex] = channels[ch][startSample + s];
+        if (c > 0)
+        {
+            store[2 * w] = left[s];
+            store[2 * w + 1] = right != nullptr ? right[s] : 0.0f;
+        }
 
-        ratio += glide * (targetRatio - ratio);
+        if constexpr (filling)
+            fresh = std::min (fresh + 1, L);
+
+        if (gliding)
+            ratio += glide * (targetRatio - ratio);
 
         // Wrapped in one step whatever the ratio, so an extreme ratio can never stall the audio thread.
         phase += 1.0 - ratio;
@@ -97,20 +178,38 @@ void PitchModule::process (float* const* channels, int numChannels, int startSam
 
         // The second tap trails the first by half a window, a quarter turn of the window's sine, so its
         // weight sin (phase2 x pi / W) is |cos (phase x pi / W)| and one angle serves both.
-        const double angle = phase * piOverWindow; // 0 .. pi
-        const auto g1 = (float) vx::dsp::sinHalfTurn (angle);
-        const auto g2 = (float) std::abs (vx::dsp::sinQuarter (halfPi - angle));
+        float g1, g2;
+        windowWeights (phase * piOverWindow, g1, g2);
         const float norm = 1.0f / (g1 + g2 + 0.000001f);
 
-        for (int ch = 0; ch < c; ++ch)
+        if (c > 0)
         {
-            const float* line = lines[(size_t) ch].data();
-            const float tap1 = tapValue (line, writeIndex, phase);
-            const float tap2 = tapValue (line, writeIndex, phase2);
-            channels[ch][startSample + s] = norm * (tap1 * g1 + tap2 * g2);
+            const auto out = Pair::both (norm) * (tap (phase) * Pair::both (g1) + tap (phase2) * Pair::both (g2));
+            left[s] = out.left();
+
+            if (right != nullptr)
+                right[s] = out.right();
         }
 
-        if (++writeIndex >= L)
-            writeIndex = 0;
+        if (++w >= L)
+            w = 0;
     }
+
+    writeIndex = w;
+    written = fresh;
+}
+
+void PitchModule::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
+{
+    if (numSamples < 1 || lineLength <= 0 || window <= 0 || (int) line.size() != 2 * lineLength)
+        return;
+
+    // Until the line has been written all round since the last reset, reads check what is fresh.
+    const int filling = written < lineLength ? std::min (numSamples, lineLength - written) : 0;
+
+    if (filling > 0)
+        run<true> (channels, numChannels, startSample, filling);
+
+    if (numSamples > filling)
+        run<false> (channels, numChannels, startSample + filling, numSamples - filling);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <vector>
 
 /** Two-tap delay-line pitch shifter: two read taps half a window apart move through a short line at a
@@ -12,7 +11,8 @@ public:
     /** Sizes the window (35 ms, at least 256 samples) and the lines. Allocates. */
     void prepare (double newSampleRate, int numChannels);
 
-    /** Silent lines, write index and phase 0, ratio 1. */
+    /** Silent lines, write index and phase 0, ratio 1. Costs no clearing: a tap reaching further back
+        than what was written since reads silence. */
     void reset() noexcept;
 
     /** Starts a Gesture: the ratio returns to 1 so the shift glides in from the unshifted pitch. When the
@@ -35,7 +35,13 @@ public:
     double glide = 1.0; // one-pole coefficient of the glide; written by the voice
 
 private:
+    template <bool filling>
+    void run (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
+
     int writeIndex = 0;
+    int written = 0; // samples written since the last reset, at most lineLength
     double phase = 0.0; // delay of the first tap in samples, 0 .. window
-    std::array<std::vector<float>, 2> lines;
+
+    // Both channels' lines side by side (left, right, left, right...), so a tap reads the pair at once.
+    std::vector<float> line;
 };
