@@ -19,16 +19,13 @@ void FlangerModule::prepare (double newSampleRate, int numChannels)
     for (auto& line : lines)
         line.assign ((size_t) lineLength, 0.0f);
 
-    writeIndex = 0;
-    phase = 0.0;
+    reset();
 }
 
 void FlangerModule::reset() noexcept
 {
-    for (auto& line : lines)
-        std::fill (line.begin(), line.end(), 0.0f);
-
     writeIndex = 0;
+    written = 0;
     phase = 0.0;
 }
 
@@ -53,9 +50,16 @@ void FlangerModule::process (float* const* channels, int numChannels, int startS
 
     // The sweep turns by the same angle every sample; the second channel's runs a quarter turn ahead.
     vx::dsp::SineRotation sweep (phase, phaseStep);
+    int fresh = written;
 
     for (int i = 0; i < numSamples; ++i)
     {
+        // Until the line has been written all round since the last reset, reads check what is fresh.
+        const bool stale = fresh < L;
+
+        if (stale)
+            ++fresh;
+
         if (c > 0)
         {
             const auto s0 = (float) sweep.sine;
@@ -82,7 +86,23 @@ void FlangerModule::process (float* const* channels, int numChannels, int startS
                     r -= L;
 
                 const int next = r + 1 < L ? r + 1 : 0;
-                const float y = line[r] * (1.0f - f) + line[next] * f;
+                float a = line[r], b = line[next];
+
+                if (stale)
+                {
+                    // Not written since the reset (the sample at the write index is this one's): silence,
+                    // as a cleared line would hold.
+                    const auto unwritten = [this, L, fresh] (int at)
+                    { return (writeIndex - at <= 0 ? writeIndex - at + L : writeIndex - at) >= fresh; };
+
+                    if (unwritten (r))
+                        a = 0.0f;
+
+                    if (unwritten (next))
+                        b = 0.0f;
+                }
+
+                const float y = a * (1.0f - f) + b * f;
 
                 line[writeIndex] = feedback * y + x;
                 sample = (1.0f - mix) * x + y * mix;
@@ -99,4 +119,6 @@ void FlangerModule::process (float* const* channels, int numChannels, int startS
 
         sweep.advance();
     }
+
+    written = fresh;
 }

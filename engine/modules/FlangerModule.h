@@ -14,7 +14,8 @@ public:
     /** Sizes the lines for twice the deepest sweep plus guard samples. Allocates. */
     void prepare (double newSampleRate, int numChannels);
 
-    /** Silent lines, write index and phase 0. */
+    /** Silent lines, write index and phase 0. Costs no clearing: a read reaching further back than what
+        was written since reads silence. */
     void reset() noexcept;
 
     /** Starts a Gesture. When the voice (or this module) was silent until now the lines are cleared and
@@ -39,6 +40,7 @@ public:
     bool stereo = true;
 
 private:
+    int written = 0; // samples written since the last reset, at most lineLength
     int writeIndex = 0;
     double phase = 0.0; // radians, 0 .. 2 pi
     std::array<std::vector<float>, 2> lines;
