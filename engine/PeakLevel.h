@@ -6,6 +6,14 @@
     #include <emmintrin.h>
 #endif
 
+// Processors with AVX2 measure eight samples at a time, chosen when the program loads: the capture ring
+// copies and measures every block, idle or not, and that copy is most of what an idle block costs.
+#if defined(__GNUC__) && defined(__x86_64__)
+    #define KELPWICK_WIDE_PEAK 1
+#else
+    #define KELPWICK_WIDE_PEAK 0
+#endif
+
 namespace vx
 {
 namespace detail
@@ -75,6 +83,27 @@ namespace detail
 
         return peak;
     }
+
+#if KELPWICK_WIDE_PEAK
+    /** Whether this processor runs accumulatePeakWide. */
+    extern const bool hasWideRegisters;
+
+    /** accumulatePeak eight samples at a time (copying when destination is not null), with the same
+        answer to the bit: maxima and magnitudes are exact. Only where hasWideRegisters is set. */
+    float accumulatePeakWide (float peak, const float* samples, int numSamples, float* destination) noexcept;
+#endif
+
+    /** accumulatePeak on the widest registers this processor has. */
+    template <bool copy>
+    inline float accumulatePeakFastest (float peak, const float* samples, int numSamples, float* destination) noexcept
+    {
+#if KELPWICK_WIDE_PEAK
+        if (hasWideRegisters)
+            return accumulatePeakWide (peak, samples, numSamples, copy ? destination : nullptr);
+#endif
+
+        return accumulatePeak<copy> (peak, samples, numSamples, destination);
+    }
 } // namespace detail
 
 /** The largest magnitude among numSamples samples of every given channel (0 for none); infinity when
@@ -84,7 +113,7 @@ inline float peakMagnitude (const float* const* channels, int numChannels, int n
     float peak = 0.0f;
 
     for (int c = 0; c < numChannels; ++c)
-        peak = detail::accumulatePeak<false> (peak, channels[c], numSamples, nullptr);
+        peak = detail::accumulatePeakFastest<false> (peak, channels[c], numSamples, nullptr);
 
     return peak;
 }
@@ -93,6 +122,6 @@ inline float peakMagnitude (const float* const* channels, int numChannels, int n
     sample once: the capture ring measures the block it takes in for the limiter. */
 inline float copyMeasuringPeak (float* destination, const float* source, int numSamples, float peak) noexcept
 {
-    return detail::accumulatePeak<true> (peak, source, numSamples, destination);
+    return detail::accumulatePeakFastest<true> (peak, source, numSamples, destination);
 }
 } // namespace vx
