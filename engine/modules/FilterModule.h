@@ -31,6 +31,9 @@ public:
     float smoothedCutoff = -1.0f; // Hz; negative until the first sample sets it
 
 private:
+    template <int filterType>
+    void runFilter (float* const* channels, int numChannels, int startSample, int numSamples, float k) noexcept;
+
     float ic1[2] {};
     float ic2[2] {};
 
