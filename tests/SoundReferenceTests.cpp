@@ -56,6 +56,7 @@ struct ModuleSet
     FieldValues edit0; // edits of slot 0 while it plays
     FieldValues edit1; // edits of slot 1 while it plays
     bool rings = false; // a send: the script runs until its tail has run out
+    bool held = false; // one Gesture held on past the end of its progress (a bar), edited while it plays
 };
 
 void PrintTo (const ModuleSet& set, std::ostream* os) { *os << set.name; }
@@ -198,6 +199,27 @@ const std::vector<ModuleSet>& moduleSets()
             { reverbMix, 50.0f },
             { macroDestroy, 70.0f } },
           { { driveMix, 60.0f }, { crushMix, 40.0f }, { reverbSize, 30.0f } },
+          true },
+        { "held",
+          { { stutterOn, 1.0f },
+            { gateOn, 1.0f },
+            { filterOn, 1.0f },
+            { pitchOn, 1.0f },
+            { delayOn, 1.0f },
+            { crushOn, 1.0f },
+            { tapeOn, 1.0f },
+            { reverbOn, 1.0f },
+            { flangerOn, 1.0f },
+            { driveOn, 1.0f },
+            { ringmodOn, 1.0f },
+            { macroDestroy, 30.0f },
+            { crushBits, 12.0f },
+            { tapeCurve, 20.0f } },
+          1,
+          {},
+          { { filterCutoff, 3000.0f }, { gateDepth, 50.0f }, { reverbMix, 40.0f } },
+          {},
+          false,
           true },
     };
 
@@ -360,9 +382,10 @@ void play (const ModuleSet& set, double rate, int block, const Input& input, std
         { at (1.15), 0, set.edit0 },
         { at (1.15), 0, { { macroMovement, 80.0f }, { macroSpace, 75.0f }, { macroRepeat, 25.0f } } },
         { at (1.90), 1, set.edit1 },
+        { at (2.60), 0, set.held ? FieldValues { { filterCutoff, 800.0f }, { macroMovement, 30.0f } } : FieldValues() },
     };
 
-    const auto total = at (set.rings ? 7.1 : 3.1);
+    const auto total = at (set.held ? 3.4 : set.rings ? 7.1 : 3.1);
     juce::AudioBuffer<float> buffer (2, block);
 
     for (auto& side : out)
