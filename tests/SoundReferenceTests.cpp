@@ -366,10 +366,14 @@ void play (const ModuleSet& set, double rate, int block, const Input& input, std
     const auto note = [] (int n, bool on)
     { return on ? juce::MidiMessage::noteOn (1, n, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, n); };
 
-    const kelpwick::testing::TimedMidi midi {
+    auto midi = kelpwick::testing::TimedMidi {
         { at (0.70), note (36, true) }, { at (1.45), note (37, true) },  { at (2.20), note (37, false) },
         { at (2.35), note (36, true) }, { at (2.90), note (36, false) },
     };
+
+    // Held: one press, never let go, played on past the end of its bar.
+    if (set.held)
+        midi = { { at (0.70), note (36, true) } };
 
     struct Edit
     {
