@@ -26,6 +26,64 @@ void TapeStopModule::reset() noexcept
     readPosition = 0.0;
 }
 
+void TapeStopModule::processStopped (float* const* channelData, int processed, int startSample, int numSamples) noexcept
+{
+    const double speed = speedAt (1.0, curveExponent);
+    const double gain = std::pow (speed, 0.4);
+    int writeIndex = (int) ((long long) writePosition % (long long) lineLength);
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int run = std::min (numSamples - done, lineLength - writeIndex);
+
+        for (int c = 0; c < processed; ++c)
+            std::copy (channelData[c] + startSample + done, channelData[c] + startSample + done + run,
+                       lines[c].data() + writeIndex);
+
+        done += run;
+        writeIndex = writeIndex + run == lineLength ? 0 : writeIndex + run;
+    }
+
+    if (processed > 0)
+    {
+        // The head reads the same two line samples until the write head comes round to them, and stops
+        // reading just before it does.
+        const auto r = (long long) readPosition;
+        const float fraction = (float) (readPosition - (double) r);
+        const auto firstIndex = (int) ((long long) writePosition % (long long) lineLength);
+        int index0 = firstIndex - (int) ((long long) writePosition - r);
+
+        if (index0 < 0)
+            index0 += lineLength;
+
+        const int index1 = index0 + 1 == lineLength ? 0 : index0 + 1;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double at = writePosition + (double) i;
+
+            for (int c = 0; c < processed; ++c)
+            {
+                float out = 0.0f;
+
+                if (at - readPosition < (double) (lineLength - 2))
+                {
+                    const auto& line = lines[c];
+                    const float value =
+                        fraction > 0.0f ? line[(size_t) index0] * (1.0f - fraction) + line[(size_t) index1] * fraction
+                                        : line[(size_t) index0];
+                    out = (float) (value * gain);
+                }
+
+                channelData[c][startSample + i] = out;
+            }
+        }
+    }
+
+    readPosition += speed * (double) numSamples;
+    writePosition += (double) numSamples;
+}
+
 double TapeStopModule::speedAt (double progress, double exponent) noexcept
 {
     const double p = std::clamp (progress, 0.0, 1.0);
@@ -41,6 +99,14 @@ void TapeStopModule::process (float* const* channelData, int numChannels, int st
     const int processed = std::max (0, std::min (channels, numChannels));
     const long long length = lineLength;
     const double exponent = curveExponent;
+
+    // Past the end of its curve (a held Gesture after its first bar) the head stands still for the
+    // whole segment: it reads one value, at a level of 0, while the input goes on being written.
+    if (progress >= 1.0 && progressStep >= 0.0)
+    {
+        processStopped (channelData, processed, startSample, numSamples);
+        return;
+    }
 
     // The speed and level curves are smooth over a Gesture that lasts at least a sixteenth note, so they
     // are evaluated exactly every kCurveStride samples and followed in straight lines in between.
@@ -84,9 +150,9 @@ void TapeStopModule::process (float* const* channelData, int numChannels, int st
                 for (int c = 0; c < processed; ++c)
                 {
                     const auto& line = lines[c];
-                    const float value = fraction > 0.0f ? line[(size_t) index0] * (1.0f - fraction)
-                                                              + line[(size_t) index1] * fraction
-                                                        : line[(size_t) index0];
+                    const float value =
+                        fraction > 0.0f ? line[(size_t) index0] * (1.0f - fraction) + line[(size_t) index1] * fraction
+                                        : line[(size_t) index0];
                     channelData[c][startSample + i] = (float) (value * gain);
                 }
             }

@@ -32,4 +32,7 @@ public:
     double writePosition = 0.0;
     double readPosition = 0.0;
     std::vector<float> lines[2];
+
+private:
+    void processStopped (float* const* channelData, int processed, int startSample, int numSamples) noexcept;
 };
