@@ -36,25 +36,52 @@ void GateModule::process (float* const* channels, int numChannels, int startSamp
     float* right = numChannels >= 2 ? channels[1] + startSample : nullptr;
     float env = envelope;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Step by step: inside one step the gate is either open or closed.
+    for (int i = 0; i < numSamples;)
     {
-        closed += closedStep;
+        const int run = (int) std::min ((long long) (numSamples - i), (long long) (step - positionInStep));
         const bool open = ((pattern >> (int) (stepIndex & 7)) & 1) != 0;
-        const float target = open ? 1.0f : closed;
-        const float difference = target - env;
-        env += (difference > 0.0f ? attackCoefficient : releaseCoefficient) * difference;
 
-        // A fully closed step would otherwise let the envelope creep down into denormals.
-        if (std::abs (target - env) < 1.0e-9f)
-            env = target;
+        if (open && env == 1.0f)
+        {
+            // Fully open: the envelope stays at 1 and multiplies nothing; only the closed level glides on.
+            if (closedStep != 0.0f)
+                for (int k = 0; k < run; ++k)
+                    closed += closedStep;
+        }
+        else if (! open && closedStep == 0.0f && env == closed)
+        {
+            // Settled on a closed level that holds: one gain for the whole run.
+            for (auto* channel : { left, right })
+                if (channel != nullptr)
+                    for (int k = i; k < i + run; ++k)
+                        channel[k] *= env;
+        }
+        else
+        {
+            for (int k = i; k < i + run; ++k)
+            {
+                closed += closedStep;
+                const float target = open ? 1.0f : closed;
+                const float difference = target - env;
+                env += (difference > 0.0f ? attackCoefficient : releaseCoefficient) * difference;
 
-        if (left != nullptr)
-            left[i] *= env;
+                // A fully closed step would otherwise let the envelope creep down into denormals.
+                if (std::abs (target - env) < 1.0e-9f)
+                    env = target;
 
-        if (right != nullptr)
-            right[i] *= env;
+                if (left != nullptr)
+                    left[k] *= env;
 
-        if (++positionInStep >= step)
+                if (right != nullptr)
+                    right[k] *= env;
+            }
+        }
+
+        i += run;
+        positionInStep += run;
+
+        if (positionInStep >= step)
         {
             positionInStep = 0;
             ++stepIndex;
