@@ -349,6 +349,36 @@ void GestureVoice::crossfadeInto (float* const* output, int channels, int start,
     const auto volumeStep = volumeRamp.begin (volume, n);
     auto segmentVolume = volumeRamp.current;
 
+    // Most segments neither fade nor glide: then every gain holds for the whole segment, and each channel
+    // is one plain loop doing what the sample-by-sample path below does.
+    const bool volumeHolds = volumeStep == 0.0f && ! (segmentVolume == 0.0f && std::signbit (segmentVolume));
+
+    if (fade == gateTarget && volumeHolds)
+    {
+        s = fade >= 1.0f ? 1.0f : std::sin (fade * kHalfPi);
+        c = fade >= 1.0f ? 0.0f : std::cos (fade * kHalfPi);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* work = workChannels[(size_t) ch];
+            float* send = sendChannels[(size_t) ch];
+            float* out = output[ch];
+
+            if (! sounding)
+                std::fill (send + start, send + start + n, 0.0f);
+            else
+                for (int j = start; j < start + n; ++j)
+                    send[j] = s * work[j] * segmentVolume;
+
+            if (fade > 0.0f)
+                for (int j = start; j < start + n; ++j)
+                    out[j] = out[j] * c + send[j];
+        }
+
+        volumeRamp.end (volume);
+        return;
+    }
+
     for (int j = start; j < start + n; ++j)
     {
         segmentVolume += volumeStep;
