@@ -233,6 +233,39 @@ void StutterModule::render (const Fetch& fetch, float* out, int numSamples, doub
     }
 }
 
+void StutterModule::renderStored (const float* stored, float* out, int numSamples, double& p,
+                                  bool& completed) const noexcept
+{
+    // Forwards and away from the seam the loop is the stored fragment read straight on: those stretches
+    // are copied as they are, the seam and the backward loop go sample by sample.
+    const auto straightEnd = crossfade >= 1 ? loopLength - crossfade : loopLength;
+    const auto base = fragmentLength - loopLength;
+    const auto fetch = [stored] (int i) { return stored[i]; };
+
+    for (int i = 0; i < numSamples;)
+    {
+        if (! reverse && p >= 0.0 && p < (double) straightEnd && p == std::floor (p))
+        {
+            const auto from = (int) p;
+            const auto run = std::min (numSamples - i, straightEnd - from);
+            std::copy (stored + base + from, stored + base + from + run, out + i);
+            i += run;
+            p += (double) run;
+
+            if (p >= (double) loopLength)
+            {
+                p = seamHasPreRoll() ? 0.0 : (double) crossfade;
+                completed = true;
+            }
+
+            continue;
+        }
+
+        out[i++] = sampleAt (fetch, p, completed);
+        advance (p, completed);
+    }
+}
+
 void StutterModule::process (float* const* channelData, int numChannels, int startSample, int numSamples) noexcept
 {
     if (! active || loopLength < 1 || numSamples < 1)
@@ -258,7 +291,7 @@ void StutterModule::process (float* const* channelData, int numChannels, int sta
 
         if (copied >= fragmentLength)
         {
-            render ([stored] (int i) { return stored[i]; }, channelData[k] + startSample, numSamples, p, completed);
+            renderStored (stored, channelData[k] + startSample, numSamples, p, completed);
         }
         else
         {

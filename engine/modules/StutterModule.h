@@ -77,6 +77,7 @@ private:
 
     template <typename Fetch>
     void render (const Fetch& fetch, float* out, int numSamples, double& p, bool& completed) const noexcept;
+    void renderStored (const float* stored, float* out, int numSamples, double& p, bool& completed) const noexcept;
 
     /** Copies what the ring's next write would overwrite, and one chunk more. */
     void copyDue() noexcept;
