@@ -273,7 +273,9 @@ bool PresetManager::loadPreset (const juce::String& name, const std::function<vo
 {
     const auto xml = parsePreset (name);
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+    // Compared exactly: the framework's hasTagName ignores case, and a tree of another type would
+    // become the state the next session refuses to restore.
+    if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())
         return false;
 
     auto loaded = juce::ValueTree::fromXml (*xml);
@@ -302,7 +304,7 @@ bool PresetManager::loadPreset (const juce::String& name, const std::function<vo
 juce::String PresetManager::getPresetCategory (const juce::String& name) const
 {
     // A preset that would not load is no preset of any category.
-    if (const auto xml = parsePreset (name); xml != nullptr && xml->hasTagName (apvts.state.getType().toString()))
+    if (const auto xml = parsePreset (name); xml != nullptr && xml->getTagName() == apvts.state.getType().toString())
         return xml->getStringAttribute (kCategoryId.toString());
 
     return {};

@@ -90,7 +90,9 @@ void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = vx::xml::parseStateBlock (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (kStateType.toString()))
+    // Compared exactly: the framework's hasTagName ignores case, and the bank refuses a tree of
+    // another type only after the block's legacy mappings would have been imported.
+    if (xml == nullptr || xml->getTagName() != kStateType.toString())
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);

@@ -380,6 +380,8 @@ TEST_F (PresetManagerTest, HostileFilesAreRefusedAndChangeNothing)
         { "garbage", "\x01\x02 this is not xml <<<>>" },
         { "truncated", kDeclaration + "<VexlineState>\r\n  <PARAM id=\"filter.cutoff\" value=\"50" },
         { "wrong root", presetText ({}, param ("filter.cutoff", "5000.0"), {}, "KELPWICK_MIDIMAPPINGS") },
+        { "root in other letters",
+          presetText ("presetCategory=\"Live\"", param ("filter.cutoff", "5000.0"), {}, "VEXLINESTATE") },
         { "doctype", "<?xml version=\"1.0\"?>\r\n<!DOCTYPE VexlineState [<!ENTITY x \"5000.0\">]>\r\n"
                      "<VexlineState><PARAM id=\"filter.cutoff\" value=\"&x;\"/></VexlineState>" },
         { "nested too deep", "<VexlineState>" + juce::String::repeatedString ("<GESTURES>", 200000) },

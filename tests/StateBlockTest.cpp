@@ -118,6 +118,10 @@ TEST (StateBlock, GarbageBlocksAndForeignRootsChangeNothing)
     foreign.setAttribute ("macroCC0", 9);
     foreign.setAttribute ("uiActiveBank", 3);
 
+    // The framework's own tag comparison ignores case.
+    juce::XmlElement otherCase ("VEXLINESTATE");
+    otherCase.setAttribute ("macroCC0", 9);
+
     auto valid = saveState (processor);
     juce::MemoryBlock truncated (valid.getData(), valid.getSize() / 2);
 
@@ -128,7 +132,9 @@ TEST (StateBlock, GarbageBlocksAndForeignRootsChangeNothing)
     const juce::String text ("<VexlineState><GESTURES");
     const juce::MemoryBlock plainText (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    const juce::MemoryBlock blocks[] = { {}, random, truncated, plainText, blockFromXml (foreign) };
+    const juce::MemoryBlock blocks[] = {
+        {}, random, truncated, plainText, blockFromXml (foreign), blockFromXml (otherCase)
+    };
 
     for (const auto& block : blocks)
     {
