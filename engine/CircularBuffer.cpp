@@ -70,8 +70,10 @@ void CircularBuffer::prepare (int numChannels, int newCapacity)
         allocatedCapacity = newCapacity;
     }
 
+    // One call per channel (all-zero bytes are 0.0f): in the sanitizer builds a loop of stores is
+    // checked store by store, which took longer than the rest of a fuzz input.
     for (auto& channel : channels)
-        std::fill (channel.get(), channel.get() + newCapacity, 0.0f);
+        std::memset (channel.get(), 0, sizeof (float) * (size_t) newCapacity);
 
     capacity.store (newCapacity);
 }
