@@ -19,8 +19,16 @@ if((KELPWICK_FUZZ OR KELPWICK_TSAN) AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang
 endif()
 
 if(KELPWICK_FUZZ)
+    # Functions that count nothing an input decides get no coverage instrumentation (see the list).
+    # Its digest goes into the flags, so that a compiler cache does not hand back objects built
+    # with an older list.
+    set(KELPWICK_COVERAGE_IGNORE "${PROJECT_SOURCE_DIR}/tests/fuzz/coverage-ignore.txt")
+    file(SHA1 "${KELPWICK_COVERAGE_IGNORE}" KELPWICK_COVERAGE_IGNORE_DIGEST)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${KELPWICK_COVERAGE_IGNORE}")
     add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined
-                        -fno-omit-frame-pointer -g)
+                        -fno-omit-frame-pointer -g
+                        "-fsanitize-coverage-ignorelist=${KELPWICK_COVERAGE_IGNORE}"
+                        -DKELPWICK_COVERAGE_IGNORE_DIGEST=${KELPWICK_COVERAGE_IGNORE_DIGEST})
     add_link_options(-fsanitize=address,undefined)
 elseif(KELPWICK_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)
