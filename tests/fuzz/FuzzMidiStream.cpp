@@ -14,7 +14,8 @@
 namespace
 {
 constexpr size_t kNumSettingBytes = 6;
-constexpr int kMaxBlocks = 48;
+// Blocks of 16 ms: enough for a press to wait for a 1/16 grid line and play on.
+constexpr int kMaxBlocks = 24;
 
 float choiceValue (uint8_t byte, int numChoices) { return (float) (byte % numChoices); }
 
@@ -34,8 +35,9 @@ void applySettings (KelpwickProcessor& processor, const uint8_t* settings)
     setPlain (processor, "macro.repeatDiv", (settings[2] & 8) != 0 ? 1.0f : 0.0f);
     setPlain (processor, "global.enabled", (settings[2] & 0x30) == 0x30 ? 0.0f : 1.0f);
 
-    // A learn armed from the window (-1 idle, 0..11 a target, 12..27 a pad).
-    processor.midiLearnTarget.store (std::clamp ((int) settings[3] - 100, -1, 27));
+    // A learn armed from the window in about one input of nine (0..11 a target, 12..27 a pad);
+    // otherwise the mapped controls act. Each learn also writes the mapping file.
+    processor.midiLearnTarget.store (settings[3] >= 228 ? settings[3] - 228 : -1);
 
     // One mapping set up front, a controller or a note, so that mapped controls get exercised.
     processor.macroCC[(size_t) (settings[4] % KelpwickProcessor::kNumMappingTargets)].store ((int) settings[5]);
@@ -73,10 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size < kNumSettingBytes)
         return 0;
 
-    static auto processor = fuzz::makePreparedProcessor();
-
-    fuzz::resetProcessor (*processor);
-    applySettings (*processor, data);
+    auto& processor = fuzz::processorForNextInput();
+    applySettings (processor, data);
 
     juce::MidiBuffer midi;
     int blocks = 0;
@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto endBlock = [&]
     {
-        fuzz::processAndCheck (*processor, midi, fuzz::kBlockSize, (uint32_t) blocks);
-        fuzz::serviceMessageThread (*processor);
+        fuzz::processAndCheck (processor, midi, fuzz::kBlockSize, (uint32_t) blocks);
+        fuzz::serviceMessageThread (processor);
         midi.clear();
         position = 0;
         ++blocks;
@@ -146,8 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         endBlock();
 
     // Let whatever was started ring out.
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 2; ++i)
         endBlock();
 
+    fuzz::checkGesturesAreSafe (processor);
+    fuzz::checkMappingsAreConsistent (processor);
     return 0;
 }

@@ -1,5 +1,7 @@
 // Reads arbitrary bytes as a skin file's text, and the same bytes as the picture of a skin (as a
 // Base64 data URL), so that both the JSON reader and the picture checks and decoders see them.
+// The picture goes to the data URL reader directly: wrapped in a skin's JSON it would first go
+// through the JSON parser character by character, which the text pass already exercises.
 #include "lookandfeel/SkinFile.h"
 
 #include <juce_events/juce_events.h>
@@ -45,10 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     check (vx::skin::readSkinText (juce::String::createStringFromData (data, (int) size)));
 
-    const auto picture = "{\"format\":\"kelpwickskin\",\"version\":1,\"colours\":{\"accent\":\"#00ff88\","
-                         "\"chassis\":\"#929390\",\"bay\":\"#595454\",\"pads\":\"#46474b\",\"modules\":\"#979795\"},"
-                         "\"image\":{\"data\":\"data:image/png;base64,"
-                         + juce::Base64::toBase64 (data, size) + "\",\"opacity\":1}}";
-    check (vx::skin::readSkinText (picture));
+    juce::String problem;
+    const auto picture = vx::skin::parseDataUrlImage (
+        juce::String ("data:image/png;base64,") + juce::Base64::toBase64 (data, size), &problem);
+
+    if (picture.isNull() == problem.isEmpty()
+        || (juce::int64) picture.getWidth() * picture.getHeight() > vx::skin::kMaxPicturePixels)
+    {
+        std::fprintf (stderr, "a picture must be either decoded within its size limit or come with a problem\n");
+        std::abort();
+    }
+
     return 0;
 }

@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to setStateInformation, as a host restoring a damaged or foreign
-// session would, then saves and plays the result.
+// Feeds arbitrary bytes to setStateInformation, as a host restoring a damaged or foreign session
+// would. A block the processor refuses must change nothing; one it takes must leave only safe
+// values to play, and is then played.
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -10,13 +11,20 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static auto processor = fuzz::makePreparedProcessor();
+    auto& processor = fuzz::processorForNextInput();
+    const auto treeBefore = processor.apvts.state;
 
-    processor->setStateInformation (data, (int) size);
-    fuzz::serviceMessageThread (*processor);
-    fuzz::playAFewBlocks (*processor);
+    processor.setStateInformation (data, (int) size);
+    fuzz::serviceMessageThread (processor);
 
-    juce::MemoryBlock saved;
-    processor->getStateInformation (saved);
+    if (processor.apvts.state == treeBefore)
+    {
+        fuzz::checkUnchanged (processor);
+        return 0;
+    }
+
+    fuzz::checkGesturesAreSafe (processor);
+    fuzz::checkMappingsAreConsistent (processor);
+    fuzz::playAFewBlocks (processor);
     return 0;
 }

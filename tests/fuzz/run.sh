@@ -23,16 +23,31 @@ for target in "${targets[@]}"; do
 
     options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512
              -print_final_stats=1 -artifact_prefix="$findings/")
+
+    # Documents of a few kilobytes at most: the readers' time grows with the length of what they
+    # read, and a short document reaches the code a long one does.
     case "$target" in
-        fuzz_midi_stream) ;;
-        fuzz_skin_text) options+=(-dict="$here/dict/skin.dict") ;;
-        *) options+=(-dict="$here/dict/xml.dict") ;;
+        fuzz_state_information | fuzz_preset_load) options+=(-dict="$here/dict/xml.dict" -max_len=2048) ;;
+        fuzz_mapping_file) options+=(-dict="$here/dict/xml.dict") ;;
+        fuzz_skin_text) options+=(-dict="$here/dict/skin.dict" -max_len=4096) ;;
+    esac
+
+    # The processor targets run every input on one processor, so an input that keeps memory (a state
+    # tree of another shape, a new name in the framework's string pool, a copy the message thread
+    # publishes) is common there, and libFuzzer checks each such input for leaks with a second run
+    # and a scan of the whole heap: that took a quarter of the mapping target's time, a third of
+    # the state target's and more than half of the preset target's. A leak still fails the run when
+    # it ends, with where it was allocated; a single allocation over 512 MB stays a finding of its
+    # input (FuzzSanitizerOptions.cpp).
+    case "$target" in
+        fuzz_skin_text) ;;
+        *) options+=(-detect_leaks=0) ;;
     esac
 
     echo "== $target: $seconds s"
     if ! "$binary" "${options[@]}" "$corpus" "$here/corpus/$target" > "$log" 2>&1; then
         tail -n 60 "$log"
-        echo "$target found a fault; the input is in $findings" >&2
+        echo "$target found a fault; the input, if the log names one, is in $findings" >&2
         exit 1
     fi
 
