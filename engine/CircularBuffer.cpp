@@ -70,6 +70,15 @@ void CircularBuffer::prepare (int numChannels, int newCapacity)
         allocatedCapacity = newCapacity;
     }
 
+    numStored = std::min ((int) channels.size(), kMostChannelsAtOnce);
+
+    // Entries past the channels repeat the first, so the writer can take a pair without looking.
+    for (int c = 0; c < kMostChannelsAtOnce; ++c)
+        stored[(size_t) c] = c < numStored ? channels[(size_t) c].get() : (numStored > 0 ? stored[0] : nullptr);
+
+    if ((int) channels.size() > kMostChannelsAtOnce)
+        numStored = 0;
+
     // One call per channel (all-zero bytes are 0.0f): in the sanitizer builds a loop of stores is
     // checked store by store, which took longer than the rest of a fuzz input.
     for (auto& channel : channels)
@@ -110,32 +119,43 @@ float CircularBuffer::write (const float* const* source, int numSourceChannels, 
     // Of a block longer than the ring only its newest cap samples would remain.
     const auto skipped = numSamples > cap ? numSamples - cap : 0;
     const auto count = numSamples - skipped;
-
-    // A block that fits wraps the write position at most once; only a longer one needs a division.
-    const auto start =
-        skipped == 0 ? writeIndex : (int) (((uint64_t) writeIndex + (uint64_t) skipped) % (uint64_t) cap);
-
+    auto start = writeIndex;
     auto peak = -1.0f;
 
-    if (source != nullptr && numSourceChannels > 0 && ! channels.empty())
+    // Most blocks: one run per channel, read by nobody right now; every channel copied and measured in one
+    // go, and a sample that is not finite cleared from the ring afterwards.
+    if (skipped == 0 && count <= cap - start && ! readInProgress && source != nullptr && numSourceChannels > 0
+        && numStored > 0)
     {
-        const auto firstRun = std::min (count, cap - start);
-        peak = 0.0f;
+        // A stereo ring is the usual one; the first pair is all it needs.
+        float* out[kMostChannelsAtOnce];
+        const float* in[kMostChannelsAtOnce];
+        out[0] = stored[0] + start;
+        out[1] = stored[1] + start;
+        in[0] = source[0];
+        in[1] = source[numSourceChannels > 1 ? 1 : 0];
 
-        for (size_t c = 0; c < channels.size(); ++c)
+        for (int c = 2; c < numStored; ++c)
         {
-            const auto* in = source[std::min ((size_t) numSourceChannels - 1, c)];
-            auto* out = channels[c].get();
-
-            if (skipped > 0)
-                peak = vx::detail::accumulatePeak<false> (peak, in, skipped, nullptr);
-
-            in += skipped;
-            peak = copyIn (out + start, in, firstRun, readInProgress, peak);
-
-            if (count > firstRun)
-                peak = copyIn (out, in + firstRun, count - firstRun, readInProgress, peak);
+            out[c] = stored[(size_t) c] + start;
+            in[c] = source[std::min (numSourceChannels - 1, c)];
         }
+
+        peak = vx::copyMeasuringPeak (out, in, numStored, count, 0.0f);
+
+        if (! (peak < std::numeric_limits<float>::infinity()))
+            for (int c = 0; c < numStored; ++c)
+                for (int i = 0; i < count; ++i)
+                    if (! std::isfinite (out[c][i]))
+                        out[c][i] = 0.0f;
+    }
+    else
+    {
+        // A block that fits wraps the write position at most once; only a longer one needs a division.
+        if (skipped > 0)
+            start = (int) (((uint64_t) writeIndex + (uint64_t) skipped) % (uint64_t) cap);
+
+        peak = copyInRuns (source, numSourceChannels, cap, start, skipped, count, readInProgress);
     }
 
     writeIndex = start + count >= cap ? start + count - cap : start + count;
@@ -145,6 +165,32 @@ float CircularBuffer::write (const float* const* source, int numSourceChannels, 
     // as long as they exist.
     if (guarded && ticketsSeen.load (std::memory_order_relaxed) != tickets)
         ticketsSeen.store (tickets, std::memory_order_release);
+
+    return peak;
+}
+
+float CircularBuffer::copyInRuns (const float* const* source, int numSourceChannels, int cap, int start, int skipped,
+                                  int count, bool atomically) noexcept
+{
+    if (source == nullptr || numSourceChannels < 1 || channels.empty())
+        return -1.0f;
+    const auto firstRun = std::min (count, cap - start);
+    auto peak = 0.0f;
+
+    for (size_t c = 0; c < channels.size(); ++c)
+    {
+        const auto* in = source[std::min ((size_t) numSourceChannels - 1, c)];
+        auto* out = channels[c].get();
+
+        if (skipped > 0)
+            peak = vx::detail::accumulatePeak<false> (peak, in, skipped, nullptr);
+
+        in += skipped;
+        peak = copyIn (out + start, in, firstRun, atomically, peak);
+
+        if (count > firstRun)
+            peak = copyIn (out, in + firstRun, count - firstRun, atomically, peak);
+    }
 
     return peak;
 }

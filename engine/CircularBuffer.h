@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -75,9 +76,15 @@ public:
 private:
     using Channel = std::unique_ptr<float[]>;
 
+    static constexpr int kMostChannelsAtOnce = 8;
+
     std::vector<Channel> channels;
     int writeIndex = 0;
     int allocatedCapacity = 0;
+
+    // The channels' storage, for the writer's usual block (none when there are more channels than this).
+    std::array<float*, kMostChannelsAtOnce> stored {};
+    int numStored = 0;
 
     // totalWritten plus the block being copied in; equal to totalWritten between writes.
     std::atomic<uint64_t> writeLimit { 0 };
@@ -90,4 +97,9 @@ private:
     mutable std::atomic<int> activeReads { 0 };
 
     const float* sampleAddress (int channel, uint64_t index, uint64_t cap) const noexcept;
+
+    /** write() for a block that wraps, is longer than the ring or is being read: channel by channel, in
+        at most two runs each. */
+    float copyInRuns (const float* const* source, int numSourceChannels, int cap, int start, int skipped, int count,
+                      bool atomically) noexcept;
 };

@@ -209,6 +209,7 @@ void GestureEngine::triggerSlot (int slot, const TempoClock& clock, const Gestur
 
     activeSlot = slot;
     remainingSamples = length;
+    settled = false;
 }
 
 void GestureEngine::takeStopRequest() noexcept
@@ -580,7 +581,10 @@ void GestureEngine::publish() noexcept
             published.store (value);
     };
 
-    storeIfChanged (anyVoiceActive, voices[0].isActive() || voices[1].isActive());
+    const bool sounds = voices[0].isActive() || voices[1].isActive();
+    settled = ! sounds && ! clockFollowed && activeSlot < 0 && pendingSlot < 0 && remainingSamples < 0;
+
+    storeIfChanged (anyVoiceActive, sounds);
     storeIfChanged (publishedActiveSlot, current.isGatedOn() || current.isActive() ? activeSlot : -1);
     storeIfChanged (publishedPendingSlot, pendingSlot);
 }
@@ -616,6 +620,7 @@ void GestureEngine::process (float* const* output, const float* const* dryInput,
         deferredDryStore = nullptr;
         clockFollowed = false;
         autoRan = false;
+        settled = true;
         return;
     }
 

@@ -87,6 +87,16 @@ public:
         the last block was played (the engine then notes that the clock's run it followed has ended). */
     bool hasWork (const juce::MidiBuffer& midi, const TempoClock& clock, const GlobalParams& params) const noexcept;
 
+    /** Whether a block without MIDI and without a trigger edge would leave everything as it is: nothing
+        sounds, plays, waits or follows the clock since the last block, no stop request or pad event is
+        waiting, and Auto does not run. Such a block need not be handed to process at all. */
+    bool restsThrough (const TempoClock& clock, int triggerMode) const noexcept
+    {
+        return settled && ! (triggerMode == 1 && clock.playing)
+               && stopRequest.load (std::memory_order_relaxed) == kNoStop
+               && ringRead.load (std::memory_order_relaxed) == ringWrite.load (std::memory_order_relaxed);
+    }
+
     /** For the next process call only: dryInput is not filled yet, and output still holds the block's
         input. The engine copies output into dryStore (the buffers dryInput points to) just before a voice
         first sounds in the block, so a block in which nothing sounds costs no copy. */
@@ -240,6 +250,9 @@ private:
     bool autoRan = false; // Auto played the last block, so its run of lines goes on into this one
     double lastQuantizedLine = -1.0e9;
     bool dryFilled = true;
+
+    // Nothing sounded, played, waited or followed the clock at the end of the last block (or reset).
+    bool settled = false;
 
     std::array<UiEvent, kRingSize> ring {};
     std::atomic<int> ringWrite { 0 };

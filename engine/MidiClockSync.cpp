@@ -42,15 +42,6 @@ void MidiClockSync::forgetMeasurement() noexcept
     intervalWrite = 0;
 }
 
-void MidiClockSync::advance (int numSamples) noexcept
-{
-    if (numSamples >= 1)
-        samplesSinceTick += numSamples;
-
-    if (samplesSinceTick > sampleRate)
-        forgetMeasurement();
-}
-
 void MidiClockSync::tick() noexcept
 {
     if (haveLastTick)

@@ -23,7 +23,15 @@ public:
     void reset() noexcept;
 
     /** Lets time pass: samples since the last tick, and the time-out after one second without one. */
-    void advance (int numSamples) noexcept;
+    void advance (int numSamples) noexcept
+    {
+        if (numSamples >= 1)
+            samplesSinceTick += numSamples;
+
+        // Every block after the time-out comes here; only the first has anything to forget.
+        if (samplesSinceTick > sampleRate && (hasTempo || running || haveLastTick || intervalCount != 0))
+            forgetMeasurement();
+    }
 
     void tick() noexcept;
     void start() noexcept;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -84,13 +86,89 @@ namespace detail
         return peak;
     }
 
+    /** The peak of magnitudes given as their bit patterns (sign cleared): those of finite floats order as
+        the floats do, and every infinity and NaN lies above them all. */
+    inline float peakFromBits (float peak, uint32_t largestMagnitudeBits) noexcept
+    {
+        if (largestMagnitudeBits >= 0x7f800000u)
+            return std::numeric_limits<float>::infinity();
+
+        float magnitude;
+        std::memcpy (&magnitude, &largestMagnitudeBits, sizeof (magnitude));
+        return magnitude > peak ? magnitude : peak;
+    }
+
+    /** Copies numSamples samples of every channel and answers the larger of peak and their largest
+        magnitude (infinity when any is not finite), one pass over each sample, four lanes at a time. */
+    inline float copyChannelsMeasuringPeakNarrow (float* const* destinations, const float* const* sources,
+                                                  int numChannels, int numSamples, float peak) noexcept
+    {
+        uint32_t largest = 0;
+
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128i magnitudeMask = _mm_set1_epi32 (0x7fffffff);
+        __m128i m0 = _mm_setzero_si128(), m1 = m0;
+
+        // Compared as signed integers: with the sign cleared every pattern is non-negative, so the order
+        // is the unsigned one (SSE2 has no unsigned maximum).
+        const auto larger = [] (__m128i a, __m128i b)
+        {
+            const auto aIsLarger = _mm_cmpgt_epi32 (a, b);
+            return _mm_or_si128 (_mm_and_si128 (aIsLarger, a), _mm_andnot_si128 (aIsLarger, b));
+        };
+#endif
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* in = sources[c];
+            float* out = destinations[c];
+            int i = 0;
+
+#if defined(__SSE2__) || defined(_M_X64)
+            for (; i + 8 <= numSamples; i += 8)
+            {
+                const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + i));
+                const auto b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + i + 4));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), a);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i + 4), b);
+                m0 = larger (m0, _mm_and_si128 (a, magnitudeMask));
+                m1 = larger (m1, _mm_and_si128 (b, magnitudeMask));
+            }
+#endif
+
+            for (; i < numSamples; ++i)
+            {
+                uint32_t bits;
+                std::memcpy (&bits, in + i, sizeof (bits));
+                out[i] = in[i];
+                bits &= 0x7fffffffu;
+                largest = bits > largest ? bits : largest;
+            }
+        }
+
+#if defined(__SSE2__) || defined(_M_X64)
+        alignas (16) uint32_t lanes[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), larger (m0, m1));
+
+        for (const auto lane : lanes)
+            largest = lane > largest ? lane : largest;
+#endif
+
+        return peakFromBits (peak, largest);
+    }
+
 #if KELPWICK_WIDE_PEAK
-    /** Whether this processor runs accumulatePeakWide. */
+    /** Whether this processor runs the wide versions below. */
     extern const bool hasWideRegisters;
 
     /** accumulatePeak eight samples at a time (copying when destination is not null), with the same
         answer to the bit: maxima and magnitudes are exact. Only where hasWideRegisters is set. */
     float accumulatePeakWide (float peak, const float* samples, int numSamples, float* destination) noexcept;
+
+    /** copyChannelsMeasuringPeakNarrow eight samples at a time, with the same answer to the bit. Only where
+        hasWideRegisters is set. */
+    float copyChannelsMeasuringPeakWide (float* const* destinations, const float* const* sources, int numChannels,
+                                         int numSamples, float peak) noexcept;
 #endif
 
     /** accumulatePeak on the widest registers this processor has. */
@@ -118,8 +196,22 @@ inline float peakMagnitude (const float* const* channels, int numChannels, int n
     return peak;
 }
 
-/** Copies numSamples samples and answers the larger of peak and their largest magnitude, reading each
+/** Copies numSamples samples of every channel (destinations and sources one pointer a channel) and answers
+    the larger of peak and their largest magnitude, infinity when any sample is not finite, reading each
     sample once: the capture ring measures the block it takes in for the limiter. */
+inline float copyMeasuringPeak (float* const* destinations, const float* const* sources, int numChannels,
+                                int numSamples, float peak) noexcept
+{
+#if KELPWICK_WIDE_PEAK
+    if (detail::hasWideRegisters)
+        return detail::copyChannelsMeasuringPeakWide (destinations, sources, numChannels, numSamples, peak);
+#endif
+
+    return detail::copyChannelsMeasuringPeakNarrow (destinations, sources, numChannels, numSamples, peak);
+}
+
+/** Copies numSamples samples and answers the larger of peak and their largest magnitude, reading each
+    sample once. */
 inline float copyMeasuringPeak (float* destination, const float* source, int numSamples, float peak) noexcept
 {
     return detail::accumulatePeakFastest<true> (peak, source, numSamples, destination);

@@ -72,5 +72,58 @@ __attribute__ ((target ("avx2"))) float accumulatePeakWide (float peak, const fl
 
     return anyNotFinite ? std::numeric_limits<float>::infinity() : peak;
 }
+
+__attribute__ ((target ("avx2"))) float copyChannelsMeasuringPeakWide (float* const* destinations,
+                                                                       const float* const* sources, int numChannels,
+                                                                       int numSamples, float peak) noexcept
+{
+    // Magnitudes compared as their bit patterns: one instruction a lane, exact, and an infinity or a NaN
+    // lands above every finite value (peakFromBits).
+    const __m256i magnitudeMask = _mm256_set1_epi32 (0x7fffffff);
+    __m256i m0 = _mm256_setzero_si256(), m1 = m0;
+    uint32_t largest = 0;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* in = sources[c];
+        float* out = destinations[c];
+        int i = 0;
+
+        for (; i + 16 <= numSamples; i += 16)
+        {
+            const auto a = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in + i));
+            const auto b = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in + i + 8));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), a);
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i + 8), b);
+            m0 = _mm256_max_epu32 (m0, _mm256_and_si256 (a, magnitudeMask));
+            m1 = _mm256_max_epu32 (m1, _mm256_and_si256 (b, magnitudeMask));
+        }
+
+        if (i + 8 <= numSamples)
+        {
+            const auto a = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in + i));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), a);
+            m0 = _mm256_max_epu32 (m0, _mm256_and_si256 (a, magnitudeMask));
+            i += 8;
+        }
+
+        for (; i < numSamples; ++i)
+        {
+            uint32_t bits;
+            std::memcpy (&bits, in + i, sizeof (bits));
+            out[i] = in[i];
+            bits &= 0x7fffffffu;
+            largest = bits > largest ? bits : largest;
+        }
+    }
+
+    const auto m = _mm256_max_epu32 (m0, m1);
+    auto half = _mm_max_epu32 (_mm256_castsi256_si128 (m), _mm256_extracti128_si256 (m, 1));
+    half = _mm_max_epu32 (half, _mm_shuffle_epi32 (half, _MM_SHUFFLE (1, 0, 3, 2)));
+    half = _mm_max_epu32 (half, _mm_shuffle_epi32 (half, _MM_SHUFFLE (2, 3, 0, 1)));
+    const auto lanes = (uint32_t) _mm_cvtsi128_si32 (half);
+
+    return peakFromBits (peak, lanes > largest ? lanes : largest);
+}
 } // namespace vx::detail
 #endif

@@ -286,7 +286,19 @@ private:
     void forgetPressesWhileSilent() noexcept;
     void completeInputChannels (juce::AudioBuffer<float>& buffer) noexcept;
     ClockSource updateTempoClock (int numSamples) noexcept;
+    ClockSource updateTempoClockFromSources (int numSamples) noexcept;
+    static int triggerModeOf (float value) noexcept;
+    int processedChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
     GestureEngine::GlobalParams makeEngineParams (const int* padNoteTable) noexcept;
+
+    /** Writes the block into the capture ring; answers its peak, or below 0 when not known. A sample that
+        is not finite is cleared from the block too. */
+    float captureInput (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** Mixes dry and wet (dry null: the block holds the input, which is both) through the output gain, then
+        the limiter. inputPeak: the block's peak as captured, below 0 when not known. */
+    void finishOutput (float* const* channels, const float* const* dry, int numChannels, int numSamples,
+                       float inputPeak, vx::LazyNoDenormals& noDenormals) noexcept;
     void renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, const juce::MidiBuffer& midi,
                       bool lastPiece, const GestureEngine::GlobalParams& engineParams,
                       vx::LazyNoDenormals& noDenormals) noexcept;

@@ -22,6 +22,90 @@ float valueOf (const std::atomic<float>* value, float fallback) noexcept
 }
 } // namespace
 
+inline void KelpwickProcessor::completeInputChannels (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto outputs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    // A mono input feeds both sides of a stereo output.
+    for (int channel = std::max (1, getTotalNumInputChannels()); channel < outputs; ++channel)
+        buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
+}
+
+inline KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClock (int numSamples) noexcept
+{
+    // With no Link session, no host position and no MIDI clock the internal clock leads, as below.
+    if (! link.enabled.load() && getPlayHead() == nullptr && ! midiClock.hasTempo)
+    {
+        if (cached.clockBpm != nullptr)
+            tempoClock.setTempo ((double) cached.clockBpm->load());
+
+        tempoClock.startInternalBlock (numSamples);
+        return clockInternal;
+    }
+
+    return updateTempoClockFromSources (numSamples);
+}
+
+inline int KelpwickProcessor::triggerModeOf (float value) noexcept { return (int) value > 0 ? 1 : 0; }
+
+inline int KelpwickProcessor::processedChannels (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    return std::min ({ buffer.getNumChannels(), dryBuffer.getNumChannels(), kMaxChannels });
+}
+
+inline void KelpwickProcessor::updateMixAndGainTargets() noexcept
+{
+    mixSmoother.setTargetValue (0.01f * valueOf (cached.dryWet, 100.0f));
+
+    // The power function is the dearest step of an idle block; the gain changes only with its parameter.
+    const auto gainDb = valueOf (cached.outputGain, 0.0f);
+
+    if (gainDb != targetGainDb)
+    {
+        targetGainDb = gainDb;
+        gainSmoother.setTargetValue (juce::Decibels::decibelsToGain (gainDb, -100.0f));
+    }
+}
+
+inline float KelpwickProcessor::captureInput (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    auto inputPeak = numChannels > 0 ? captureBuffer.write (channels, numChannels, numSamples) : -1.0f;
+
+    // The ring took a NaN or Inf in as 0; so does the dry path, or the block would carry it to the host.
+    if (! (inputPeak < std::numeric_limits<float>::infinity()))
+    {
+        replaceNonFinite (channels, numChannels, numSamples);
+        inputPeak = -1.0f;
+    }
+
+    return inputPeak;
+}
+
+inline void KelpwickProcessor::finishOutput (float* const* channels, const float* const* dry, int numChannels,
+                                             int numSamples, float inputPeak, vx::LazyNoDenormals& noDenormals) noexcept
+{
+    updateMixAndGainTargets();
+
+    // Whether the block still holds exactly what the capture ring measured on the way in.
+    auto untouched = false;
+
+    if (dry != nullptr)
+        mixDryAndWet (channels, dry, numChannels, numSamples);
+    else if (mixSmoother.isSmoothing() || gainSmoother.isSmoothing() || gainSmoother.getCurrentValue() != 1.0f)
+        untouched = ! applyGainToInput (channels, numChannels, numSamples, noDenormals);
+    else
+        untouched = true;
+
+    if (valueOf (cached.limiter, 1.0f) > 0.5f)
+    {
+        const auto knownPeak = untouched ? inputPeak : -1.0f;
+
+        // At rest with nothing above the threshold the limiter changes no sample.
+        if (limiterEnvelope.gain != 1.0f || ! (knownPeak >= 0.0f && knownPeak <= kLimiterThreshold))
+            runLimiter (channels, numChannels, numSamples, knownPeak, noDenormals);
+    }
+}
+
 void KelpwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     processWithBypassRamp (buffer, midi, false);
@@ -129,11 +213,17 @@ void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::M
 
     const auto numSamples = buffer.getNumSamples();
 
+    // Compared inline; asking the buffer whether it is empty is a call.
+    const bool noMidi = midi.cbegin() == midi.cend();
+
     completeInputChannels (buffer);
 
     // Clock messages move the MIDI clock at their own sample positions before the tempo source is chosen,
     // so a clock that falls silent is dropped in the very block in which its second runs out.
-    feedMidiClock (midi, numSamples);
+    if (noMidi)
+        midiClock.advance (numSamples);
+    else
+        feedMidiClock (midi, numSamples);
 
     const auto source = updateTempoClock (numSamples);
 
@@ -146,7 +236,8 @@ void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::M
 
     // Learning and mapped controls; the pad notes handed to the engine below already include a note
     // learned in this block.
-    applyMidiControls (midi);
+    if (! noMidi)
+        applyMidiControls (midi);
 
     if (valueOf (cached.enabled, 1.0f) < 0.5f)
     {
@@ -159,10 +250,22 @@ void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::M
     if (numSamples < 1 || preparedBlockSize < 1)
         return;
 
+    // Most blocks on stage have nothing to play, start or follow: their input is captured and goes
+    // through the output stage, and the engine is not asked.
+    if (noMidi && numSamples <= preparedBlockSize && (valueOf (cached.trigger, 0.0f) > 0.5f) == lastManualTrigger
+        && engine.restsThrough (tempoClock, triggerModeOf (valueOf (cached.triggerMode, 0.0f))))
+    {
+        auto* const* channels = buffer.getArrayOfWritePointers();
+        const auto numChannels = processedChannels (buffer);
+        finishOutput (channels, nullptr, numChannels, numSamples, captureInput (channels, numChannels, numSamples),
+                      noDenormals);
+        return;
+    }
+
     // The engine looks notes up in the table only for the block's note messages.
     int padNoteTable[kNumPads];
 
-    if (! midi.isEmpty())
+    if (! noMidi)
         for (int pad = 0; pad < kNumPads; ++pad)
             padNoteTable[pad] = padNotes[(size_t) pad].load();
 
@@ -179,16 +282,7 @@ void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::M
     }
 }
 
-void KelpwickProcessor::completeInputChannels (juce::AudioBuffer<float>& buffer) noexcept
-{
-    const auto outputs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
-
-    // A mono input feeds both sides of a stereo output.
-    for (int channel = std::max (1, getTotalNumInputChannels()); channel < outputs; ++channel)
-        buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
-}
-
-KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClock (int numSamples) noexcept
+KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClockFromSources (int numSamples) noexcept
 {
     // A Link session, once joined, leads even while the host plays; its beat is read one block ahead.
     if (link.enabled.load())
@@ -231,7 +325,7 @@ KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClock (int numSampl
 GestureEngine::GlobalParams KelpwickProcessor::makeEngineParams (const int* padNoteTable) noexcept
 {
     GestureEngine::GlobalParams params;
-    params.triggerMode = (int) valueOf (cached.triggerMode, 0.0f) > 0 ? 1 : 0;
+    params.triggerMode = triggerModeOf (valueOf (cached.triggerMode, 0.0f));
     params.padNotes = padNoteTable;
     params.gestureLength = std::clamp ((int) valueOf (cached.gestureLength, 7.0f), 0, 7);
     params.quantize = std::clamp ((int) valueOf (cached.quantize, 2.0f), 0, 6);
@@ -250,7 +344,7 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
                                      const GestureEngine::GlobalParams& engineParams,
                                      vx::LazyNoDenormals& noDenormals) noexcept
 {
-    const auto channels = std::min ({ buffer.getNumChannels(), dryBuffer.getNumChannels(), kMaxChannels });
+    const auto channels = processedChannels (buffer);
 
     float* wet[kMaxChannels] {};
     float* dryStore[kMaxChannels] {};
@@ -261,14 +355,7 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
         dryStore[c] = dryBuffer.getWritePointer (c);
     }
 
-    auto inputPeak = channels > 0 ? captureBuffer.write (wet, channels, numSamples) : -1.0f;
-
-    // The ring took a NaN or Inf in as 0; so does the dry path, or the block would carry it to the host.
-    if (! (inputPeak < std::numeric_limits<float>::infinity()))
-    {
-        replaceNonFinite (wet, channels, numSamples);
-        inputPeak = -1.0f;
-    }
+    const auto inputPeak = captureInput (wet, channels, numSamples);
 
     // Later pieces of a long block see the clock where they start.
     auto pieceClock = tempoClock;
@@ -290,18 +377,8 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
                         lastPiece ? std::numeric_limits<int>::max() : startSample + numSamples);
     }
 
-    updateMixAndGainTargets();
-
-    // Whether the block still holds exactly what the capture ring measured on the way in.
-    auto untouched = false;
-
-    if (engineWorks && engine.dryInputFilled())
-        mixDryAndWet (wet, dryStore, channels, numSamples);
-    else
-        untouched = ! applyGainToInput (wet, channels, numSamples, noDenormals);
-
-    if (valueOf (cached.limiter, 1.0f) > 0.5f)
-        runLimiter (wet, channels, numSamples, untouched ? inputPeak : -1.0f, noDenormals);
+    finishOutput (wet, engineWorks && engine.dryInputFilled() ? dryStore : nullptr, channels, numSamples, inputPeak,
+                  noDenormals);
 }
 
 void KelpwickProcessor::replaceNonFinite (float* const* channels, int numChannels, int numSamples) noexcept
@@ -310,20 +387,6 @@ void KelpwickProcessor::replaceNonFinite (float* const* channels, int numChannel
         for (int i = 0; i < numSamples; ++i)
             if (! std::isfinite (channels[c][i]))
                 channels[c][i] = 0.0f;
-}
-
-void KelpwickProcessor::updateMixAndGainTargets() noexcept
-{
-    mixSmoother.setTargetValue (0.01f * valueOf (cached.dryWet, 100.0f));
-
-    // The power function is the dearest step of an idle block; the gain changes only with its parameter.
-    const auto gainDb = valueOf (cached.outputGain, 0.0f);
-
-    if (gainDb != targetGainDb)
-    {
-        targetGainDb = gainDb;
-        gainSmoother.setTargetValue (juce::Decibels::decibelsToGain (gainDb, -100.0f));
-    }
 }
 
 void KelpwickProcessor::mixDryAndWet (float* const* channels, const float* const* dry, int numChannels,
@@ -361,7 +424,8 @@ bool KelpwickProcessor::applyGainToInput (float* const* channels, int numChannel
                                           vx::LazyNoDenormals& noDenormals) noexcept
 {
     // Nothing sounded: wet and dry are both the input, so any mix of them is the input too.
-    mixSmoother.skip (numSamples);
+    if (mixSmoother.isSmoothing())
+        mixSmoother.skip (numSamples);
 
     if (! gainSmoother.isSmoothing())
     {

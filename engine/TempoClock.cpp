@@ -8,13 +8,6 @@ void TempoClock::prepare (double newSampleRate) noexcept
         sampleRate = newSampleRate;
 }
 
-void TempoClock::setTempo (double newBpm) noexcept
-{
-    // Stored only on a change: a store just before the block's step would hold up its read of the tempo.
-    if (newBpm > 0.0 && newBpm != bpm)
-        bpm = newBpm;
-}
-
 void TempoClock::update (double newBpm, double ppq, bool isPlaying, int newNumerator, int newDenominator) noexcept
 {
     internalRan = false;
@@ -38,20 +31,6 @@ void TempoClock::advanceInternal (int numSamples) noexcept
 
     playing = true;
 }
-
-void TempoClock::startInternalBlock (int numSamples) noexcept
-{
-    // A block from another source leaves its own position behind: the internal clock carries on from it.
-    if (internalRan)
-        ppqPosition = internalNext;
-
-    playing = true;
-    const auto spb = samplesPerBeat();
-    internalNext = ppqPosition + (numSamples > 0 && spb > 0.0 ? (double) numSamples / spb : 0.0);
-    internalRan = true;
-}
-
-double TempoClock::samplesPerBeat() const noexcept { return 60.0 / bpm * sampleRate; }
 
 double TempoClock::beatsPerBar() const noexcept { return (double) numerator * 4.0 / (double) denominator; }
 

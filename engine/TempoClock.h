@@ -18,7 +18,13 @@ struct TempoClock
     int denominator = 4;
 
     void prepare (double newSampleRate) noexcept;
-    void setTempo (double newBpm) noexcept;
+
+    void setTempo (double newBpm) noexcept
+    {
+        // Stored only on a change: a store just before the block's step would hold up its read of the tempo.
+        if (newBpm > 0.0 && newBpm != bpm)
+            bpm = newBpm;
+    }
 
     /** A source that knows no time signature passes 0 for both parts and the previous one stays. */
     void update (double newBpm, double ppq, bool isPlaying, int newNumerator, int newDenominator) noexcept;
@@ -29,9 +35,19 @@ struct TempoClock
     /** The internal clock for a block of numSamples: the position is where the last internal block
         ended (where this one starts), and the clock moves on past this block for the next. Another
         source in between hands its position on. */
-    void startInternalBlock (int numSamples) noexcept;
+    void startInternalBlock (int numSamples) noexcept
+    {
+        // A block from another source leaves its own position behind: the internal clock carries on from it.
+        if (internalRan)
+            ppqPosition = internalNext;
 
-    double samplesPerBeat() const noexcept;
+        playing = true;
+        const auto spb = samplesPerBeat();
+        internalNext = ppqPosition + (numSamples > 0 && spb > 0.0 ? (double) numSamples / spb : 0.0);
+        internalRan = true;
+    }
+
+    double samplesPerBeat() const noexcept { return 60.0 / bpm * sampleRate; }
     double beatsPerBar() const noexcept;
     double beatsForDivision (int divisionDenominator, DivisionType type) const noexcept;
     int samplesForDivision (int divisionDenominator, DivisionType type) const noexcept;

@@ -329,6 +329,12 @@ TEST (TempoDivideModule, CopyingTheStretchAcrossBlocksSoundsExactlyLikeCopyingIt
         { 200000, 300000, kBar, 4.0f, 512, 4, 0, 0 },
         { 200000, 300000, 2 * kBar, 2.0f, 128, 1, 4096, 0 },
         { 200000, 30000, kBar, 2.0f, 64, 1, 100, 0 }, // the ring holds less than asked for
+        // The stretch's head copied ahead of the input before it: that input about to be overwritten, the
+        // seam reached in small blocks with nothing copied beyond what is due, and a slow copy in the
+        // background overtaking the head.
+        { 20000, 50000, 16000, 0.5f, 64, 1, 0, 0 },
+        { 200000, 300000, kBar, 4.0f, 16, 1, 0, 5 },
+        { 200000, 300000, kBar, 0.5f, 64, 3, 32, 0 },
     };
 
     const auto valueAt = [] (int i) { return std::sin ((float) i * 0.0123f) + 1.0e-6f * (float) (i % 1000); };

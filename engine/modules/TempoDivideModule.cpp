@@ -42,6 +42,7 @@ void TempoDivideModule::reset() noexcept
     leadIn = 0;
     source = nullptr;
     copied = 0;
+    aheadEnd = 0;
 }
 
 int TempoDivideModule::smoothingSamplesFor (float smoothingMs) const noexcept
@@ -80,6 +81,7 @@ void TempoDivideModule::trigger (const CircularBuffer& capture, int lengthSample
     source = &capture;
     firstIndex = end - (uint64_t) length - (uint64_t) leadIn;
     copied = 0;
+    aheadEnd = 0;
 
     position = 0.0;
     rate = std::clamp ((double) newRate, 0.2, 4.0);
@@ -108,13 +110,26 @@ void TempoDivideModule::copyDue (int numSamples) noexcept
                               std::min (keptAfterNextWrite - ringCapacity - firstIndex, (uint64_t) stored));
 
     // Everything this call's samples can read: the play position's reach and its interpolation neighbour.
-    // The seam reads the lead-in and the stretch's head, which are older still.
     const double p = (position >= 0.0 && position < (double) fragmentLength) ? position : 0.0;
     const double reach =
         std::min (p + (double) std::max (0, numSamples) * playbackRate (rate) + 2.0, (double) fragmentLength);
-    due = std::max (due, leadIn + (int) reach + 1);
+
+    // The seam also reads the lead-in, which is older still; short of the seam only the stretch is read,
+    // and that much of it is copied ahead of the lead-in (at most 80 ms of samples, too many for one block).
+    const int longestSeam = leadIn > 0 ? std::min (leadIn, fragmentLength / 2) : fragmentLength / 2;
+
+    if (reach >= (double) (fragmentLength - longestSeam))
+        due = std::max (due, leadIn + (int) reach + 1);
+    else
+        copyStretchUpTo ((int) reach + 1);
 
     copyUpTo (due);
+}
+
+void TempoDivideModule::copyRange (int from, int to) noexcept
+{
+    for (int c = 0; c < channelCount; ++c)
+        source->readSpan (c, firstIndex + (uint64_t) from, fragment[(size_t) c].data() + from, to - from);
 }
 
 void TempoDivideModule::copyUpTo (int storedEnd) noexcept
@@ -125,13 +140,40 @@ void TempoDivideModule::copyUpTo (int storedEnd) noexcept
     if (source == nullptr || storedEnd <= copied)
         return;
 
-    for (int c = 0; c < channelCount; ++c)
-        source->readSpan (c, firstIndex + (uint64_t) copied, fragment[(size_t) c].data() + copied, storedEnd - copied);
+    // The stretch's head may have been copied already, ahead of the lead-in.
+    if (copied < leadIn && aheadEnd > leadIn && storedEnd > leadIn)
+    {
+        copyRange (copied, leadIn);
+        copied = aheadEnd;
+    }
 
-    copied = storedEnd;
+    if (storedEnd > copied)
+    {
+        copyRange (copied, storedEnd);
+        copied = storedEnd;
+    }
 
     if (copied >= stored)
         source = nullptr;
+}
+
+void TempoDivideModule::copyStretchUpTo (int stretchEnd) noexcept
+{
+    const int end = std::min (leadIn + stretchEnd, leadIn + fragmentLength);
+
+    if (copied >= leadIn)
+    {
+        copyUpTo (end);
+        return;
+    }
+
+    const int from = std::max (aheadEnd, leadIn);
+
+    if (source == nullptr || end <= from)
+        return;
+
+    copyRange (from, end);
+    aheadEnd = end;
 }
 
 void TempoDivideModule::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept

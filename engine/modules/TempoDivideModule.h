@@ -16,6 +16,8 @@ class CircularBuffer;
     The stretch can be several bars long, too much to copy in the one block in which a Gesture starts.
     The trigger only notes where it lies in the ring; process then copies it oldest part first, a chunk
     per call, always ahead of both the play position and the ring's overwriting of its oldest samples.
+    The lead-in before the stretch is read only at the seam, so until then the stretch's head the play
+    position reaches is copied ahead of it.
     Samples of the ring never change before they are overwritten, so the replay sounds exactly as if
     the whole stretch had been copied at the trigger.
 
@@ -66,7 +68,14 @@ private:
     /** Copies what is due before this call renders numSamples: everything the ring's next write may
         overwrite, everything the play position reaches, and one chunk more. */
     void copyDue (int numSamples) noexcept;
+
+    /** Copies the stored samples oldest first up to storedEnd, passing over the stretch's head where it
+        was copied ahead. */
     void copyUpTo (int storedEnd) noexcept;
+
+    /** Copies the stretch from its start up to stretchEnd, ahead of the lead-in when that is not copied yet. */
+    void copyStretchUpTo (int stretchEnd) noexcept;
+    void copyRange (int from, int to) noexcept;
 
     // Each vector holds the lead-in (input just before the stretch) followed by the stretch itself.
     std::array<std::vector<float>, 2> fragment;
@@ -77,4 +86,5 @@ private:
     const CircularBuffer* source = nullptr; // the ring the stretch is still being copied from
     uint64_t firstIndex = 0; // absolute ring index of the first stored (lead-in) sample
     int copied = 0; // stored samples copied so far, oldest first
+    int aheadEnd = 0; // while copied is short of the stretch: the stretch is also copied from its start to here
 };
