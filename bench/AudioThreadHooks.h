@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -66,4 +67,18 @@ inline void resolveLockHook()
     pthread_mutex_t probe = PTHREAD_MUTEX_INITIALIZER;
     pthread_mutex_lock (&probe);
     pthread_mutex_unlock (&probe);
+}
+
+/** Prints what was counted inside processBlock after an optional verdict, and gives the program's exit
+    code: any allocation or lock on the audio thread fails the benchmark, whatever its timings. */
+inline int reportAudioThreadCounts (const char* verdict = nullptr)
+{
+    const auto allocations = countedAllocations.load();
+    const auto locks = countedLocks.load();
+
+    if (verdict != nullptr)
+        std::printf ("\n%s; ", verdict);
+
+    std::printf ("inside processBlock: %ld operator new calls, %ld mutex locks\n", allocations, locks);
+    return allocations == 0 && locks == 0 ? 0 : 1;
 }

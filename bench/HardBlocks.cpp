@@ -267,10 +267,5 @@ int main (int argc, char** argv)
         }
     }
 
-    const auto allocations = countedAllocations.load();
-    const auto locks = countedLocks.load();
-    std::printf ("\n%s; inside processBlock: %ld operator new calls, %ld mutex locks\n",
-                 allWithin ? "every case within target" : "SOME CASES OVER TARGET", allocations, locks);
-
-    return allocations == 0 && locks == 0 ? 0 : 1;
+    return reportAudioThreadCounts (allWithin ? "every case within target" : "SOME CASES OVER TARGET");
 }

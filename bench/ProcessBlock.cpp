@@ -378,9 +378,5 @@ int main (int argc, char** argv)
         std::printf ("\n");
     }
 
-    const auto allocations = countedAllocations.load();
-    const auto locks = countedLocks.load();
-    std::printf ("inside processBlock: %ld operator new calls, %ld mutex locks\n", allocations, locks);
-
-    return allocations == 0 && locks == 0 ? 0 : 1;
+    return reportAudioThreadCounts();
 }

@@ -38,6 +38,7 @@ void FilterModule::runFilter (float* const* channels, int numChannels, int start
     // The same steps as the per-sample path, both channels side by side and the type fixed for the run.
     const auto filterOne = [this, k] (float x, float& s1, float& s2) noexcept
     {
+        juce::ignoreUnused (k); // only the high-pass instantiation reads it
         const float u = x - s2;
         const float band = a1 * s1 + a2 * u;
         const float low = s2 + a2 * s1 + a3 * u;

@@ -115,6 +115,7 @@ void PitchModule::run (float* const* channels, int numChannels, int startSample,
 
     const auto tap = [store, L, &w, &fresh] (double tapPhase) noexcept
     {
+        juce::ignoreUnused (fresh); // only the filling instantiation reads it
         // tapPhase lies in 0 .. W and W < L, so one wrap brings the read position into the line.
         double pos = (double) w - tapPhase;
 
