@@ -9,6 +9,7 @@
 
 #include "bench/AudioThreadHooks.h"
 #include "engine/PluginProcessor.h"
+#include "tests/support/TestHost.h"
 
 #include <juce_events/juce_events.h>
 
@@ -25,21 +26,6 @@ constexpr int kChannels = 2;
 constexpr int kRepeats = 5;
 constexpr double kMeasuredSeconds = 2.0;
 constexpr double kTargetShare = 0.25;
-
-struct Host : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (true);
-        return info;
-    }
-
-    double bpm = 999.0;
-    double ppq = 0.0;
-};
 
 struct Case
 {
@@ -78,7 +64,8 @@ Result measure (const Case& c)
             for (auto field : GestureVoice::kOnSwitchFields)
                 gesture[(size_t) field].store (1.0f);
 
-        Host host;
+        kelpwick::testing::TestHost host;
+        host.numerator = 0;
         host.bpm = c.bpm;
         processor.setPlayHead (&host);
 

@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 #include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -10,39 +11,6 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-
-/** A host transport that moves on by every block it is asked about. */
-struct HostTransport : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! hasPosition)
-            return {};
-
-        PositionInfo info;
-
-        if (bpm > 0.0)
-            info.setBpm (bpm);
-
-        if (hasPpq)
-            info.setPpqPosition (ppq);
-
-        if (numerator > 0)
-            info.setTimeSignature (TimeSignature { numerator, 4 });
-
-        info.setIsPlaying (playing);
-        return info;
-    }
-
-    void advance (int numSamples) { ppq += playing ? (double) numSamples * bpm / 60.0 / kRate : 0.0; }
-
-    bool hasPosition = true;
-    bool hasPpq = true;
-    bool playing = true;
-    double bpm = 120.0;
-    double ppq = 0.0;
-    int numerator = 4;
-};
 
 using Signal = std::function<float (long long)>;
 
@@ -81,7 +49,7 @@ struct ProcessorRig
             processor.processBlock (buffer, midi);
 
             if (transport != nullptr)
-                transport->advance (len);
+                transport->advance (len, kRate);
 
             left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + len);
             now += len;
@@ -90,7 +58,7 @@ struct ProcessorRig
         return left;
     }
 
-    void useTransport (HostTransport& host)
+    void useTransport (kelpwick::testing::TestHost& host)
     {
         transport = &host;
         processor.setPlayHead (&host);
@@ -99,7 +67,7 @@ struct ProcessorRig
     KelpwickProcessor processor;
     int block;
     long long now = 0;
-    HostTransport* transport = nullptr;
+    kelpwick::testing::TestHost* transport = nullptr;
 };
 
 float ramp (long long i) { return (float) (i % 100000) * 1.0e-6f; }
@@ -117,7 +85,7 @@ int firstDifference (const std::vector<float>& a, const Signal& input, long long
 TEST (AudioCallback, NoteThirtySixLoopsTheLastEighthOnTheHostGrid)
 {
     ProcessorRig rig;
-    HostTransport host;
+    kelpwick::testing::TestHost host;
     rig.useTransport (host);
     rig.run (96000, ramp);
 
@@ -234,7 +202,7 @@ TEST (AudioCallback, TempoSourceAndPublishedTempo)
     }
     {
         ProcessorRig rig;
-        HostTransport host;
+        kelpwick::testing::TestHost host;
         host.bpm = 133.0;
         host.ppq = 7.25;
         host.numerator = 3;
@@ -255,7 +223,7 @@ TEST (AudioCallback, TempoSourceAndPublishedTempo)
         rig.run (512, silence);
         EXPECT_EQ (rig.processor.clockSource.load(), KelpwickProcessor::clockInternal);
 
-        host.hasPosition = false;
+        host.present = false;
         rig.run (512, silence);
         EXPECT_EQ (rig.processor.clockSource.load(), KelpwickProcessor::clockInternal);
     }

@@ -9,6 +9,7 @@
 
 #include "tests/support/GestureStarts.h"
 #include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -27,30 +28,6 @@ namespace
 constexpr int kMaxBlock = 8192;
 constexpr int kBlocksPerSession = 1500;
 constexpr int kHoldLength = 7;
-
-/** A host transport the session drives; absent, the processor falls back to its internal clock. */
-struct SessionHost : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! present)
-            return {};
-
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (playing);
-        info.setTimeSignature (TimeSignature { numerator, denominator });
-        return info;
-    }
-
-    bool present = false;
-    bool playing = true;
-    double bpm = 120.0;
-    double ppq = 0.0;
-    int numerator = 4;
-    int denominator = 4;
-};
 
 /** The clock of one block as the model works it out from the sources. */
 struct BlockClock
@@ -197,7 +174,7 @@ struct GridModel
     tempo, which carries on from whatever position the clock was last given. */
 struct ClockSources
 {
-    BlockClock next (const SessionHost& host, double internalBpm, double rate, int numSamples)
+    BlockClock next (const TestHost& host, double internalBpm, double rate, int numSamples)
     {
         BlockClock clock;
         clock.numSamples = numSamples;
@@ -255,7 +232,8 @@ std::optional<std::string> playSession (juce::int64 seed)
     auto& engine = processor.engine;
     giveEveryGestureOnlyADelaySend (processor.bank);
 
-    SessionHost host;
+    TestHost host;
+    host.present = false; // the internal clock leads until the host takes over
     processor.setPlayHead (&host);
 
     int quantize = 2, length = 0, selectedSlot = 0;
@@ -397,8 +375,8 @@ std::optional<std::string> playSession (juce::int64 seed)
 
         lastBlockBeats = clock.playing ? (double) n / clock.samplesPerBeat : 0.0;
 
-        if (host.present && host.playing)
-            host.ppq += (double) n * host.bpm / 60.0 / rate;
+        if (host.present)
+            host.advance (n, rate);
 
         std::ostringstream problem;
         const auto count = (int) expected.size();

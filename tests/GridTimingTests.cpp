@@ -1,5 +1,6 @@
 #include "tests/support/GestureStarts.h"
 #include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,6 @@ namespace
 constexpr double kBpm = 120.0;
 constexpr double kSeconds = 20.0;
 constexpr int kMaxBlock = 2048;
-
-/** A host transport that plays from beat 0 at the rig's sample count. */
-struct PlayingHost : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (kBpm);
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (true);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        return info;
-    }
-
-    double ppq = 0.0;
-};
 
 enum class Source
 {
@@ -57,7 +42,8 @@ std::vector<long long> triggerSamples (Source source, double rate, const Pattern
     rig.set ("global.quantize", 2.0f); // a sixteenth note
     rig.set ("clock.bpm", (float) kBpm);
 
-    PlayingHost host;
+    TestHost host;
+    host.bpm = kBpm;
 
     if (source == Source::host)
         rig.processor.setPlayHead (&host);
@@ -289,19 +275,8 @@ TEST (GridTiming, AutoStartsOnEveryLineOfABlockThatHoldsSeveral)
         rig.set ("global.gestureLength", 0.0f);
         rig.set ("clock.bpm", (float) c.bpm);
 
-        struct Host : juce::AudioPlayHead
-        {
-            juce::Optional<PositionInfo> getPosition() const override
-            {
-                PositionInfo info;
-                info.setBpm (bpm);
-                info.setPpqPosition (ppq);
-                info.setIsPlaying (true);
-                return info;
-            }
-
-            double bpm = 120.0, ppq = 0.0;
-        } host;
+        TestHost host;
+        host.numerator = 0;
 
         host.bpm = c.bpm;
 

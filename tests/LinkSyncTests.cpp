@@ -1,5 +1,6 @@
 #include "engine/LinkSync.h"
 #include "engine/PluginProcessor.h"
+#include "tests/support/TestHost.h"
 
 #include <ableton/Link.hpp>
 #include <gtest/gtest.h>
@@ -69,18 +70,6 @@ bool waitFor (Condition condition, std::chrono::milliseconds timeout = std::chro
 
     return condition();
 }
-
-struct PlayingHost : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (90.0);
-        info.setPpqPosition (17.0);
-        info.setIsPlaying (true);
-        return info;
-    }
-};
 
 void playBlock (KelpwickProcessor& processor)
 {
@@ -248,7 +237,10 @@ TEST (LinkSessionInNamespace, AJoinedSessionLeadsTheProcessorEvenWhileTheHostPla
     StandaloneProcessor standalone;
     auto& processor = *standalone.processor;
     processor.prepareToPlay (44100.0, 512);
-    PlayingHost host;
+    kelpwick::testing::TestHost host;
+    host.bpm = 90.0;
+    host.ppq = 17.0;
+    host.numerator = 0;
     processor.setPlayHead (&host);
 
     playBlock (processor);

@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 #include "engine/UserFolders.h"
+#include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +12,6 @@ namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
-
-struct FixedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-
-        if (bpm > 0.0)
-            info.setBpm (bpm);
-
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (true);
-        return info;
-    }
-
-    double bpm = 0.0;
-    double ppq = 8.0;
-};
 
 using Events = std::vector<std::pair<long long, juce::MidiMessage>>;
 
@@ -179,7 +162,9 @@ TEST (ProcessorMidiClock, StopHoldsThePositionWhileTicksKeepComing)
 TEST (ProcessorMidiClock, AHostTempoComesBeforeMidiClock)
 {
     ClockRig rig;
-    FixedPlayHead host;
+    kelpwick::testing::TestHost host;
+    host.ppq = 8.0;
+    host.numerator = 0;
     rig.processor->setPlayHead (&host);
     const auto events = clockTicks (100.0, 0, 80);
 
