@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <cstring>
 #include <thread>
 
@@ -44,6 +45,18 @@ float copyIn (float* destination, const float* source, int numSamples, bool atom
 }
 } // namespace
 
+CircularBuffer::Channel CircularBuffer::allocateChannel (int numSamples)
+{
+    constexpr size_t lineBytes = 64;
+    const auto bytes = sizeof (float) * (size_t) std::max (1, numSamples);
+    auto* storage = static_cast<float*> (std::aligned_alloc (lineBytes, (bytes + lineBytes - 1) / lineBytes * lineBytes));
+
+    if (storage == nullptr)
+        throw std::bad_alloc();
+
+    return Channel (storage);
+}
+
 void CircularBuffer::prepare (int numChannels, int newCapacity)
 {
     numChannels = std::max (0, numChannels);
@@ -65,7 +78,7 @@ void CircularBuffer::prepare (int numChannels, int newCapacity)
         channels.clear();
 
         for (int c = 0; c < numChannels; ++c)
-            channels.emplace_back (new float[(size_t) newCapacity]);
+            channels.push_back (allocateChannel (newCapacity));
 
         allocatedCapacity = newCapacity;
     }

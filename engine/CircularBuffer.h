@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -25,7 +26,8 @@ public:
         Preparing again with the same sizes keeps the storage. */
     void prepare (int numChannels, int newCapacity);
 
-    /** Audio thread. Source channel min(numSourceChannels - 1, c) feeds ring channel c. Answers the
+    /** Audio thread. Source channel min(numSourceChannels - 1, c) feeds ring channel c; a block that fits
+        before the ring's end goes to memory past the caches (vx::copyMeasuringPeak tells why). Answers the
         largest magnitude among the source samples that fed the ring, measured in the same pass, so the
         limiter need not read an untouched block again; -1 when nothing was taken in. A sample that is not
         finite goes into the ring as 0, and the answer is then infinity: the caller clears its own copy. */
@@ -74,7 +76,14 @@ public:
     std::atomic<uint64_t> totalWritten { 0 };
 
 private:
-    using Channel = std::unique_ptr<float[]>;
+    /** Storage starting on a cache line, so blocks of whole lines are written to memory whole (see write). */
+    struct FreeAligned
+    {
+        void operator() (float* storage) const noexcept { std::free (storage); }
+    };
+
+    using Channel = std::unique_ptr<float[], FreeAligned>;
+    static Channel allocateChannel (int numSamples);
 
     static constexpr int kMostChannelsAtOnce = 8;
 
