@@ -1,4 +1,5 @@
 #include "engine/CircularBuffer.h"
+#include "engine/AudioPathCode.h"
 
 #include "engine/PeakLevel.h"
 
@@ -100,6 +101,7 @@ void CircularBuffer::prepare (int numChannels, int newCapacity)
     capacity.store (newCapacity);
 }
 
+KELPWICK_AUDIO_PATH
 float CircularBuffer::write (const float* const* source, int numSourceChannels, int numSamples) noexcept
 {
     const auto cap = capacity.load (std::memory_order_relaxed);
@@ -182,6 +184,7 @@ float CircularBuffer::write (const float* const* source, int numSourceChannels, 
     return peak;
 }
 
+KELPWICK_AUDIO_PATH
 float CircularBuffer::copyInRuns (const float* const* source, int numSourceChannels, int cap, int start, int skipped,
                                   int count, bool atomically) noexcept
 {
@@ -208,6 +211,7 @@ float CircularBuffer::copyInRuns (const float* const* source, int numSourceChann
     return peak;
 }
 
+KELPWICK_AUDIO_PATH
 const float* CircularBuffer::sampleAddress (int channel, uint64_t index, uint64_t cap) const noexcept
 {
     if (channels.empty())
@@ -217,6 +221,7 @@ const float* CircularBuffer::sampleAddress (int channel, uint64_t index, uint64_
     return channels[c].get() + index % cap;
 }
 
+KELPWICK_AUDIO_PATH
 float CircularBuffer::read (int channel, uint64_t index) const noexcept
 {
     const auto cap = (uint64_t) capacity.load (std::memory_order_relaxed);
@@ -264,6 +269,7 @@ float CircularBuffer::Reader::read (int channel, uint64_t index) const noexcept
     return value;
 }
 
+KELPWICK_AUDIO_PATH
 void CircularBuffer::readSpan (int channel, uint64_t firstIndex, float* destination, int numSamples) const noexcept
 {
     if (destination == nullptr || numSamples < 1)

@@ -1,4 +1,5 @@
 #include "engine/GestureEngine.h"
+#include "engine/AudioPathCode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,7 @@ void GestureEngine::prepare (double sampleRate, int maxBlockSize, int numChannel
     reset();
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::reset() noexcept
 {
     for (auto& voice : voices)
@@ -72,6 +74,7 @@ void GestureEngine::reset() noexcept
     publish();
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::postUiEvent (int slot, bool noteOn) noexcept
 {
     const auto write = ringWrite.load (std::memory_order_relaxed);
@@ -84,6 +87,7 @@ void GestureEngine::postUiEvent (int slot, bool noteOn) noexcept
     ringWrite.store (next, std::memory_order_release);
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::discardPresses() noexcept
 {
     ringRead.store (ringWrite.load (std::memory_order_acquire), std::memory_order_release);
@@ -91,6 +95,7 @@ void GestureEngine::discardPresses() noexcept
     publishedPendingSlot.store (-1);
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::requestStop (int slot) noexcept
 {
     auto waiting = stopRequest.load (std::memory_order_relaxed);
@@ -103,6 +108,7 @@ void GestureEngine::requestStop (int slot) noexcept
     } while (! stopRequest.compare_exchange_weak (waiting, slot, std::memory_order_release, std::memory_order_relaxed));
 }
 
+KELPWICK_AUDIO_PATH
 double GestureEngine::lengthBeats (int index, const TempoClock& clock) noexcept
 {
     switch (index)
@@ -126,6 +132,7 @@ double GestureEngine::lengthBeats (int index, const TempoClock& clock) noexcept
     }
 }
 
+KELPWICK_AUDIO_PATH
 double GestureEngine::quantBeats (int index, const TempoClock& clock) noexcept
 {
     switch (index)
@@ -147,6 +154,7 @@ double GestureEngine::quantBeats (int index, const TempoClock& clock) noexcept
     }
 }
 
+KELPWICK_AUDIO_PATH
 float GestureEngine::repeatFactor (float repeatMacro, bool repeatDiv) noexcept
 {
     auto exponent = (50.0f - repeatMacro) / 25.0f;
@@ -157,6 +165,7 @@ float GestureEngine::repeatFactor (float repeatMacro, bool repeatDiv) noexcept
     return std::exp2 (exponent);
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::readSnapshot (const GestureBank& bank, int slot, Values& values) noexcept
 {
     const auto activeBank =
@@ -169,6 +178,7 @@ void GestureEngine::readSnapshot (const GestureBank& bank, int slot, Values& val
         values[i] = snapshot[i].load (std::memory_order_relaxed);
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::releaseActive() noexcept
 {
     for (auto& voice : voices)
@@ -178,6 +188,7 @@ void GestureEngine::releaseActive() noexcept
     remainingSamples = -1;
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::triggerSlot (int slot, const TempoClock& clock, const GestureBank& bank, const GlobalParams& params,
                                  int samplesAfterTrigger) noexcept
 {
@@ -212,6 +223,7 @@ void GestureEngine::triggerSlot (int slot, const TempoClock& clock, const Gestur
     settled = false;
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::takeStopRequest() noexcept
 {
     // Most blocks have no request: a plain load spares them the locked exchange.
@@ -237,6 +249,7 @@ void GestureEngine::takeStopRequest() noexcept
         pendingSlot = -1;
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::refreshPlayingGesture (const TempoClock& clock, const GestureBank& bank,
                                            const GlobalParams& params) noexcept
 {
@@ -264,6 +277,7 @@ void GestureEngine::refreshPlayingGesture (const TempoClock& clock, const Gestur
     voice.refreshLiveParameters (values);
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::gatherEvents (RawEvents& raw, int numSamples, const juce::MidiBuffer& midi, const GestureBank& bank,
                                   const GlobalParams& params, int midiFirstSample, int midiEndSample) noexcept
 {
@@ -308,6 +322,7 @@ void GestureEngine::gatherEvents (RawEvents& raw, int numSamples, const juce::Mi
     }
 }
 
+KELPWICK_AUDIO_PATH
 GestureEngine::BlockClock GestureEngine::followClock (const TempoClock& clock, int numSamples) const noexcept
 {
     BlockClock block;
@@ -322,6 +337,7 @@ GestureEngine::BlockClock GestureEngine::followClock (const TempoClock& clock, i
     return block;
 }
 
+KELPWICK_AUDIO_PATH
 GestureEngine::LineHit GestureEngine::firstLine (double gridBeats, const BlockClock& block, int fromSample,
                                                  bool waitedBefore, double lastLine) const noexcept
 {
@@ -344,6 +360,7 @@ GestureEngine::LineHit GestureEngine::firstLine (double gridBeats, const BlockCl
     return { number, sample < (double) lines.numSamples ? (int) sample : lines.numSamples };
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, const BlockClock& block,
                               const TempoClock& clock, const GlobalParams& params) noexcept
 {
@@ -428,6 +445,7 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
     }
 }
 
+KELPWICK_AUDIO_PATH
 GestureEngine::AutoLines GestureEngine::autoLinesOf (const BlockClock& block, const TempoClock& clock,
                                                      const GestureBank& bank, const GlobalParams& params) const noexcept
 {
@@ -478,6 +496,7 @@ void GestureEngine::AutoLines::advance() noexcept
     at = sample < (double) lines.numSamples ? (int) sample : kNone;
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::fire (const Event& event, int atSample, int numSamples, const TempoClock& clock,
                           const GestureBank& bank, const GlobalParams& params) noexcept
 {
@@ -497,6 +516,7 @@ void GestureEngine::fire (const Event& event, int atSample, int numSamples, cons
         releaseActive();
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::render (float* const* output, const float* const* dryInput, int numChannels, int numSamples,
                             const ScheduledEvents& scheduled, AutoLines& autoLines, const TempoClock& clock,
                             const GestureBank& bank, const GlobalParams& params) noexcept
@@ -561,6 +581,29 @@ void GestureEngine::render (float* const* output, const float* const* dryInput, 
     }
 }
 
+KELPWICK_AUDIO_PATH
+KELPWICK_AUDIO_PATH
+void GestureEngine::keepWarm (int numSamples) noexcept
+{
+    constexpr size_t lineBytes = 64;
+    const auto* code = vx::audiopath::codeBegin();
+    const auto codeBytes = vx::audiopath::codeSize();
+    const auto* state = reinterpret_cast<const char*> (this);
+    const auto total = codeBytes + sizeof (*this);
+
+    // A line for every 16 samples and one more goes round everything well within a second at any
+    // rate and block size, for a few instructions a block.
+    for (int line = 0; line <= numSamples / 16; ++line)
+    {
+        vx::audiopath::prefetch (warmedUpTo < codeBytes ? code + warmedUpTo : state + (warmedUpTo - codeBytes));
+        warmedUpTo += lineBytes;
+
+        if (warmedUpTo >= total)
+            warmedUpTo = 0;
+    }
+}
+
+KELPWICK_AUDIO_PATH
 void GestureEngine::fillDeferredDry (const float* const* output, int numChannels, int numSamples) noexcept
 {
     for (int c = 0; c < numChannels; ++c)
@@ -570,6 +613,7 @@ void GestureEngine::fillDeferredDry (const float* const* output, int numChannels
     dryFilled = true;
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::publish() noexcept
 {
     const auto& current = voices[(size_t) currentVoice.load (std::memory_order_relaxed)];
@@ -589,6 +633,7 @@ void GestureEngine::publish() noexcept
     storeIfChanged (publishedPendingSlot, pendingSlot);
 }
 
+KELPWICK_AUDIO_PATH
 bool GestureEngine::hasWork (const juce::MidiBuffer& midi, const TempoClock& clock,
                              const GlobalParams& params) const noexcept
 {
@@ -597,6 +642,7 @@ bool GestureEngine::hasWork (const juce::MidiBuffer& midi, const TempoClock& clo
     return clockFollowed || soundsOrStarts (midi, clock, params);
 }
 
+KELPWICK_AUDIO_PATH
 bool GestureEngine::soundsOrStarts (const juce::MidiBuffer& midi, const TempoClock& clock,
                                     const GlobalParams& params) const noexcept
 {
@@ -606,6 +652,7 @@ bool GestureEngine::soundsOrStarts (const juce::MidiBuffer& midi, const TempoClo
            || ringRead.load (std::memory_order_relaxed) != ringWrite.load (std::memory_order_acquire);
 }
 
+KELPWICK_AUDIO_PATH
 void GestureEngine::process (float* const* output, const float* const* dryInput, int numChannels, int numSamples,
                              const juce::MidiBuffer& midi, const TempoClock& clock, const GestureBank& bank,
                              const GlobalParams& params, int midiFirstSample, int midiEndSample) noexcept

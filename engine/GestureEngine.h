@@ -97,6 +97,11 @@ public:
                && ringRead.load (std::memory_order_relaxed) == ringWrite.load (std::memory_order_relaxed);
     }
 
+    /** Audio thread, for a block the engine rests through: brings the next few cache lines of the code
+        that plays a Gesture, and of the engine's own state, into the cache, a little every block, so the
+        block that starts the next Gesture finds them there however long the rest. Changes nothing else. */
+    void keepWarm (int numSamples) noexcept;
+
     /** For the next process call only: dryInput is not filled yet, and output still holds the block's
         input. The engine copies output into dryStore (the buffers dryInput points to) just before a voice
         first sounds in the block, so a block in which nothing sounds costs no copy. */
@@ -253,6 +258,9 @@ private:
 
     // Nothing sounded, played, waited or followed the clock at the end of the last block (or reset).
     bool settled = false;
+
+    // Where keepWarm goes on: an offset into the audio path's code, then into the engine itself.
+    size_t warmedUpTo = 0;
 
     std::array<UiEvent, kRingSize> ring {};
     std::atomic<int> ringWrite { 0 };

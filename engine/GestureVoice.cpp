@@ -1,4 +1,5 @@
 #include "engine/GestureVoice.h"
+#include "engine/AudioPathCode.h"
 
 #include "engine/modules/SendTail.h"
 
@@ -18,6 +19,7 @@ int clampToInt (long long value) noexcept
 }
 } // namespace
 
+KELPWICK_AUDIO_PATH
 int GestureVoice::divisionSamples (const TempoClock& clock, float divisionField, int type) noexcept
 {
     const auto& denominators = vx::params::divisionDenominators;
@@ -25,6 +27,7 @@ int GestureVoice::divisionSamples (const TempoClock& clock, float divisionField,
     return clock.samplesForDivision (denominator, (TempoClock::DivisionType) std::clamp (type, 0, 2));
 }
 
+KELPWICK_AUDIO_PATH
 int GestureVoice::stutterLoopSamples (const Values& values, const TempoClock& clock, float repeatFactor) noexcept
 {
     using namespace vx::fields;
@@ -69,6 +72,7 @@ void GestureVoice::prepare (double newSampleRate, int newMaxBlockSize, int numCh
     reset();
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::reset() noexcept
 {
     // The processor resets every block while switched off; a voice already at rest has nothing to
@@ -101,6 +105,7 @@ void GestureVoice::reset() noexcept
     atRest = true;
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::trigger (const Values& values, const TempoClock& clock, long long lengthSamples,
                             long long barSamples, float repeatFactor, int samplesAfterTrigger) noexcept
 {
@@ -199,6 +204,7 @@ void GestureVoice::trigger (const Values& values, const TempoClock& clock, long 
     applyEffectiveParameters (0.0);
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::setLiveMacros (float movement, float space, float destroy) noexcept
 {
     movementNorm = std::clamp (movement, 0.0f, 2.0f);
@@ -206,6 +212,7 @@ void GestureVoice::setLiveMacros (float movement, float space, float destroy) no
     destroyNorm = std::clamp (destroy, 0.0f, 1.0f);
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::updateLiveMotion (float target, float shape, float direction, float amount) noexcept
 {
     params[vx::fields::motionTarget] = target;
@@ -214,18 +221,21 @@ void GestureVoice::updateLiveMotion (float target, float shape, float direction,
     params[vx::fields::motionAmount] = amount;
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::setLiveStutterLoop (int loopSamples) noexcept
 {
     if (moduleOn[stutterModule] && gateTarget > 0.5f)
         stutter.setLoopLength (loopSamples);
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::setLiveDivideFactor (float rate) noexcept
 {
     if (moduleOn[divideModule] && gateTarget > 0.5f)
         divide.rate = std::clamp ((double) rate, 0.2, 4.0);
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::setTempoTimings (const Values& values, const TempoClock& clock) noexcept
 {
     using namespace vx::fields;
@@ -233,6 +243,7 @@ void GestureVoice::setTempoTimings (const Values& values, const TempoClock& cloc
     delayTimeSamples = divisionSamples (clock, values[delayDivision], TempoClock::straight);
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::refreshLiveParameters (const Values& values) noexcept
 {
     // The on-switches are latched at the trigger; after it only moduleOn is consulted.
@@ -251,6 +262,7 @@ void GestureVoice::refreshLiveParameters (const Values& values) noexcept
             params[i] = values[i];
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::process (float* const* output, const float* const* dryInput, int numChannels, int startSample,
                             int numSamples) noexcept
 {
@@ -304,6 +316,7 @@ void GestureVoice::process (float* const* output, const float* const* dryInput, 
     }
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::runChain (int channels, int start, int n, double progress) noexcept
 {
     auto* const* work = workChannels.data();
@@ -340,6 +353,7 @@ void GestureVoice::runChain (int channels, int start, int n, double progress) no
         destroyCrush.process (work, channels, start, n);
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::crossfadeInto (float* const* output, int channels, int start, int n, bool sounding) noexcept
 {
     auto shownFade = -1.0f;
@@ -406,6 +420,7 @@ void GestureVoice::crossfadeInto (float* const* output, int channels, int start,
     volumeRamp.end (volume);
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::runSends (float* const* output, int channels, int start, int n) noexcept
 {
     if (tailSamples > 0)
@@ -435,6 +450,7 @@ void GestureVoice::runSends (float* const* output, int channels, int start, int 
     }
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::runSend (int send, const float* const* input, float* const* output, int channels, int start, int n,
                             float returnGain) noexcept
 {
@@ -451,6 +467,7 @@ void GestureVoice::runSend (int send, const float* const* input, float* const* o
     }
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::clearSend (int send) noexcept
 {
     // Clearing the delay's 4-second lines is megabytes of writes; a send not run since its last
@@ -468,6 +485,7 @@ void GestureVoice::clearSend (int send) noexcept
     }
 }
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::clearSends() noexcept
 {
     clearSend (delayModule);

@@ -1,4 +1,5 @@
 #include "engine/GestureVoice.h"
+#include "engine/AudioPathCode.h"
 #include "engine/MotionCurve.h"
 #include "engine/VxParameters.h"
 #include "engine/modules/OnePole.h"
@@ -15,6 +16,7 @@ constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
 float clamp01 (float value) noexcept { return std::clamp (value, 0.0f, 1.0f); }
 } // namespace
 
+KELPWICK_AUDIO_PATH
 void GestureVoice::applyEffectiveParameters (double progress) noexcept
 {
     const auto& p = params;

@@ -1,4 +1,5 @@
 #include "engine/MidiClockSync.h"
+#include "engine/AudioPathCode.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,6 +11,7 @@ constexpr double kFastestBeatsPerMinute = 400.0;
 constexpr double kSlowestBeatsPerMinute = 20.0;
 } // namespace
 
+KELPWICK_AUDIO_PATH
 void MidiClockSync::prepare (double newSampleRate) noexcept
 {
     if (newSampleRate > 0.0)
@@ -18,6 +20,7 @@ void MidiClockSync::prepare (double newSampleRate) noexcept
     reset();
 }
 
+KELPWICK_AUDIO_PATH
 void MidiClockSync::reset() noexcept
 {
     bpm = 120.0;
@@ -33,6 +36,7 @@ void MidiClockSync::reset() noexcept
     heldByStop = false;
 }
 
+KELPWICK_AUDIO_PATH
 void MidiClockSync::forgetMeasurement() noexcept
 {
     hasTempo = false;
@@ -42,6 +46,7 @@ void MidiClockSync::forgetMeasurement() noexcept
     intervalWrite = 0;
 }
 
+KELPWICK_AUDIO_PATH
 void MidiClockSync::tick() noexcept
 {
     if (haveLastTick)
@@ -93,6 +98,7 @@ void MidiClockSync::tick() noexcept
     }
 }
 
+KELPWICK_AUDIO_PATH
 void MidiClockSync::start() noexcept
 {
     tickCount = 0;
@@ -104,6 +110,7 @@ void MidiClockSync::start() noexcept
     heldByStop = false;
 }
 
+KELPWICK_AUDIO_PATH
 void MidiClockSync::continueRunning() noexcept
 {
     samplesSinceTick = 0.0;
@@ -113,12 +120,14 @@ void MidiClockSync::continueRunning() noexcept
     heldByStop = false;
 }
 
+KELPWICK_AUDIO_PATH
 void MidiClockSync::stop() noexcept
 {
     running = false;
     heldByStop = true;
 }
 
+KELPWICK_AUDIO_PATH
 void MidiClockSync::songPosition (int sixteenths) noexcept
 {
     if (sixteenths < 0)
@@ -131,8 +140,10 @@ void MidiClockSync::songPosition (int sixteenths) noexcept
     awaitingTick = true;
 }
 
+KELPWICK_AUDIO_PATH
 double MidiClockSync::getPpq() const noexcept { return getPpqBefore (0); }
 
+KELPWICK_AUDIO_PATH
 double MidiClockSync::getPpqBefore (int samplesEarlier) const noexcept
 {
     if (! hasTempo || ! isMoving())
@@ -146,4 +157,5 @@ double MidiClockSync::getPpqBefore (int samplesEarlier) const noexcept
     return ppq + (samplesSinceTick - (double) std::max (0, samplesEarlier)) / spb;
 }
 
+KELPWICK_AUDIO_PATH
 double MidiClockSync::samplesPerBeat() const noexcept { return 60.0 / bpm * sampleRate; }

@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "engine/AudioPathCode.h"
 
 #include "engine/LazyNoDenormals.h"
 #include "engine/PeakLevel.h"
@@ -116,6 +117,7 @@ void KelpwickProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
     processWithBypassRamp (buffer, midi, true);
 }
 
+KELPWICK_AUDIO_PATH
 void KelpwickProcessor::processWithBypassRamp (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                                bool bypassed) noexcept
 {
@@ -171,6 +173,7 @@ void KelpwickProcessor::processWithBypassRamp (juce::AudioBuffer<float>& buffer,
         engine.reset();
 }
 
+KELPWICK_AUDIO_PATH
 void KelpwickProcessor::forgetPressesWhileSilent() noexcept
 {
     // Nothing pressed while the effect is bypassed or switched off may start once it plays again: waiting
@@ -179,6 +182,7 @@ void KelpwickProcessor::forgetPressesWhileSilent() noexcept
     lastManualTrigger = valueOf (cached.trigger, 0.0f) > 0.5f;
 }
 
+KELPWICK_AUDIO_PATH
 void KelpwickProcessor::passBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
     forgetPressesWhileSilent();
@@ -203,6 +207,7 @@ void KelpwickProcessor::passBypassedBlock (juce::AudioBuffer<float>& buffer, juc
     captureBuffer.write (input, channels, numSamples);
 }
 
+KELPWICK_AUDIO_PATH
 void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
     vx::LazyNoDenormals noDenormals;
@@ -255,6 +260,7 @@ void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::M
     if (noMidi && numSamples <= preparedBlockSize && (valueOf (cached.trigger, 0.0f) > 0.5f) == lastManualTrigger
         && engine.restsThrough (tempoClock, triggerModeOf (valueOf (cached.triggerMode, 0.0f))))
     {
+        engine.keepWarm (numSamples);
         auto* const* channels = buffer.getArrayOfWritePointers();
         const auto numChannels = processedChannels (buffer);
         finishOutput (channels, nullptr, numChannels, numSamples, captureInput (channels, numChannels, numSamples),
@@ -282,6 +288,7 @@ void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::M
     }
 }
 
+KELPWICK_AUDIO_PATH
 KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClockFromSources (int numSamples) noexcept
 {
     // A Link session, once joined, leads even while the host plays; its beat is read one block ahead.
@@ -322,6 +329,7 @@ KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClockFromSources (i
     return clockInternal;
 }
 
+KELPWICK_AUDIO_PATH
 GestureEngine::GlobalParams KelpwickProcessor::makeEngineParams (const int* padNoteTable) noexcept
 {
     GestureEngine::GlobalParams params;
@@ -339,6 +347,7 @@ GestureEngine::GlobalParams KelpwickProcessor::makeEngineParams (const int* padN
     return params;
 }
 
+KELPWICK_AUDIO_PATH
 void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                      const juce::MidiBuffer& midi, bool lastPiece,
                                      const GestureEngine::GlobalParams& engineParams,
@@ -381,6 +390,7 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
                   noDenormals);
 }
 
+KELPWICK_AUDIO_PATH
 void KelpwickProcessor::replaceNonFinite (float* const* channels, int numChannels, int numSamples) noexcept
 {
     for (int c = 0; c < numChannels; ++c)
@@ -389,6 +399,7 @@ void KelpwickProcessor::replaceNonFinite (float* const* channels, int numChannel
                 channels[c][i] = 0.0f;
 }
 
+KELPWICK_AUDIO_PATH
 void KelpwickProcessor::mixDryAndWet (float* const* channels, const float* const* dry, int numChannels,
                                       int numSamples) noexcept
 {
@@ -420,6 +431,7 @@ void KelpwickProcessor::mixDryAndWet (float* const* channels, const float* const
     }
 }
 
+KELPWICK_AUDIO_PATH
 bool KelpwickProcessor::applyGainToInput (float* const* channels, int numChannels, int numSamples,
                                           vx::LazyNoDenormals& noDenormals) noexcept
 {
@@ -455,6 +467,7 @@ bool KelpwickProcessor::applyGainToInput (float* const* channels, int numChannel
     return true;
 }
 
+KELPWICK_AUDIO_PATH
 void KelpwickProcessor::runLimiter (float* const* channels, int numChannels, int numSamples, float knownPeak,
                                     vx::LazyNoDenormals& noDenormals) noexcept
 {

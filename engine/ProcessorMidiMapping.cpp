@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "engine/AudioPathCode.h"
 #include "engine/UserFolders.h"
 
 namespace
@@ -49,6 +50,7 @@ ControlMessage classifyControl (const juce::uint8* data, int numBytes) noexcept
 //==============================================================================
 // Audio thread
 
+KELPWICK_AUDIO_PATH
 void KelpwickProcessor::feedMidiClock (const juce::MidiBuffer& midi, int numSamples) noexcept
 {
     int last = 0;
@@ -93,6 +95,7 @@ void KelpwickProcessor::feedMidiClock (const juce::MidiBuffer& midi, int numSamp
     midiClock.advance (numSamples - last);
 }
 
+KELPWICK_AUDIO_PATH
 void KelpwickProcessor::applyMidiControls (const juce::MidiBuffer& midi) noexcept
 {
     for (const auto metadata : midi)
@@ -121,6 +124,7 @@ void KelpwickProcessor::applyMidiControls (const juce::MidiBuffer& midi) noexcep
     }
 }
 
+KELPWICK_AUDIO_PATH
 void KelpwickProcessor::learnTarget (int target, bool isController, int number) noexcept
 {
     if (isController)
@@ -148,6 +152,7 @@ void KelpwickProcessor::learnTarget (int target, bool isController, int number) 
     mappingsSaveRequested.store (true);
 }
 
+KELPWICK_AUDIO_PATH
 void KelpwickProcessor::learnPadNote (int pad, int note) noexcept
 {
     padNotes[(size_t) pad].store (note);
@@ -171,6 +176,7 @@ void KelpwickProcessor::learnPadNote (int pad, int note) noexcept
     mappingsSaveRequested.store (true);
 }
 
+KELPWICK_AUDIO_PATH
 void KelpwickProcessor::applyMappedControl (bool isController, bool isNoteOn, int number, int value) noexcept
 {
     const auto key = isController ? number : kNoteMappingOffset + number;

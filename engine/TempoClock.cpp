@@ -1,13 +1,16 @@
 #include "engine/TempoClock.h"
+#include "engine/AudioPathCode.h"
 
 #include <cmath>
 
+KELPWICK_AUDIO_PATH
 void TempoClock::prepare (double newSampleRate) noexcept
 {
     if (newSampleRate > 0.0)
         sampleRate = newSampleRate;
 }
 
+KELPWICK_AUDIO_PATH
 void TempoClock::update (double newBpm, double ppq, bool isPlaying, int newNumerator, int newDenominator) noexcept
 {
     internalRan = false;
@@ -22,6 +25,7 @@ void TempoClock::update (double newBpm, double ppq, bool isPlaying, int newNumer
         denominator = newDenominator;
 }
 
+KELPWICK_AUDIO_PATH
 void TempoClock::advanceInternal (int numSamples) noexcept
 {
     const auto spb = samplesPerBeat();
@@ -32,8 +36,10 @@ void TempoClock::advanceInternal (int numSamples) noexcept
     playing = true;
 }
 
+KELPWICK_AUDIO_PATH
 double TempoClock::beatsPerBar() const noexcept { return (double) numerator * 4.0 / (double) denominator; }
 
+KELPWICK_AUDIO_PATH
 double TempoClock::beatsForDivision (int divisionDenominator, DivisionType type) const noexcept
 {
     auto beats = 4.0 / (double) divisionDenominator;
@@ -46,11 +52,13 @@ double TempoClock::beatsForDivision (int divisionDenominator, DivisionType type)
     return beats;
 }
 
+KELPWICK_AUDIO_PATH
 int TempoClock::samplesForDivision (int divisionDenominator, DivisionType type) const noexcept
 {
     return (int) (samplesPerBeat() * beatsForDivision (divisionDenominator, type) + 0.5);
 }
 
+KELPWICK_AUDIO_PATH
 int TempoClock::samplesUntilNextBoundary (double gridBeats) const noexcept
 {
     if (gridBeats <= 0.0 || ! playing)

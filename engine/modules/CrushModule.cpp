@@ -1,14 +1,17 @@
 #include "engine/modules/CrushModule.h"
+#include "engine/AudioPathCode.h"
 
 #include <algorithm>
 #include <cmath>
 
+KELPWICK_AUDIO_PATH
 void CrushModule::prepare (double, int numChannels) noexcept
 {
     channels = numChannels < 2 ? 1 : 2;
     reset();
 }
 
+KELPWICK_AUDIO_PATH
 void CrushModule::reset() noexcept
 {
     holdCounter = 0;
@@ -16,12 +19,14 @@ void CrushModule::reset() noexcept
     mixRamp.snapToNext();
 }
 
+KELPWICK_AUDIO_PATH
 void CrushModule::restartHold() noexcept
 {
     holdCounter = 0;
     held[0] = held[1] = 0.0f;
 }
 
+KELPWICK_AUDIO_PATH
 void CrushModule::process (float* const* channelData, int numChannels, int startSample, int numSamples) noexcept
 {
     if (numSamples < 1)

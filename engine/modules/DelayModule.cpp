@@ -1,4 +1,5 @@
 #include "engine/modules/DelayModule.h"
+#include "engine/AudioPathCode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@ void DelayModule::prepare (double newSampleRate, int numChannels)
     returnGainRamp.snapToNext();
 }
 
+KELPWICK_AUDIO_PATH
 void DelayModule::reset() noexcept
 {
     // The lines keep their old samples: a read older than what was written since is silence, so
@@ -31,6 +33,7 @@ void DelayModule::reset() noexcept
     returnGainRamp.snapToNext();
 }
 
+KELPWICK_AUDIO_PATH
 void DelayModule::processSend (const float* const* send, float* const* output, int numChannels, int startSample,
                                int numSamples, float returnGainAtEnd) noexcept
 {

@@ -1,4 +1,5 @@
 #include "engine/modules/DriveModule.h"
+#include "engine/AudioPathCode.h"
 
 #include "engine/modules/FastTanh.h"
 
@@ -14,6 +15,7 @@ void DriveModule::prepare (double newSampleRate, int numChannels)
     reset();
 }
 
+KELPWICK_AUDIO_PATH
 void DriveModule::reset() noexcept { toneState[0] = toneState[1] = 0.0f; }
 
 namespace
@@ -22,6 +24,7 @@ namespace
 float unitRange (float value) noexcept { return std::max (0.0f, std::min (value, 1.0f)); }
 } // namespace
 
+KELPWICK_AUDIO_PATH
 float DriveModule::makeupFor (float amount) noexcept
 {
     const float a = unitRange (amount);
@@ -37,6 +40,7 @@ float DriveModule::makeupFor (float amount) noexcept
     return kLutMakeup[lower] + (kLutMakeup[upper] - kLutMakeup[lower]) * t;
 }
 
+KELPWICK_AUDIO_PATH
 void DriveModule::configure (float amount, float tone, float newMix) noexcept
 {
     const float a = unitRange (amount);
@@ -49,6 +53,7 @@ void DriveModule::configure (float amount, float tone, float newMix) noexcept
     toneCoefficient = 1.0f - std::exp ((float) (corner * -6.2831853 / sampleRate));
 }
 
+KELPWICK_AUDIO_PATH
 void DriveModule::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
 {
     if (numSamples < 1 || channels == nullptr)

@@ -1,4 +1,5 @@
 #include "engine/modules/FilterModule.h"
+#include "engine/AudioPathCode.h"
 
 #include "engine/modules/FastSine.h"
 
@@ -22,6 +23,7 @@ void FilterModule::prepare (double newSampleRate, int numChannels)
     reset();
 }
 
+KELPWICK_AUDIO_PATH
 void FilterModule::reset() noexcept
 {
     for (int c = 0; c < 2; ++c)
@@ -32,6 +34,7 @@ void FilterModule::reset() noexcept
 }
 
 template <int filterType>
+KELPWICK_AUDIO_PATH
 void FilterModule::runFilter (float* const* channels, int numChannels, int startSample, int numSamples,
                               float k) noexcept
 {
@@ -83,6 +86,7 @@ void FilterModule::runFilter (float* const* channels, int numChannels, int start
     }
 }
 
+KELPWICK_AUDIO_PATH
 void FilterModule::process (float* const* channels, int numChannels, int startSample, int numSamples, double progress,
                             double progressStep) noexcept
 {

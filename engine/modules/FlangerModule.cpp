@@ -1,4 +1,5 @@
 #include "engine/modules/FlangerModule.h"
+#include "engine/AudioPathCode.h"
 
 #include "engine/modules/SineRotation.h"
 
@@ -22,6 +23,7 @@ void FlangerModule::prepare (double newSampleRate, int numChannels)
     reset();
 }
 
+KELPWICK_AUDIO_PATH
 void FlangerModule::reset() noexcept
 {
     writeIndex = 0;
@@ -29,12 +31,14 @@ void FlangerModule::reset() noexcept
     phase = 0.0;
 }
 
+KELPWICK_AUDIO_PATH
 void FlangerModule::trigger (bool fromSilence) noexcept
 {
     if (fromSilence)
         reset();
 }
 
+KELPWICK_AUDIO_PATH
 void FlangerModule::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
 {
     if (numSamples < 1)

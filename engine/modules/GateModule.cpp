@@ -1,8 +1,10 @@
 #include "engine/modules/GateModule.h"
+#include "engine/AudioPathCode.h"
 
 #include <algorithm>
 #include <cmath>
 
+KELPWICK_AUDIO_PATH
 void GateModule::prepare (double newSampleRate, int) noexcept
 {
     if (newSampleRate > 0.0)
@@ -11,12 +13,14 @@ void GateModule::prepare (double newSampleRate, int) noexcept
     reset();
 }
 
+KELPWICK_AUDIO_PATH
 void GateModule::reset() noexcept
 {
     envelope = 1.0f;
     closedLevelRamp.snapToNext();
 }
 
+KELPWICK_AUDIO_PATH
 void GateModule::process (float* const* channels, int numChannels, int startSample, int numSamples,
                           long long samplesSinceTrigger) noexcept
 {

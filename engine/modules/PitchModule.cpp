@@ -1,4 +1,5 @@
 #include "engine/modules/PitchModule.h"
+#include "engine/AudioPathCode.h"
 
 #include "engine/modules/FastSine.h"
 
@@ -21,6 +22,7 @@ void PitchModule::prepare (double newSampleRate, int numChannels)
     reset();
 }
 
+KELPWICK_AUDIO_PATH
 void PitchModule::reset() noexcept
 {
     writeIndex = 0;
@@ -29,6 +31,7 @@ void PitchModule::reset() noexcept
     ratio = 1.0;
 }
 
+KELPWICK_AUDIO_PATH
 void PitchModule::trigger (bool fromSilence) noexcept
 {
     if (fromSilence)
@@ -97,6 +100,7 @@ inline void windowWeights (double angle, float& g1, float& g2) noexcept
 } // namespace
 
 template <bool filling>
+KELPWICK_AUDIO_PATH
 void PitchModule::run (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
 {
     const int L = lineLength;
@@ -200,6 +204,7 @@ void PitchModule::run (float* const* channels, int numChannels, int startSample,
     written = fresh;
 }
 
+KELPWICK_AUDIO_PATH
 void PitchModule::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
 {
     if (numSamples < 1 || lineLength <= 0 || window <= 0 || (int) line.size() != 2 * lineLength)

@@ -1,4 +1,5 @@
 #include "engine/modules/ReverbModule.h"
+#include "engine/AudioPathCode.h"
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@ void ReverbModule::prepare (double sampleRate, int)
     reset();
 }
 
+KELPWICK_AUDIO_PATH
 void ReverbModule::reset() noexcept
 {
     reverb.reset();
@@ -17,6 +19,7 @@ void ReverbModule::reset() noexcept
     returnGainRamp.snapToNext();
 }
 
+KELPWICK_AUDIO_PATH
 void ReverbModule::processSend (const float* const* send, float* const* output, int numChannels, int startSample,
                                 int numSamples, float* scratchLeft, float* scratchRight, float returnGainAtEnd) noexcept
 {

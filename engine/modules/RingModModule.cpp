@@ -1,4 +1,5 @@
 #include "engine/modules/RingModModule.h"
+#include "engine/AudioPathCode.h"
 
 #include "engine/modules/SineRotation.h"
 
@@ -12,6 +13,7 @@ namespace
 constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
 } // namespace
 
+KELPWICK_AUDIO_PATH
 void RingModModule::prepare (double newSampleRate, int numChannels) noexcept
 {
     if (newSampleRate > 0.0)
@@ -21,8 +23,10 @@ void RingModModule::prepare (double newSampleRate, int numChannels) noexcept
     reset();
 }
 
+KELPWICK_AUDIO_PATH
 void RingModModule::reset() noexcept { phase = 0.0; }
 
+KELPWICK_AUDIO_PATH
 void RingModModule::process (float* const* channelData, int numChannels, int startSample, int numSamples) noexcept
 {
     if (numSamples < 1)

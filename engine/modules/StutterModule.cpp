@@ -1,4 +1,5 @@
 #include "engine/modules/StutterModule.h"
+#include "engine/AudioPathCode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,7 @@ void StutterModule::prepare (double newSampleRate, int numChannels, int maxSampl
     reset();
 }
 
+KELPWICK_AUDIO_PATH
 void StutterModule::reset() noexcept
 {
     active = false;
@@ -40,18 +42,21 @@ void StutterModule::reset() noexcept
     copied = 0;
 }
 
+KELPWICK_AUDIO_PATH
 int StutterModule::smoothingSamplesFor (float ms) const noexcept
 {
     const auto seconds = ms < 1.0f ? 0.001f : std::min (ms, 50.0f) * 0.001f;
     return (int) ((float) sampleRate * seconds);
 }
 
+KELPWICK_AUDIO_PATH
 int StutterModule::clampLength (int length, int upper) noexcept
 {
     // A loop is never shorter than 32 samples unless the whole fragment is.
     return std::clamp (length, std::min (kShortestLoop, upper), upper);
 }
 
+KELPWICK_AUDIO_PATH
 void StutterModule::trigger (const CircularBuffer& capture, int captureSamples, int loopSamples, float smoothingMs,
                              bool shouldReverse, int samplesAfterTrigger, int leadInSamples) noexcept
 {
@@ -94,6 +99,7 @@ void StutterModule::trigger (const CircularBuffer& capture, int captureSamples, 
     copyDue();
 }
 
+KELPWICK_AUDIO_PATH
 void StutterModule::copyDue() noexcept
 {
     if (source == nullptr || copied >= fragmentLength)
@@ -113,6 +119,7 @@ void StutterModule::copyDue() noexcept
     copyUpTo (due);
 }
 
+KELPWICK_AUDIO_PATH
 void StutterModule::copyUpTo (int end) noexcept
 {
     end = std::min (end, fragmentLength);
@@ -129,6 +136,7 @@ void StutterModule::copyUpTo (int end) noexcept
         source = nullptr;
 }
 
+KELPWICK_AUDIO_PATH
 void StutterModule::setLoopLength (int loopSamples) noexcept
 {
     if (! active || fragmentLength <= 0)
@@ -146,6 +154,7 @@ void StutterModule::setLoopLength (int loopSamples) noexcept
         position = std::fmod (position, (double) length);
 }
 
+KELPWICK_AUDIO_PATH
 void StutterModule::setSmoothingMs (float ms) noexcept
 {
     smoothing = smoothingSamplesFor (ms);
@@ -155,6 +164,7 @@ void StutterModule::setSmoothingMs (float ms) noexcept
 }
 
 template <typename Fetch>
+KELPWICK_AUDIO_PATH
 float StutterModule::sampleAt (const Fetch& at, double p, bool afterFirstPass) const noexcept
 {
     const auto L = loopLength;
@@ -211,6 +221,7 @@ float StutterModule::sampleAt (const Fetch& at, double p, bool afterFirstPass) c
     return at (indexOf (forwardOrBack (p)));
 }
 
+KELPWICK_AUDIO_PATH
 void StutterModule::advance (double& p, bool& afterFirstPass) const noexcept
 {
     p += 1.0;
@@ -224,6 +235,7 @@ void StutterModule::advance (double& p, bool& afterFirstPass) const noexcept
 }
 
 template <typename Fetch>
+KELPWICK_AUDIO_PATH
 void StutterModule::render (const Fetch& fetch, float* out, int numSamples, double& p, bool& completed) const noexcept
 {
     for (int i = 0; i < numSamples; ++i)
@@ -233,6 +245,7 @@ void StutterModule::render (const Fetch& fetch, float* out, int numSamples, doub
     }
 }
 
+KELPWICK_AUDIO_PATH
 void StutterModule::renderStored (const float* stored, float* out, int numSamples, double& p,
                                   bool& completed) const noexcept
 {
@@ -266,6 +279,7 @@ void StutterModule::renderStored (const float* stored, float* out, int numSample
     }
 }
 
+KELPWICK_AUDIO_PATH
 void StutterModule::process (float* const* channelData, int numChannels, int startSample, int numSamples) noexcept
 {
     if (! active || loopLength < 1 || numSamples < 1)
@@ -319,6 +333,7 @@ void StutterModule::process (float* const* channelData, int numChannels, int sta
     passCompleted = endCompleted;
 }
 
+KELPWICK_AUDIO_PATH
 float StutterModule::readFragmentSample (int channel, double atPosition) const noexcept
 {
     if (fragmentLength < 1 || loopLength < 1)

@@ -1,4 +1,5 @@
 #include "engine/modules/TapeStopModule.h"
+#include "engine/AudioPathCode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@ void TapeStopModule::prepare (double newSampleRate, int numChannels)
     readPosition = 0.0;
 }
 
+KELPWICK_AUDIO_PATH
 void TapeStopModule::reset() noexcept
 {
     // The lines keep their old samples: the read head never reaches behind position 0, so after the
@@ -26,6 +28,7 @@ void TapeStopModule::reset() noexcept
     readPosition = 0.0;
 }
 
+KELPWICK_AUDIO_PATH
 void TapeStopModule::processStopped (float* const* channelData, int processed, int startSample, int numSamples) noexcept
 {
     const double speed = speedAt (1.0, curveExponent);
@@ -84,12 +87,14 @@ void TapeStopModule::processStopped (float* const* channelData, int processed, i
     writePosition += (double) numSamples;
 }
 
+KELPWICK_AUDIO_PATH
 double TapeStopModule::speedAt (double progress, double exponent) noexcept
 {
     const double p = std::clamp (progress, 0.0, 1.0);
     return std::max (0.0, 1.0 - std::pow (p, exponent));
 }
 
+KELPWICK_AUDIO_PATH
 void TapeStopModule::process (float* const* channelData, int numChannels, int startSample, int numSamples,
                               double progress, double progressStep) noexcept
 {

@@ -1,4 +1,5 @@
 #include "engine/modules/TempoDivideModule.h"
+#include "engine/AudioPathCode.h"
 
 #include "engine/CircularBuffer.h"
 
@@ -34,6 +35,7 @@ void TempoDivideModule::prepare (double newSampleRate, int numChannels, int maxB
     reset();
 }
 
+KELPWICK_AUDIO_PATH
 void TempoDivideModule::reset() noexcept
 {
     active = false;
@@ -45,12 +47,14 @@ void TempoDivideModule::reset() noexcept
     aheadEnd = 0;
 }
 
+KELPWICK_AUDIO_PATH
 int TempoDivideModule::smoothingSamplesFor (float smoothingMs) const noexcept
 {
     const float seconds = smoothingMs < 1.0f ? 0.001f : std::min (smoothingMs, (float) kMaxSmoothingMs) * 0.001f;
     return (int) ((float) sampleRate * seconds);
 }
 
+KELPWICK_AUDIO_PATH
 void TempoDivideModule::trigger (const CircularBuffer& capture, int lengthSamples, float newRate, float smoothingMs,
                                  int samplesAfterTrigger) noexcept
 {
@@ -91,6 +95,7 @@ void TempoDivideModule::trigger (const CircularBuffer& capture, int lengthSample
     copyDue (0);
 }
 
+KELPWICK_AUDIO_PATH
 void TempoDivideModule::copyDue (int numSamples) noexcept
 {
     const int stored = leadIn + fragmentLength;
@@ -126,12 +131,14 @@ void TempoDivideModule::copyDue (int numSamples) noexcept
     copyUpTo (due);
 }
 
+KELPWICK_AUDIO_PATH
 void TempoDivideModule::copyRange (int from, int to) noexcept
 {
     for (int c = 0; c < channelCount; ++c)
         source->readSpan (c, firstIndex + (uint64_t) from, fragment[(size_t) c].data() + from, to - from);
 }
 
+KELPWICK_AUDIO_PATH
 void TempoDivideModule::copyUpTo (int storedEnd) noexcept
 {
     const int stored = leadIn + fragmentLength;
@@ -157,6 +164,7 @@ void TempoDivideModule::copyUpTo (int storedEnd) noexcept
         source = nullptr;
 }
 
+KELPWICK_AUDIO_PATH
 void TempoDivideModule::copyStretchUpTo (int stretchEnd) noexcept
 {
     const int end = std::min (leadIn + stretchEnd, leadIn + fragmentLength);
@@ -176,6 +184,7 @@ void TempoDivideModule::copyStretchUpTo (int stretchEnd) noexcept
     aheadEnd = end;
 }
 
+KELPWICK_AUDIO_PATH
 void TempoDivideModule::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
 {
     const int N = std::min (fragmentLength, capacity);
