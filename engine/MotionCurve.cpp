@@ -1,4 +1,5 @@
 #include "engine/MotionCurve.h"
+#include "engine/AudioPathCode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@ namespace
     }
 } // namespace
 
+KELPWICK_AUDIO_PATH
 float randomValue (double t, uint32_t seed) noexcept
 {
     const double x = 8.0 * std::clamp (t, 0.0, 1.0);
@@ -26,6 +28,7 @@ float randomValue (double t, uint32_t seed) noexcept
     return (1.0f - s) * cellValue (hash, seed) + s * cellValue (hash + 0x9E3779B1u, seed);
 }
 
+KELPWICK_AUDIO_PATH
 float curveValue (int shape, int direction, double progress, uint32_t seed) noexcept
 {
     double t = std::clamp (progress, 0.0, 1.0);
@@ -60,6 +63,7 @@ float curveValue (int shape, int direction, double progress, uint32_t seed) noex
     return direction == directionDown ? 1.0f - c : c;
 }
 
+KELPWICK_AUDIO_PATH
 Factors factorsFor (float target, float shape, float direction, float amount, float movementNorm, double progress,
                     uint32_t seed) noexcept
 {
