@@ -583,22 +583,38 @@ void GestureEngine::render (float* const* output, const float* const* dryInput, 
 
 KELPWICK_AUDIO_PATH
 KELPWICK_AUDIO_PATH
-void GestureEngine::keepWarm (int numSamples) noexcept
+void GestureEngine::keepWarm (int numSamples, const GestureBank& bank) noexcept
 {
     constexpr size_t lineBytes = 64;
-    const auto* code = vx::audiopath::codeBegin();
-    const auto codeBytes = vx::audiopath::codeSize();
-    const auto* state = reinterpret_cast<const char*> (this);
-    const auto total = codeBytes + sizeof (*this);
+    const auto activeBank =
+        std::clamp (bank.activeBank.load (std::memory_order_relaxed), 0, GestureBank::kNumBanks - 1);
+    const auto* snapshots = reinterpret_cast<const char*> (&bank.snapshots[(size_t) activeBank * GestureBank::kSlotsPerBank]);
+    constexpr auto snapshotBytes = sizeof (GestureBank::Snapshot) * GestureBank::kSlotsPerBank;
+
+    const std::array<std::pair<const char*, size_t>, 3> stretches { { { vx::audiopath::codeBegin(), vx::audiopath::codeSize() },
+                                                                      { reinterpret_cast<const char*> (this), sizeof (*this) },
+                                                                      { snapshots, snapshotBytes } } };
 
     // A line for every 16 samples and one more goes round everything well within a second at any
     // rate and block size, for a few instructions a block.
     for (int line = 0; line <= numSamples / 16; ++line)
     {
-        vx::audiopath::prefetch (warmedUpTo < codeBytes ? code + warmedUpTo : state + (warmedUpTo - codeBytes));
+        auto offset = warmedUpTo;
+
+        for (const auto& [begin, bytes] : stretches)
+        {
+            if (offset < bytes)
+            {
+                vx::audiopath::prefetch (begin + offset);
+                break;
+            }
+
+            offset -= bytes;
+        }
+
         warmedUpTo += lineBytes;
 
-        if (warmedUpTo >= total)
+        if (warmedUpTo >= stretches[0].second + stretches[1].second + stretches[2].second)
             warmedUpTo = 0;
     }
 }

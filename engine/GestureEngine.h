@@ -98,9 +98,10 @@ public:
     }
 
     /** Audio thread, for a block the engine rests through: brings the next few cache lines of the code
-        that plays a Gesture, and of the engine's own state, into the cache, a little every block, so the
-        block that starts the next Gesture finds them there however long the rest. Changes nothing else. */
-    void keepWarm (int numSamples) noexcept;
+        that plays a Gesture, of the engine's own state and of the active bank's snapshots into the cache,
+        a little every block, so the block that starts the next Gesture finds them there however long the
+        rest. Changes nothing else. */
+    void keepWarm (int numSamples, const GestureBank& bank) noexcept;
 
     /** For the next process call only: dryInput is not filled yet, and output still holds the block's
         input. The engine copies output into dryStore (the buffers dryInput points to) just before a voice
@@ -259,7 +260,8 @@ private:
     // Nothing sounded, played, waited or followed the clock at the end of the last block (or reset).
     bool settled = false;
 
-    // Where keepWarm goes on: an offset into the audio path's code, then into the engine itself.
+    // Where keepWarm goes on: an offset into the audio path's code, then into the engine itself, then
+    // into the active bank's snapshots.
     size_t warmedUpTo = 0;
 
     std::array<UiEvent, kRingSize> ring {};

@@ -260,7 +260,7 @@ void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::M
     if (noMidi && numSamples <= preparedBlockSize && (valueOf (cached.trigger, 0.0f) > 0.5f) == lastManualTrigger
         && engine.restsThrough (tempoClock, triggerModeOf (valueOf (cached.triggerMode, 0.0f))))
     {
-        engine.keepWarm (numSamples);
+        engine.keepWarm (numSamples, bank);
         auto* const* channels = buffer.getArrayOfWritePointers();
         const auto numChannels = processedChannels (buffer);
         finishOutput (channels, nullptr, numChannels, numSamples, captureInput (channels, numChannels, numSamples),
