@@ -614,8 +614,14 @@ void GestureEngine::keepWarm (int numSamples, const GestureBank& bank) noexcept
 
         warmedUpTo += lineBytes;
 
+        // Once a round, the lines the voices' modules touch first.
         if (warmedUpTo >= stretches[0].second + stretches[1].second + stretches[2].second)
+        {
             warmedUpTo = 0;
+
+            for (const auto& voice : voices)
+                voice.warmLines();
+        }
     }
 }
 

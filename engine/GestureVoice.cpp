@@ -204,6 +204,14 @@ void GestureVoice::trigger (const Values& values, const TempoClock& clock, long 
     applyEffectiveParameters (0.0);
 }
 
+void GestureVoice::warmLines() const noexcept
+{
+    pitch.warmLines();
+    flanger.warmLines();
+    tape.warmLines();
+    delay.warmLines();
+}
+
 KELPWICK_AUDIO_PATH
 void GestureVoice::setLiveMacros (float movement, float space, float destroy) noexcept
 {

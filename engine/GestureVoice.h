@@ -72,6 +72,10 @@ public:
     void trigger (const Values& values, const TempoClock& clock, long long lengthSamples, long long barSamples,
                   float repeatFactor, int samplesAfterTrigger = 0) noexcept;
 
+    /** Asks for the cache lines of the modules' long lines that the next block touches first, without
+        waiting for them. */
+    void warmLines() const noexcept;
+
     /** Fades out from here; the sends ring on. */
     void release() noexcept { gateTarget = 0.0f; }
 

@@ -34,6 +34,21 @@ void DelayModule::reset() noexcept
 }
 
 KELPWICK_AUDIO_PATH
+void DelayModule::warmLines() const noexcept
+{
+    if (lineLength < 2)
+        return;
+
+    const auto read = writeIndex - std::clamp (delaySamples, 1, lineLength - 1);
+
+    for (int c = 0; c < channels; ++c)
+    {
+        vx::audiopath::prefetch (reinterpret_cast<const char*> (lines[c].data() + writeIndex));
+        vx::audiopath::prefetch (reinterpret_cast<const char*> (lines[c].data() + (read < 0 ? read + lineLength : read)));
+    }
+}
+
+KELPWICK_AUDIO_PATH
 void DelayModule::processSend (const float* const* send, float* const* output, int numChannels, int startSample,
                                int numSamples, float returnGainAtEnd) noexcept
 {

@@ -26,6 +26,10 @@ public:
     void processSend (const float* const* send, float* const* output, int numChannels, int startSample, int numSamples,
                       float returnGainAtEnd = 1.0f) noexcept;
 
+    /** Asks for the cache lines the next block reads and writes first, without waiting for them (a resting
+        engine keeps them warm). */
+    void warmLines() const noexcept;
+
     double sampleRate = 48000.0;
     int channels = 2;
     int lineLength = 0;

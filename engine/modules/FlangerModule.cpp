@@ -39,6 +39,23 @@ void FlangerModule::trigger (bool fromSilence) noexcept
 }
 
 KELPWICK_AUDIO_PATH
+void FlangerModule::warmLines() const noexcept
+{
+    if (lineLength < 1)
+        return;
+
+    // The sweep reads around its centre behind the write index.
+    const auto behind = writeIndex - std::clamp ((int) centre, 0, lineLength - 1);
+
+    for (int c = 0; c < channelCount; ++c)
+    {
+        vx::audiopath::prefetch (reinterpret_cast<const char*> (lines[(size_t) c].data() + writeIndex));
+        vx::audiopath::prefetch (
+            reinterpret_cast<const char*> (lines[(size_t) c].data() + (behind < 0 ? behind + lineLength : behind)));
+    }
+}
+
+KELPWICK_AUDIO_PATH
 void FlangerModule::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
 {
     if (numSamples < 1)

@@ -26,6 +26,10 @@ public:
     /** Processes min(prepared channels, numChannels) channels in place. */
     void process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
 
+    /** Asks for the cache lines the next block reads and writes first, without waiting for them (a resting
+        engine keeps them warm). */
+    void warmLines() const noexcept;
+
     int getWriteIndex() const noexcept { return writeIndex; }
     double getPhase() const noexcept { return phase; }
 

@@ -205,6 +205,24 @@ void PitchModule::run (float* const* channels, int numChannels, int startSample,
 }
 
 KELPWICK_AUDIO_PATH
+void PitchModule::warmLines() const noexcept
+{
+    if (lineLength < 1 || (int) line.size() != 2 * lineLength)
+        return;
+
+    // The write index and the two taps, half a window apart behind it.
+    for (const auto behind : { 0.0, phase, phase + 0.5 * window })
+    {
+        auto at = writeIndex - (int) behind;
+
+        while (at < 0)
+            at += lineLength;
+
+        vx::audiopath::prefetch (reinterpret_cast<const char*> (line.data() + 2 * (at % lineLength)));
+    }
+}
+
+KELPWICK_AUDIO_PATH
 void PitchModule::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
 {
     if (numSamples < 1 || lineLength <= 0 || window <= 0 || (int) line.size() != 2 * lineLength)

@@ -29,6 +29,18 @@ void TapeStopModule::reset() noexcept
 }
 
 KELPWICK_AUDIO_PATH
+void TapeStopModule::warmLines() const noexcept
+{
+    if (lineLength < 1)
+        return;
+
+    const auto at = (size_t) ((long long) writePosition % (long long) lineLength);
+
+    for (int c = 0; c < channels; ++c)
+        vx::audiopath::prefetch (reinterpret_cast<const char*> (lines[c].data() + at));
+}
+
+KELPWICK_AUDIO_PATH
 void TapeStopModule::processStopped (float* const* channelData, int processed, int startSample, int numSamples) noexcept
 {
     const double speed = speedAt (1.0, curveExponent);

@@ -22,6 +22,10 @@ public:
     void process (float* const* channelData, int numChannels, int startSample, int numSamples, double progress,
                   double progressStep) noexcept;
 
+    /** Asks for the cache lines the next block reads and writes first, without waiting for them (a resting
+        engine keeps them warm). */
+    void warmLines() const noexcept;
+
     /** Speed of the read head (1 full, 0 stopped) at a progress 0..1 for a curve exponent. */
     static double speedAt (double progress, double exponent) noexcept;
 
