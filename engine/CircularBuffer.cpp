@@ -1,13 +1,13 @@
 #include "engine/CircularBuffer.h"
-#include "engine/AudioPathCode.h"
 
+#include "engine/AudioPathCode.h"
 #include "engine/PeakLevel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
-#include <cstring>
 #include <thread>
 
 namespace
@@ -50,7 +50,8 @@ CircularBuffer::Channel CircularBuffer::allocateChannel (int numSamples)
 {
     constexpr size_t lineBytes = 64;
     const auto bytes = sizeof (float) * (size_t) std::max (1, numSamples);
-    auto* storage = static_cast<float*> (std::aligned_alloc (lineBytes, (bytes + lineBytes - 1) / lineBytes * lineBytes));
+    auto* storage =
+        static_cast<float*> (std::aligned_alloc (lineBytes, (bytes + lineBytes - 1) / lineBytes * lineBytes));
 
     if (storage == nullptr)
         throw std::bad_alloc();

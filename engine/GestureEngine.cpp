@@ -1,6 +1,6 @@
 #include "engine/GestureEngine.h"
-#include "engine/AudioPathCode.h"
 
+#include "engine/AudioPathCode.h"
 #include <algorithm>
 #include <cmath>
 
@@ -588,12 +588,15 @@ void GestureEngine::keepWarm (int numSamples, const GestureBank& bank) noexcept
     constexpr size_t lineBytes = 64;
     const auto activeBank =
         std::clamp (bank.activeBank.load (std::memory_order_relaxed), 0, GestureBank::kNumBanks - 1);
-    const auto* snapshots = reinterpret_cast<const char*> (&bank.snapshots[(size_t) activeBank * GestureBank::kSlotsPerBank]);
+    const auto* snapshots =
+        reinterpret_cast<const char*> (&bank.snapshots[(size_t) activeBank * GestureBank::kSlotsPerBank]);
     constexpr auto snapshotBytes = sizeof (GestureBank::Snapshot) * GestureBank::kSlotsPerBank;
 
-    const std::array<std::pair<const char*, size_t>, 3> stretches { { { vx::audiopath::codeBegin(), vx::audiopath::codeSize() },
-                                                                      { reinterpret_cast<const char*> (this), sizeof (*this) },
-                                                                      { snapshots, snapshotBytes } } };
+    const std::array<std::pair<const char*, size_t>, 3> stretches {
+        { { vx::audiopath::codeBegin(), vx::audiopath::codeSize() },
+          { reinterpret_cast<const char*> (this), sizeof (*this) },
+          { snapshots, snapshotBytes } }
+    };
 
     // A line for every 16 samples and one more goes round everything well within a second at any
     // rate and block size, for a few instructions a block.

@@ -1,6 +1,6 @@
 #include "engine/GestureVoice.h"
-#include "engine/AudioPathCode.h"
 
+#include "engine/AudioPathCode.h"
 #include "engine/modules/SendTail.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #include "engine/GestureVoice.h"
+
 #include "engine/AudioPathCode.h"
 #include "engine/MotionCurve.h"
 #include "engine/VxParameters.h"

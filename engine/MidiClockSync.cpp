@@ -1,6 +1,6 @@
 #include "engine/MidiClockSync.h"
-#include "engine/AudioPathCode.h"
 
+#include "engine/AudioPathCode.h"
 #include <algorithm>
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 #include "engine/PluginProcessor.h"
-#include "engine/AudioPathCode.h"
 
+#include "engine/AudioPathCode.h"
 #include "engine/LazyNoDenormals.h"
 #include "engine/PeakLevel.h"
 

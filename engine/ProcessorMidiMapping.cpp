@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+
 #include "engine/AudioPathCode.h"
 #include "engine/UserFolders.h"
 

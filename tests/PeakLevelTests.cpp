@@ -135,8 +135,9 @@ TEST (PeakLevel, CopyIsExactAtEveryDestinationAlignment)
                 std::fill (&storage[0][0], &storage[0][0] + 2 * 96, 9.0f);
                 float* destinations[] = { storage[0] + offset, storage[1] + offset };
 
-                const auto peak = fastest ? vx::copyMeasuringPeak (destinations, sources, 2, n, 0.0f)
-                                          : vx::detail::copyChannelsMeasuringPeakNarrow (destinations, sources, 2, n, 0.0f);
+                const auto peak = fastest
+                                      ? vx::copyMeasuringPeak (destinations, sources, 2, n, 0.0f)
+                                      : vx::detail::copyChannelsMeasuringPeakNarrow (destinations, sources, 2, n, 0.0f);
                 EXPECT_EQ (peak, expected) << n << " samples at offset " << offset;
 
                 for (int c = 0; c < 2; ++c)
@@ -148,8 +149,8 @@ TEST (PeakLevel, CopyIsExactAtEveryDestinationAlignment)
                     {
                         if (i < offset || i >= offset + n)
                         {
-                            EXPECT_EQ (storage[c][i], 9.0f) << "touched sample " << i << " around " << n
-                                                            << " samples at offset " << offset;
+                            EXPECT_EQ (storage[c][i], 9.0f)
+                                << "touched sample " << i << " around " << n << " samples at offset " << offset;
                         }
                     }
                 }

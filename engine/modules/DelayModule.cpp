@@ -1,6 +1,6 @@
 #include "engine/modules/DelayModule.h"
-#include "engine/AudioPathCode.h"
 
+#include "engine/AudioPathCode.h"
 #include <algorithm>
 #include <cmath>
 
@@ -44,7 +44,8 @@ void DelayModule::warmLines() const noexcept
     for (int c = 0; c < channels; ++c)
     {
         vx::audiopath::prefetch (reinterpret_cast<const char*> (lines[c].data() + writeIndex));
-        vx::audiopath::prefetch (reinterpret_cast<const char*> (lines[c].data() + (read < 0 ? read + lineLength : read)));
+        vx::audiopath::prefetch (
+            reinterpret_cast<const char*> (lines[c].data() + (read < 0 ? read + lineLength : read)));
     }
 }
 

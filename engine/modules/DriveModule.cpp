@@ -1,6 +1,6 @@
 #include "engine/modules/DriveModule.h"
-#include "engine/AudioPathCode.h"
 
+#include "engine/AudioPathCode.h"
 #include "engine/modules/FastTanh.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "engine/modules/FilterModule.h"
-#include "engine/AudioPathCode.h"
 
+#include "engine/AudioPathCode.h"
 #include "engine/modules/FastSine.h"
 
 #include <algorithm>
@@ -34,9 +34,8 @@ void FilterModule::reset() noexcept
 }
 
 template <int filterType>
-KELPWICK_AUDIO_PATH
-void FilterModule::runFilter (float* const* channels, int numChannels, int startSample, int numSamples,
-                              float k) noexcept
+KELPWICK_AUDIO_PATH void FilterModule::runFilter (float* const* channels, int numChannels, int startSample,
+                                                  int numSamples, float k) noexcept
 {
     // The same steps as the per-sample path, both channels side by side and the type fixed for the run.
     const auto filterOne = [this, k] (float x, float& s1, float& s2) noexcept

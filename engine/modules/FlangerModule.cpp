@@ -1,6 +1,6 @@
 #include "engine/modules/FlangerModule.h"
-#include "engine/AudioPathCode.h"
 
+#include "engine/AudioPathCode.h"
 #include "engine/modules/SineRotation.h"
 
 #include <algorithm>

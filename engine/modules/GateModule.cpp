@@ -1,6 +1,6 @@
 #include "engine/modules/GateModule.h"
-#include "engine/AudioPathCode.h"
 
+#include "engine/AudioPathCode.h"
 #include <algorithm>
 #include <cmath>
 

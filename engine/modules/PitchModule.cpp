@@ -1,6 +1,6 @@
 #include "engine/modules/PitchModule.h"
-#include "engine/AudioPathCode.h"
 
+#include "engine/AudioPathCode.h"
 #include "engine/modules/FastSine.h"
 
 #include <algorithm>
@@ -100,8 +100,8 @@ inline void windowWeights (double angle, float& g1, float& g2) noexcept
 } // namespace
 
 template <bool filling>
-KELPWICK_AUDIO_PATH
-void PitchModule::run (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
+KELPWICK_AUDIO_PATH void PitchModule::run (float* const* channels, int numChannels, int startSample,
+                                           int numSamples) noexcept
 {
     const int L = lineLength;
     const auto W = (double) window;

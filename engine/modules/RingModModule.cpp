@@ -1,6 +1,6 @@
 #include "engine/modules/RingModModule.h"
-#include "engine/AudioPathCode.h"
 
+#include "engine/AudioPathCode.h"
 #include "engine/modules/SineRotation.h"
 
 #include <juce_core/juce_core.h>

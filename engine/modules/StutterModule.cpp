@@ -1,6 +1,6 @@
 #include "engine/modules/StutterModule.h"
-#include "engine/AudioPathCode.h"
 
+#include "engine/AudioPathCode.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -164,8 +164,7 @@ void StutterModule::setSmoothingMs (float ms) noexcept
 }
 
 template <typename Fetch>
-KELPWICK_AUDIO_PATH
-float StutterModule::sampleAt (const Fetch& at, double p, bool afterFirstPass) const noexcept
+KELPWICK_AUDIO_PATH float StutterModule::sampleAt (const Fetch& at, double p, bool afterFirstPass) const noexcept
 {
     const auto L = loopLength;
     const auto X = crossfade;
@@ -235,8 +234,8 @@ void StutterModule::advance (double& p, bool& afterFirstPass) const noexcept
 }
 
 template <typename Fetch>
-KELPWICK_AUDIO_PATH
-void StutterModule::render (const Fetch& fetch, float* out, int numSamples, double& p, bool& completed) const noexcept
+KELPWICK_AUDIO_PATH void StutterModule::render (const Fetch& fetch, float* out, int numSamples, double& p,
+                                                bool& completed) const noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {

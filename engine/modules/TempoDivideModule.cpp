@@ -1,6 +1,6 @@
 #include "engine/modules/TempoDivideModule.h"
-#include "engine/AudioPathCode.h"
 
+#include "engine/AudioPathCode.h"
 #include "engine/CircularBuffer.h"
 
 #include <algorithm>
