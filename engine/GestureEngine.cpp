@@ -1,6 +1,7 @@
 #include "engine/GestureEngine.h"
 
 #include "engine/AudioPathCode.h"
+
 #include <algorithm>
 #include <cmath>
 

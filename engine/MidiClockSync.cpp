@@ -1,6 +1,7 @@
 #include "engine/MidiClockSync.h"
 
 #include "engine/AudioPathCode.h"
+
 #include <algorithm>
 #include <cstddef>
 

@@ -1,6 +1,7 @@
 #include "engine/MotionCurve.h"
 
 #include "engine/AudioPathCode.h"
+
 #include <algorithm>
 #include <cmath>
 

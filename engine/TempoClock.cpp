@@ -1,6 +1,7 @@
 #include "engine/TempoClock.h"
 
 #include "engine/AudioPathCode.h"
+
 #include <cmath>
 
 KELPWICK_AUDIO_PATH

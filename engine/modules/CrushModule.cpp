@@ -1,6 +1,7 @@
 #include "engine/modules/CrushModule.h"
 
 #include "engine/AudioPathCode.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -1,6 +1,7 @@
 #include "engine/modules/ReverbModule.h"
 
 #include "engine/AudioPathCode.h"
+
 #include <algorithm>
 
 void ReverbModule::prepare (double sampleRate, int)

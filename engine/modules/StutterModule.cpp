@@ -1,6 +1,7 @@
 #include "engine/modules/StutterModule.h"
 
 #include "engine/AudioPathCode.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
