@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <thread>
 
 namespace
@@ -46,19 +45,6 @@ float copyIn (float* destination, const float* source, int numSamples, bool atom
 }
 } // namespace
 
-CircularBuffer::Channel CircularBuffer::allocateChannel (int numSamples)
-{
-    constexpr size_t lineBytes = 64;
-    const auto bytes = sizeof (float) * (size_t) std::max (1, numSamples);
-    auto* storage =
-        static_cast<float*> (std::aligned_alloc (lineBytes, (bytes + lineBytes - 1) / lineBytes * lineBytes));
-
-    if (storage == nullptr)
-        throw std::bad_alloc();
-
-    return Channel (storage);
-}
-
 void CircularBuffer::prepare (int numChannels, int newCapacity)
 {
     numChannels = std::max (0, numChannels);
@@ -80,7 +66,7 @@ void CircularBuffer::prepare (int numChannels, int newCapacity)
         channels.clear();
 
         for (int c = 0; c < numChannels; ++c)
-            channels.push_back (allocateChannel (newCapacity));
+            channels.emplace_back (new float[(size_t) newCapacity]);
 
         allocatedCapacity = newCapacity;
     }

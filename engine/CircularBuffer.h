@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -26,8 +25,7 @@ public:
         Preparing again with the same sizes keeps the storage. */
     void prepare (int numChannels, int newCapacity);
 
-    /** Audio thread. Source channel min(numSourceChannels - 1, c) feeds ring channel c; a block that fits
-        before the ring's end goes to memory past the caches (vx::copyMeasuringPeak tells why). Answers the
+    /** Audio thread. Source channel min(numSourceChannels - 1, c) feeds ring channel c. Answers the
         largest magnitude among the source samples that fed the ring, measured in the same pass, so the
         limiter need not read an untouched block again; -1 when nothing was taken in. A sample that is not
         finite goes into the ring as 0, and the answer is then infinity: the caller clears its own copy. */
@@ -76,14 +74,7 @@ public:
     std::atomic<uint64_t> totalWritten { 0 };
 
 private:
-    /** Storage starting on a cache line, so blocks of whole lines are written to memory whole (see write). */
-    struct FreeAligned
-    {
-        void operator() (float* storage) const noexcept { std::free (storage); }
-    };
-
-    using Channel = std::unique_ptr<float[], FreeAligned>;
-    static Channel allocateChannel (int numSamples);
+    using Channel = std::unique_ptr<float[]>;
 
     static constexpr int kMostChannelsAtOnce = 8;
 

@@ -99,8 +99,7 @@ namespace detail
     }
 
     /** Copies numSamples samples of every channel and answers the larger of peak and their largest
-        magnitude (infinity when any is not finite), one pass over each sample, four lanes at a time. The
-        aligned part of each copy goes straight to memory (see copyMeasuringPeak). */
+        magnitude (infinity when any is not finite), one pass over each sample, four lanes at a time. */
     inline float copyChannelsMeasuringPeakNarrow (float* const* destinations, const float* const* sources,
                                                   int numChannels, int numSamples, float peak) noexcept
     {
@@ -125,39 +124,29 @@ namespace detail
             float* out = destinations[c];
             int i = 0;
 
-            const auto copyOne = [in, out, &largest] (int at)
-            {
-                uint32_t bits;
-                std::memcpy (&bits, in + at, sizeof (bits));
-                out[at] = in[at];
-                bits &= 0x7fffffffu;
-                largest = bits > largest ? bits : largest;
-            };
-
 #if defined(__SSE2__) || defined(_M_X64)
-            // Streaming stores need the destination on a 16-byte boundary.
-            for (; i < numSamples && (reinterpret_cast<uintptr_t> (out + i) & 15u) != 0; ++i)
-                copyOne (i);
-
             for (; i + 8 <= numSamples; i += 8)
             {
                 const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + i));
                 const auto b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + i + 4));
-                _mm_stream_si128 (reinterpret_cast<__m128i*> (out + i), a);
-                _mm_stream_si128 (reinterpret_cast<__m128i*> (out + i + 4), b);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), a);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i + 4), b);
                 m0 = larger (m0, _mm_and_si128 (a, magnitudeMask));
                 m1 = larger (m1, _mm_and_si128 (b, magnitudeMask));
             }
 #endif
 
             for (; i < numSamples; ++i)
-                copyOne (i);
+            {
+                uint32_t bits;
+                std::memcpy (&bits, in + i, sizeof (bits));
+                out[i] = in[i];
+                bits &= 0x7fffffffu;
+                largest = bits > largest ? bits : largest;
+            }
         }
 
 #if defined(__SSE2__) || defined(_M_X64)
-        // Streamed samples are ordered with later stores (the ring's published write count) only by a fence.
-        _mm_sfence();
-
         alignas (16) uint32_t lanes[4];
         _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), larger (m0, m1));
 
@@ -209,12 +198,7 @@ inline float peakMagnitude (const float* const* channels, int numChannels, int n
 
 /** Copies numSamples samples of every channel (destinations and sources one pointer a channel) and answers
     the larger of peak and their largest magnitude, infinity when any sample is not finite, reading each
-    sample once: the capture ring measures the block it takes in for the limiter.
-
-    The copy goes past the caches, straight to memory, wherever the destination is aligned for it: the ring
-    is seconds long and written all round before it is read again, so cached, its blocks would push out
-    everything else over a few seconds of rest (at 192 kHz the ring is 18 MB), and the block that starts
-    the next Gesture would find the engine's code and state cold. */
+    sample once: the capture ring measures the block it takes in for the limiter. */
 inline float copyMeasuringPeak (float* const* destinations, const float* const* sources, int numChannels,
                                 int numSamples, float peak) noexcept
 {

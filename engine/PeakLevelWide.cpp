@@ -89,25 +89,12 @@ __attribute__ ((target ("avx2"))) float copyChannelsMeasuringPeakWide (float* co
         float* out = destinations[c];
         int i = 0;
 
-        const auto copyOne = [in, out, &largest] (int at)
-        {
-            uint32_t bits;
-            std::memcpy (&bits, in + at, sizeof (bits));
-            out[at] = in[at];
-            bits &= 0x7fffffffu;
-            largest = bits > largest ? bits : largest;
-        };
-
-        // Streaming stores need the destination on a 32-byte boundary.
-        for (; i < numSamples && (reinterpret_cast<uintptr_t> (out + i) & 31u) != 0; ++i)
-            copyOne (i);
-
         for (; i + 16 <= numSamples; i += 16)
         {
             const auto a = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in + i));
             const auto b = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in + i + 8));
-            _mm256_stream_si256 (reinterpret_cast<__m256i*> (out + i), a);
-            _mm256_stream_si256 (reinterpret_cast<__m256i*> (out + i + 8), b);
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), a);
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i + 8), b);
             m0 = _mm256_max_epu32 (m0, _mm256_and_si256 (a, magnitudeMask));
             m1 = _mm256_max_epu32 (m1, _mm256_and_si256 (b, magnitudeMask));
         }
@@ -115,17 +102,20 @@ __attribute__ ((target ("avx2"))) float copyChannelsMeasuringPeakWide (float* co
         if (i + 8 <= numSamples)
         {
             const auto a = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in + i));
-            _mm256_stream_si256 (reinterpret_cast<__m256i*> (out + i), a);
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), a);
             m0 = _mm256_max_epu32 (m0, _mm256_and_si256 (a, magnitudeMask));
             i += 8;
         }
 
         for (; i < numSamples; ++i)
-            copyOne (i);
+        {
+            uint32_t bits;
+            std::memcpy (&bits, in + i, sizeof (bits));
+            out[i] = in[i];
+            bits &= 0x7fffffffu;
+            largest = bits > largest ? bits : largest;
+        }
     }
-
-    // Streamed samples are ordered with later stores (the ring's published write count) only by a fence.
-    _mm_sfence();
 
     const auto m = _mm256_max_epu32 (m0, m1);
     auto half = _mm_max_epu32 (_mm256_castsi256_si128 (m), _mm256_extracti128_si256 (m, 1));

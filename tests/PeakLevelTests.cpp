@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -99,58 +98,6 @@ TEST (PeakLevel, ChannelsCopiedTogetherAnswerAsEachMeasuredAlone)
                         {
                             EXPECT_EQ (std::memcmp (out, sources[c], sizeof (float) * (size_t) n), 0);
                             EXPECT_EQ (out[n], 9.0f) << "nothing written past the end";
-                        }
-                    }
-                }
-            }
-        }
-    }
-}
-
-/** The ring's copy goes to memory in aligned stretches and sample by sample around them: wherever the
-    destination starts and whatever the length, every sample arrives, nothing around it is touched, and the
-    peak is the same. */
-TEST (PeakLevel, CopyIsExactAtEveryDestinationAlignment)
-{
-    for (int offset = 0; offset < 16; ++offset)
-    {
-        for (int n = 0; n <= 70; ++n)
-        {
-            std::vector<float> left ((size_t) n), right ((size_t) n);
-
-            for (int i = 0; i < n; ++i)
-            {
-                left[(size_t) i] = std::sin ((float) i * 0.9f) * (float) (i % 7);
-                right[(size_t) i] = -std::cos ((float) i * 1.1f) * (float) (i % 3);
-            }
-
-            const float* sources[] = { left.data(), right.data() };
-            const auto expected = vx::detail::accumulatePeak<false> (
-                vx::detail::accumulatePeak<false> (0.0f, left.data(), n, nullptr), right.data(), n, nullptr);
-
-            for (const bool fastest : { false, true })
-            {
-                // 64-byte aligned storage, with the copy starting offset samples into it.
-                alignas (64) float storage[2][96];
-                std::fill (&storage[0][0], &storage[0][0] + 2 * 96, 9.0f);
-                float* destinations[] = { storage[0] + offset, storage[1] + offset };
-
-                const auto peak = fastest
-                                      ? vx::copyMeasuringPeak (destinations, sources, 2, n, 0.0f)
-                                      : vx::detail::copyChannelsMeasuringPeakNarrow (destinations, sources, 2, n, 0.0f);
-                EXPECT_EQ (peak, expected) << n << " samples at offset " << offset;
-
-                for (int c = 0; c < 2; ++c)
-                {
-                    EXPECT_EQ (std::memcmp (destinations[c], sources[c], sizeof (float) * (size_t) n), 0)
-                        << n << " samples at offset " << offset;
-
-                    for (int i = 0; i < 96; ++i)
-                    {
-                        if (i < offset || i >= offset + n)
-                        {
-                            EXPECT_EQ (storage[c][i], 9.0f)
-                                << "touched sample " << i << " around " << n << " samples at offset " << offset;
                         }
                     }
                 }
