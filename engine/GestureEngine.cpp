@@ -599,9 +599,10 @@ void GestureEngine::keepWarm (int numSamples, const GestureBank& bank) noexcept
           { snapshots, snapshotBytes } }
     };
 
-    // A line for every 16 samples and one more goes round everything well within a second at any
-    // rate and block size, for a few instructions a block.
-    for (int line = 0; line <= numSamples / 16; ++line)
+    // A line for every 16 samples and one more, at most four a block: small blocks at high rates, whose
+    // budget a cold start would overrun, go round everything within a tenth of a second; large blocks,
+    // with budget to spare, take a few seconds and pay no more than a few instructions a block.
+    for (int line = 0; line <= std::min (numSamples / 16, 3); ++line)
     {
         auto offset = warmedUpTo;
 
