@@ -51,6 +51,7 @@ int padForNote (int note, const int* padNotes) noexcept
 void GestureEngine::prepare (double sampleRate, int maxBlockSize, int numChannels, const CircularBuffer* capture)
 {
     maxBlock = std::max (0, maxBlockSize);
+    warmBelowSamples = (int) std::ceil (sampleRate * 0.25e-3);
 
     for (auto& voice : voices)
         voice.prepare (sampleRate, maxBlockSize, numChannels, capture);
@@ -584,7 +585,7 @@ void GestureEngine::render (float* const* output, const float* const* dryInput, 
 
 KELPWICK_AUDIO_PATH
 KELPWICK_AUDIO_PATH
-void GestureEngine::keepWarm (int numSamples, const GestureBank& bank) noexcept
+void GestureEngine::warmNextLines (int numSamples, const GestureBank& bank) noexcept
 {
     constexpr size_t lineBytes = 64;
     const auto activeBank =
@@ -599,9 +600,8 @@ void GestureEngine::keepWarm (int numSamples, const GestureBank& bank) noexcept
           { snapshots, snapshotBytes } }
     };
 
-    // A line for every 16 samples and one more, at most four a block: small blocks at high rates, whose
-    // budget a cold start would overrun, go round everything within a tenth of a second; large blocks,
-    // with budget to spare, take a few seconds and pay no more than a few instructions a block.
+    // A line for every 16 samples and one more (at most four): 16-sample blocks at 192 kHz go round
+    // everything within about a tenth of a second.
     for (int line = 0; line <= std::min (numSamples / 16, 3); ++line)
     {
         auto offset = warmedUpTo;

@@ -101,7 +101,13 @@ public:
         that plays a Gesture, of the engine's own state and of the active bank's snapshots into the cache,
         a little every block, so the block that starts the next Gesture finds them there however long the
         rest. Changes nothing else. */
-    void keepWarm (int numSamples, const GestureBank& bank) noexcept;
+    void keepWarm (int numSamples, const GestureBank& bank) noexcept
+    {
+        // A start from cold memory costs tens of microseconds whatever the block: only a block shorter
+        // than a quarter of a millisecond has a budget it threatens, and only there is warming worth its cost.
+        if (numSamples < warmBelowSamples)
+            warmNextLines (numSamples, bank);
+    }
 
     /** For the next process call only: dryInput is not filled yet, and output still holds the block's
         input. The engine copies output into dryStore (the buffers dryInput points to) just before a voice
@@ -263,6 +269,9 @@ private:
     // Where keepWarm goes on: an offset into the audio path's code, then into the engine itself, then
     // into the active bank's snapshots.
     size_t warmedUpTo = 0;
+    int warmBelowSamples = 0;
+
+    void warmNextLines (int numSamples, const GestureBank& bank) noexcept;
 
     std::array<UiEvent, kRingSize> ring {};
     std::atomic<int> ringWrite { 0 };
