@@ -653,7 +653,7 @@ void GestureEngine::publish() noexcept
     };
 
     const bool sounds = voices[0].isActive() || voices[1].isActive();
-    settled = ! sounds && ! clockFollowed && activeSlot < 0 && pendingSlot < 0 && remainingSamples < 0;
+    settled = ! clockFollowed && ! playsOrWaits();
 
     storeIfChanged (anyVoiceActive, sounds);
     storeIfChanged (publishedActiveSlot, current.isGatedOn() || current.isActive() ? activeSlot : -1);
@@ -673,10 +673,8 @@ KELPWICK_AUDIO_PATH
 bool GestureEngine::soundsOrStarts (const juce::MidiBuffer& midi, const TempoClock& clock,
                                     const GlobalParams& params) const noexcept
 {
-    return voices[0].isActive() || voices[1].isActive() || activeSlot >= 0 || pendingSlot >= 0 || remainingSamples >= 0
-           || params.triggerEdge != 0 || ! midi.isEmpty() || (params.triggerMode == 1 && clock.playing)
-           || stopRequest.load (std::memory_order_relaxed) != kNoStop
-           || ringRead.load (std::memory_order_relaxed) != ringWrite.load (std::memory_order_acquire);
+    return playsOrWaits() || params.triggerEdge != 0 || ! midi.isEmpty()
+           || startsWithoutInput (clock, params.triggerMode);
 }
 
 KELPWICK_AUDIO_PATH

@@ -92,9 +92,7 @@ public:
         waiting, and Auto does not run. Such a block need not be handed to process at all. */
     bool restsThrough (const TempoClock& clock, int triggerMode) const noexcept
     {
-        return settled && ! (triggerMode == 1 && clock.playing)
-               && stopRequest.load (std::memory_order_relaxed) == kNoStop
-               && ringRead.load (std::memory_order_relaxed) == ringWrite.load (std::memory_order_relaxed);
+        return settled && ! startsWithoutInput (clock, triggerMode);
     }
 
     /** Audio thread, for a block the engine rests through: brings the next few cache lines of the code
@@ -219,6 +217,21 @@ private:
         bool held = false;
         bool running = false;
     };
+
+    /** A voice sounds, or a Gesture plays or waits for its line. */
+    bool playsOrWaits() const noexcept
+    {
+        return voices[0].isActive() || voices[1].isActive() || activeSlot >= 0 || pendingSlot >= 0
+               || remainingSamples >= 0;
+    }
+
+    /** Something may start in a block that brings no MIDI and no trigger edge: Auto runs with the clock,
+        or a stop request or a pad event waits. */
+    bool startsWithoutInput (const TempoClock& clock, int triggerMode) const noexcept
+    {
+        return (triggerMode == 1 && clock.playing) || stopRequest.load (std::memory_order_relaxed) != kNoStop
+               || ringRead.load (std::memory_order_relaxed) != ringWrite.load (std::memory_order_acquire);
+    }
 
     /** hasWork without the block that follows the last one played. */
     bool soundsOrStarts (const juce::MidiBuffer& midi, const TempoClock& clock,
