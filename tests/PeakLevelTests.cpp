@@ -44,6 +44,7 @@ TEST (PeakLevel, EveryRegisterWidthAnswersTheSame)
         }
     }
 }
+
 /** The capture ring copies and measures all its channels in one pass: whatever the lengths, the number of
     channels and where a NaN or an infinity lies, the copy is exact and the peak is the one a channel-by-
     channel measurement finds, on every register width. */
