@@ -55,8 +55,10 @@ bool onlyLoopbackInThisNetworkNamespace()
         GTEST_SKIP() << "enables a Link session: runs only inside its own network namespace";     \
     }
 
+// Peers find each other within a second on an idle machine; a build machine running the whole suite on
+// two cores can take several, and a condition that holds returns at once anyway.
 template <typename Condition>
-bool waitFor (Condition condition, std::chrono::milliseconds timeout = std::chrono::milliseconds (4000))
+bool waitFor (Condition condition, std::chrono::milliseconds timeout = std::chrono::milliseconds (15000))
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
 
