@@ -1,5 +1,9 @@
 #include "editor/SkinChoices.h"
 
+#include "engine/UserFileName.h"
+#include "engine/UserFileReader.h"
+#include "engine/UserFileWriter.h"
+
 namespace vx::skin
 {
 namespace
@@ -10,7 +14,7 @@ namespace
             return false;
 
         juce::String ignored;
-        const auto existing = readRegularFile (file, (juce::int64) bytes.getSize(), ignored);
+        const auto existing = vx::userfiles::readRegularFile (file, (juce::int64) bytes.getSize(), ignored);
         return existing && *existing == bytes;
     }
 
@@ -22,21 +26,20 @@ namespace
 
 std::optional<juce::File> skinFileNamed (const juce::String& name)
 {
-    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\")
-        || juce::File::isAbsolutePath (name))
+    // "uiSkin" comes from states saved on other systems too, where a backslash separates folders.
+    if (name.containsChar ('\\'))
         return std::nullopt;
 
     for (auto character : name)
         if (character < 0x20 || character == 0x7f)
             return std::nullopt;
 
-    const auto folder = skinsDirectory();
-    const auto file = folder.getChildFile (name);
+    // A name that is a path (the property comes from state blocks and presets made elsewhere)
+    // names no file of the skins folder; a leading "~" is part of the name.
+    if (const auto file = vx::userfolders::fileInFolder (skinsDirectory(), name); file != juce::File())
+        return file;
 
-    if (file.getParentDirectory() != folder)
-        return std::nullopt;
-
-    return file;
+    return std::nullopt;
 }
 
 StoredSkin storedSkinFromState (const juce::ValueTree& root)
@@ -73,6 +76,9 @@ std::optional<BuiltinSkinChoice> findBuiltinSkin (const juce::String& id)
 juce::Array<juce::File> listSkinFiles()
 {
     auto files = skinsDirectory().findChildFiles (juce::File::findFiles, false, juce::String ("*") + kFileExtension);
+
+    // Only files whose name "uiSkin" can keep: a skin chosen from the menu is found again next time.
+    files.removeIf ([] (const juce::File& file) { return ! skinFileNamed (file.getFileName()).has_value(); });
     files.sort();
     return files;
 }
@@ -121,8 +127,12 @@ SkinCopyResult copyIntoSkinsFolder (const juce::File& picked, const juce::Memory
     // free name beside it. One with the same contents is this skin already.
     for (int number = 1; number < 1000 && target == juce::File(); ++number)
     {
-        const auto candidate = folder.getChildFile (
-            number == 1 ? picked.getFileName() : base + " (" + juce::String (number) + ")" + extension);
+        const auto candidate =
+            skinFileNamed (number == 1 ? picked.getFileName() : base + " (" + juce::String (number) + ")" + extension)
+                .value_or (juce::File());
+
+        if (candidate == juce::File())
+            break;
 
         if (! candidate.exists())
             target = candidate;
@@ -130,7 +140,7 @@ SkinCopyResult copyIntoSkinsFolder (const juce::File& picked, const juce::Memory
             return { candidate, true, {} };
     }
 
-    if (target == juce::File() || ! target.replaceWithData (bytes.getData(), bytes.getSize()))
+    if (target == juce::File() || vx::userfiles::replaceAtomically (target, bytes).isNotEmpty())
         return { picked, false, "It could not be copied into the skins folder " + folder.getFullPathName() + "." };
 
     return { target, true, {} };

@@ -1,8 +1,10 @@
 #include "engine/MidiMappingTable.h"
 
+#include "engine/SharedFileLock.h"
 #include "engine/UntrustedXml.h"
+#include "engine/UserFileReader.h"
+#include "engine/UserFileWriter.h"
 
-#include <mutex>
 #include <optional>
 
 namespace
@@ -68,47 +70,80 @@ MidiMappingTable::MidiMappingTable()
 
     for (int pad = 0; pad < kNumPads; ++pad)
         padNotes[(size_t) pad].store (kFirstPadNote + pad);
+
+    atLastFileWork = entries();
 }
 
-void MidiMappingTable::readFile (const juce::File& file)
+MidiMappingTable::Entries MidiMappingTable::entries() const noexcept
 {
-    if (! file.existsAsFile() || file.getSize() > kMaxMappingsFileBytes)
-        return;
+    Entries values;
+
+    for (size_t target = 0; target < values.targets.size(); ++target)
+        values.targets[target] = targets[target].load();
+
+    for (size_t pad = 0; pad < values.padNotes.size(); ++pad)
+        values.padNotes[pad] = padNotes[pad].load();
+
+    return values;
+}
+
+void MidiMappingTable::store (const Entries& values) noexcept
+{
+    for (size_t target = 0; target < values.targets.size(); ++target)
+        targets[target].store (values.targets[target]);
+
+    for (size_t pad = 0; pad < values.padNotes.size(); ++pad)
+        padNotes[pad].store (values.padNotes[pad]);
+}
+
+bool MidiMappingTable::readFile (const juce::File& file)
+{
+    const std::lock_guard<std::mutex> lock (fileWork);
 
     // Read as text first: the framework's parser reads past the end of raw bytes that are not UTF-8.
-    const auto xml = vx::xml::parseUntrusted (file.loadFileAsString());
+    const auto text = vx::userfiles::readRegularFileAsText (file, kMaxMappingsFileBytes);
+    const auto xml = text ? vx::xml::parseUntrusted (*text) : nullptr;
+    const auto isMappingFile = xml != nullptr && xml->hasTagName (kMappingsRootId.toString());
 
-    if (xml == nullptr || ! xml->hasTagName (kMappingsRootId.toString()))
-        return;
-
-    for (const auto* element : xml->getChildIterator())
+    if (isMappingFile)
     {
-        const auto index = readIntAttribute (*element, kIndexId, -1);
-
-        if (! index.has_value())
-            continue;
-
-        if (element->hasTagName (kPadId.toString()))
+        for (const auto* element : xml->getChildIterator())
         {
-            if (*index < 0 || *index >= kNumPads)
+            const auto index = readIntAttribute (*element, kIndexId, -1);
+
+            if (! index.has_value())
                 continue;
 
-            const auto note = readIntAttribute (*element, kNoteId, kFirstPadNote + *index);
+            if (element->hasTagName (kPadId.toString()))
+            {
+                if (*index < 0 || *index >= kNumPads)
+                    continue;
 
-            if (note.has_value() && *note >= -1 && *note <= 127)
-                padNotes[(size_t) *index].store (*note);
-        }
-        else if (*index >= 0 && *index < kNumTargets)
-        {
-            const auto mapping = readIntAttribute (*element, kMappingId, -1);
+                const auto note = readIntAttribute (*element, kNoteId, kFirstPadNote + *index);
 
-            if (mapping.has_value() && *mapping >= -1 && *mapping <= kHighestMapping)
-                targets[(size_t) *index].store (*mapping);
+                if (note.has_value() && *note >= -1 && *note <= 127)
+                    padNotes[(size_t) *index].store (*note);
+            }
+            else if (*index >= 0 && *index < kNumTargets)
+            {
+                const auto mapping = readIntAttribute (*element, kMappingId, -1);
+
+                if (mapping.has_value() && *mapping >= -1 && *mapping <= kHighestMapping)
+                    targets[(size_t) *index].store (*mapping);
+            }
         }
+
+        mendAsLearningWould();
     }
 
-    // A hand-edited file may break what learning guarantees: one pad per note, and no target on a
-    // note that plays a pad. The earlier pad keeps a shared note.
+    atLastFileWork = entries();
+    return isMappingFile;
+}
+
+void MidiMappingTable::mendAsLearningWould() noexcept
+{
+    // A hand-edited or merged file may break what learning guarantees: one pad per note, and no
+    // target on a note that plays a pad. The earlier pad keeps a shared note.
     for (int pad = 0; pad < kNumPads; ++pad)
     {
         const auto note = padNotes[(size_t) pad].load();
@@ -130,13 +165,13 @@ void MidiMappingTable::readFile (const juce::File& file)
     }
 }
 
-void MidiMappingTable::writeFile (const juce::File& file) const
+std::unique_ptr<juce::XmlElement> MidiMappingTable::createXml() const
 {
-    juce::XmlElement root (kMappingsRootId);
+    auto root = std::make_unique<juce::XmlElement> (kMappingsRootId);
 
     for (int target = 0; target < kNumTargets; ++target)
     {
-        auto* element = root.createNewChildElement (kTargetId);
+        auto* element = root->createNewChildElement (kTargetId);
         element->setAttribute (kIndexId, target);
         element->setAttribute (kTargetNameId, kTargetNames[(size_t) target]);
         element->setAttribute (kMappingId, targets[(size_t) target].load());
@@ -149,15 +184,47 @@ void MidiMappingTable::writeFile (const juce::File& file) const
         if (note == kFirstPadNote + pad)
             continue;
 
-        auto* element = root.createNewChildElement (kPadId);
+        auto* element = root->createNewChildElement (kPadId);
         element->setAttribute (kIndexId, pad);
         element->setAttribute (kNoteId, note);
     }
 
+    return root;
+}
+
+void MidiMappingTable::writeFile (const juce::File& file)
+{
     file.getParentDirectory().createDirectory();
 
+    // Other processes write the file too: between reading it and replacing it, none may.
+    const SharedFileLock sharedFileLock (file);
+
+    // The file as it is now, whoever wrote it last; without one, this table is all there is.
+    MidiMappingTable merged;
+    const auto fileRead = merged.readFile (file);
+
+    const std::lock_guard<std::mutex> lock (fileWork);
+    const auto own = entries();
+    auto values = merged.entries();
+
+    for (size_t target = 0; target < values.targets.size(); ++target)
+        if (! fileRead || own.targets[target] != atLastFileWork.targets[target])
+            values.targets[target] = own.targets[target];
+
+    for (size_t pad = 0; pad < values.padNotes.size(); ++pad)
+        if (! fileRead || own.padNotes[pad] != atLastFileWork.padNotes[pad])
+            values.padNotes[pad] = own.padNotes[pad];
+
+    merged.store (values);
+    merged.mendAsLearningWould();
+
+    // The framework's XML text, as the file has always been written.
+    juce::MemoryOutputStream text;
+    merged.createXml()->writeTo (text);
+
     // Written through a temporary file, so a failed write leaves the previous mappings in place.
-    root.writeTo (file);
+    if (vx::userfiles::replaceAtomically (file, text.getData(), text.getDataSize()).isEmpty())
+        atLastFileWork = own;
 }
 
 void MidiMappingTable::unmapTargetsOnNote (int note) noexcept

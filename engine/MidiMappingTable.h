@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 /** The MIDI mappings of this installation: which controller or note drives each of the twelve
     mapping targets, and which note plays each of the sixteen pads. They describe the installation,
@@ -37,13 +38,18 @@ public:
     MidiMappingTable();
 
     /** Reads a mapping file over the current entries. A missing, oversized, unreadable or foreign
-        file changes nothing; entries out of range are skipped; two pads left on one note, or a target
-        on a pad's note, are mended as learning would have left them. */
-    void readFile (const juce::File& file);
+        file, or one that is not a regular file, changes nothing; entries out of range are skipped;
+        two pads left on one note, or a target on a pad's note, are mended as learning would have
+        left them. Answers whether the file was a mapping file that could be read. */
+    bool readFile (const juce::File& file);
 
-    /** Writes every entry into the mapping file, creating its folder; a failed write is silent and
-        leaves the previous file. */
-    void writeFile (const juce::File& file) const;
+    /** Writes this table's changes into the mapping file, creating its folder. Other processes
+        share the file: under a lock held against them, the file is read as it is now, and only
+        the entries this table changed since it last read or wrote the file replace theirs (all of
+        them when there is no readable file); the result is written whole, in place of the file
+        at once. A failed write is silent, leaves
+        the previous file, and the changes are written by the next call. */
+    void writeFile (const juce::File& file);
 
     /** Unmaps every target on note `note`. */
     void unmapTargetsOnNote (int note) noexcept;
@@ -56,6 +62,23 @@ public:
 
     /** The note of each pad, -1 none. */
     std::array<std::atomic<int>, kNumPads> padNotes;
+
+private:
+    struct Entries
+    {
+        std::array<int, kNumTargets> targets {};
+        std::array<int, kNumPads> padNotes {};
+    };
+
+    Entries entries() const noexcept;
+    void store (const Entries& values) noexcept;
+    void mendAsLearningWould() noexcept;
+    std::unique_ptr<juce::XmlElement> createXml() const;
+
+    /** Guards the file work of this table and the entries as they stood when it last read or
+        wrote the file: an entry that differs from those is a change of this process's own. */
+    std::mutex fileWork;
+    Entries atLastFileWork;
 
     JUCE_DECLARE_NON_COPYABLE (MidiMappingTable)
 };

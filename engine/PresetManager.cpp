@@ -2,11 +2,17 @@
 
 #include "engine/GestureTreeIds.h"
 #include "engine/SafeValues.h"
+#include "engine/SharedFileLock.h"
 #include "engine/UntrustedXml.h"
+#include "engine/UserFileName.h"
+#include "engine/UserFileReader.h"
+#include "engine/UserFileWriter.h"
 #include "engine/UserFolders.h"
 #include "engine/VxParameters.h"
 
 #include <BinaryData.h>
+
+#include <optional>
 
 namespace
 {
@@ -14,32 +20,39 @@ const juce::Identifier kCategoryId { "presetCategory" };
 
 constexpr int kNumLegacyMappings = 12;
 
-/** Writes the XML as the framework's XmlElement::writeTo (const File&) does, into a file beside
-    the target that then takes the target's place, but answers why it failed (empty when it did not). */
+/** Writes the XML as the framework's XmlElement::writeTo (const File&) does, but so that the file
+    is replaced whole or not at all, and answers why it failed (empty when it did not). */
 juce::String writeReplacing (const juce::XmlElement& xml, const juce::File& target)
 {
     if (target.isDirectory())
         return "A folder named \"" + target.getFileName() + "\" is in the way.";
 
-    const juce::TemporaryFile temporary (target);
+    juce::MemoryOutputStream text;
+    xml.writeTo (text);
+    return vx::userfiles::replaceAtomically (target, text.getData(), text.getDataSize());
+}
 
-    {
-        juce::FileOutputStream out (temporary.getFile());
+/** The favourites file's names; an empty list when there is no file, nothing when there is one
+    that cannot be read (too large, not a regular file). */
+std::optional<juce::StringArray> readFavourites (const juce::File& file)
+{
+    juce::StringArray names;
 
-        if (out.failedToOpen())
-            return "The file could not be written (" + out.getStatus().getErrorMessage() + ").";
+    if (! file.exists())
+        return names;
 
-        xml.writeTo (out);
-        out.flush();
+    const auto text = vx::userfiles::readRegularFileAsText (file, PresetManager::kMaxFavouritesFileBytes);
 
-        if (out.getStatus().failed())
-            return "The file could not be written (" + out.getStatus().getErrorMessage() + ").";
-    }
+    if (! text)
+        return std::nullopt;
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return "The file \"" + target.getFileName() + "\" could not be replaced.";
+    names.addLines (*text);
 
-    return {};
+    for (int i = names.size(); --i >= 0;)
+        if (names[i].trim().isEmpty())
+            names.remove (i);
+
+    return names;
 }
 
 /** Preset files come from anywhere; they are parsed as untrusted text. */
@@ -179,15 +192,8 @@ juce::File PresetManager::userPresetFileIn (const juce::File& folder, const juce
     if (name.isEmpty() || folder == juce::File())
         return {};
 
-    const auto fileName = name + kPresetExtension;
-    const auto file = folder.getChildFile (fileName);
-
-    // The framework follows "..", "." and separators in a child's name and takes an absolute path as
-    // it stands: only the folder's own child of exactly this name is the preset.
-    if (file.getParentDirectory() != folder || file.getFileName() != fileName)
-        return {};
-
-    return file;
+    // Only the folder's own child of exactly this name is the preset, whatever characters it holds.
+    return vx::userfolders::fileInFolder (folder, name + kPresetExtension);
 }
 
 std::unique_ptr<juce::XmlElement> PresetManager::parsePreset (const juce::String& name) const
@@ -198,10 +204,8 @@ std::unique_ptr<juce::XmlElement> PresetManager::parsePreset (const juce::String
 
     if (file.existsAsFile())
     {
-        if (file.getSize() > kMaxPresetFileBytes)
-            return nullptr;
-
-        return parsePresetText (file.loadFileAsString());
+        const auto text = vx::userfiles::readRegularFileAsText (file, kMaxPresetFileBytes);
+        return text ? parsePresetText (*text) : nullptr;
     }
 
     if (const auto* preset = findFactoryPreset (name))
@@ -213,11 +217,13 @@ std::unique_ptr<juce::XmlElement> PresetManager::parsePreset (const juce::String
 juce::StringArray PresetManager::listPresets() const
 {
     juce::StringArray names;
+    const auto folder = getPresetDirectory();
 
-    // A file named only ".vexline" has no name to offer.
-    for (const auto& file :
-         getPresetDirectory().findChildFiles (juce::File::findFiles, false, juce::String ("*") + kPresetExtension))
-        if (const auto name = file.getFileNameWithoutExtension(); name.isNotEmpty())
+    // Only names that lead back to their own file are offered: a file named only ".vexline" has no
+    // name, and one whose name no preset can have would be listed but never load.
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + kPresetExtension))
+        if (const auto name = file.getFileNameWithoutExtension();
+            name.isNotEmpty() && userPresetFileIn (folder, name) == file)
             names.add (name);
 
     for (const auto& preset : factoryPresets())
@@ -351,23 +357,14 @@ void PresetManager::stripLegacyMappings (juce::ValueTree& state)
         state.removeProperty (juce::Identifier ("macroCC" + juce::String (target)), nullptr);
 }
 
-juce::File PresetManager::favoritesFile() const { return getPresetDirectory().getChildFile (kFavouritesFileName); }
+juce::File PresetManager::favoritesFile() const
+{
+    return vx::userfolders::fileInFolder (getPresetDirectory(), kFavouritesFileName);
+}
 
 juce::StringArray PresetManager::loadFavorites() const
 {
-    juce::StringArray names;
-    const auto file = favoritesFile();
-
-    if (! file.existsAsFile() || file.getSize() > kMaxPresetFileBytes)
-        return names;
-
-    names.addLines (file.loadFileAsString());
-
-    for (int i = names.size(); --i >= 0;)
-        if (names[i].trim().isEmpty())
-            names.remove (i);
-
-    return names;
+    return readFavourites (favoritesFile()).value_or (juce::StringArray());
 }
 
 bool PresetManager::isFavorite (const juce::String& name) const { return loadFavorites().contains (name); }
@@ -378,16 +375,23 @@ void PresetManager::setFavorite (const juce::String& name, bool favourite)
     if (name.containsAnyOf ("\r\n"))
         return;
 
-    // A file too large to read is left alone rather than replaced by what little we know.
-    if (const auto file = favoritesFile(); file.existsAsFile() && file.getSize() > kMaxPresetFileBytes)
+    const auto file = favoritesFile();
+
+    // Other processes star and unstar too: the list is read as it is now and written back with
+    // this one change only, and none of them may write in between.
+    const SharedFileLock lock (file);
+
+    // A file that cannot be read is left alone rather than replaced by what little we know.
+    auto names = readFavourites (file);
+
+    if (! names)
         return;
 
-    auto names = loadFavorites();
-
     if (favourite)
-        names.addIfNotAlreadyThere (name);
+        names->addIfNotAlreadyThere (name);
     else
-        names.removeString (name);
+        names->removeString (name);
 
-    favoritesFile().replaceWithText (names.joinIntoString ("\r\n"), false, false, nullptr);
+    const auto text = names->joinIntoString ("\r\n");
+    vx::userfiles::replaceAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }

@@ -51,9 +51,13 @@ public:
         hostile file must not make the program swallow the disk. */
     static constexpr juce::int64 kMaxPresetFileBytes = 32 * 1024 * 1024;
 
-    /** The longest legal name in UTF-8 bytes. File systems take names of at most 255 bytes, and
-        the file is first written beside itself under its name, "_temp", eight hex digits and the
-        extension (with a number added when that name is taken). */
+    /** Favourites files larger than this are not read, nor replaced: a megabyte holds tens of
+        thousands of names, and the file is read whenever a star is drawn. */
+    static constexpr juce::int64 kMaxFavouritesFileBytes = 1024 * 1024;
+
+    /** The longest legal name in UTF-8 bytes. File systems take names of at most 255 bytes; the
+        room left over the extension was once taken by the temporary name a save writes first, and
+        stays, so that names saved before are cut the same. */
     static constexpr int kMaxLegalNameBytes = 255 - 8 - 5 - 8 - 4;
 
     PresetManager (juce::AudioProcessorValueTreeState& state, std::function<void()> afterLoad,

@@ -1,6 +1,12 @@
 #include "engine/UserFolders.h"
 
+#include "engine/UserFileName.h"
+
 #include <cstdlib>
+
+#if JUCE_LINUX || JUCE_BSD
+    #include <sys/stat.h>
+#endif
 
 namespace vx::userfolders
 {
@@ -35,7 +41,19 @@ namespace
     juce::File linuxSkinsFolder() { return userDataFolder().getChildFile ("Skins"); }
     juce::File linuxMappingsFile() { return userDataFolder().getChildFile (kMappingsFileName); }
 
-    /** Moves the files directly inside `from` (not `skip`) into `to`; `to` is created first. */
+    /** Only regular files are moved: moving a FIFO or a device to another disk would open it for
+        reading, and wait on it. */
+    bool isRegularFile (const juce::File& file)
+    {
+        struct stat status
+        {
+        };
+
+        return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode);
+    }
+
+    /** Moves the regular files directly inside `from` (not `skip`) into `to`, under their own names;
+        `to` is created first. */
     void moveFolderContents (const juce::File& from, const juce::File& to, const juce::String& skip = {})
     {
         if (! to.createDirectory())
@@ -43,12 +61,12 @@ namespace
 
         for (const auto& file : from.findChildFiles (juce::File::findFiles, false, "*"))
         {
-            if (file.getFileName() == skip)
+            if (file.getFileName() == skip || ! isRegularFile (file))
                 continue;
 
-            const auto target = to.getChildFile (file.getFileName());
+            const auto target = fileInFolder (to, file.getFileName());
 
-            if (! target.exists())
+            if (target != juce::File() && ! target.exists())
                 file.moveFileTo (target);
         }
 
@@ -78,7 +96,7 @@ void moveLegacyFiles()
     {
         // The mapping file first: moving the presets may remove the emptied old folder.
         if (const auto oldMappings = oldPresets.getChildFile (kMappingsFileName);
-            oldMappings.existsAsFile() && ! linuxMappingsFile().exists() && userDataFolder().createDirectory())
+            isRegularFile (oldMappings) && ! linuxMappingsFile().exists() && userDataFolder().createDirectory())
             oldMappings.moveFileTo (linuxMappingsFile());
 
         if (! linuxPresetsFolder().exists())

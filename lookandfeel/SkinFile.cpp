@@ -1,5 +1,6 @@
 #include "lookandfeel/SkinFile.h"
 
+#include "engine/UserFileReader.h"
 #include "engine/UserFolders.h"
 #include "lookandfeel/DeclaredImageSize.h"
 #include "lookandfeel/PictureDecoder.h"
@@ -8,13 +9,6 @@
 
 #include <array>
 #include <cmath>
-
-#if ! JUCE_WINDOWS
-    #include <cerrno>
-    #include <fcntl.h>
-    #include <sys/stat.h>
-    #include <unistd.h>
-#endif
 
 namespace vx::skin
 {
@@ -40,90 +34,6 @@ namespace
     bool isJsonObject (const juce::var& value) { return value.getDynamicObject() != nullptr; }
 
     juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
-
-    /** The file's bytes, at most limit + 1 of them; empty with a problem when it cannot be read. */
-    std::optional<std::vector<char>> readBounded (const juce::File& file, juce::int64 limit, juce::String& problem)
-    {
-        std::vector<char> bytes;
-
-#if JUCE_WINDOWS
-        if (! file.existsAsFile())
-        {
-            problem = "It does not exist or is not a file.";
-            return std::nullopt;
-        }
-
-        juce::FileInputStream in (file);
-
-        if (! in.openedOk())
-        {
-            problem = "It could not be opened.";
-            return std::nullopt;
-        }
-
-        juce::MemoryBlock block;
-        in.readIntoMemoryBlock (block, (juce::ssize_t) (limit + 1));
-        bytes.assign (static_cast<const char*> (block.getData()),
-                      static_cast<const char*> (block.getData()) + block.getSize());
-#else
-        // Not blocking: opening a FIFO that has no writer would wait for one.
-        const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-
-        if (descriptor < 0)
-        {
-            problem = errno == ENOENT ? "It does not exist." : "It could not be opened.";
-            return std::nullopt;
-        }
-
-        struct stat status
-        {
-        };
-
-        if (::fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode))
-        {
-            ::close (descriptor);
-            problem = "It is not a regular file.";
-            return std::nullopt;
-        }
-
-        // The size the file system reports is only a first guess: the file may change while it is read.
-        const auto maximum = (size_t) limit + 1;
-        bytes.resize (juce::jlimit<size_t> (1, maximum, (size_t) juce::jmax<off_t> (0, status.st_size) + 1));
-        size_t used = 0;
-        bool failed = false;
-
-        while (used < maximum)
-        {
-            if (used == bytes.size())
-                bytes.resize (juce::jmin (maximum, bytes.size() * 2));
-
-            const auto got = ::read (descriptor, bytes.data() + used, bytes.size() - used);
-
-            if (got < 0 && errno == EINTR)
-                continue;
-
-            if (got < 0)
-                failed = true;
-
-            if (got <= 0)
-                break;
-
-            used += (size_t) got;
-        }
-
-        ::close (descriptor);
-        bytes.resize (used);
-
-        if (failed)
-        {
-            problem = "It could not be read.";
-            return std::nullopt;
-        }
-#endif
-
-        return bytes;
-    }
-
 } // namespace
 
 std::optional<juce::Colour> parseHexColour (const juce::var& value)
@@ -347,33 +257,10 @@ SkinReadResult readSkinText (const juce::String& text)
     return result;
 }
 
-std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::String& problem)
-{
-    if (file == juce::File())
-    {
-        problem = "It does not exist.";
-        return std::nullopt;
-    }
-
-    const auto bytes = readBounded (file, maxBytes, problem);
-
-    if (! bytes)
-        return std::nullopt;
-
-    if ((juce::int64) bytes->size() > maxBytes)
-    {
-        problem = maxBytes == kMaxFileBytes ? juce::String ("It is larger than 12 MiB.")
-                                            : "It is larger than " + juce::String (maxBytes) + " bytes.";
-        return std::nullopt;
-    }
-
-    return juce::MemoryBlock (bytes->data(), bytes->size());
-}
-
 SkinReadResult readSkinFile (const juce::File& file)
 {
     juce::String problem;
-    auto bytes = readRegularFile (file, kMaxFileBytes, problem);
+    auto bytes = vx::userfiles::readRegularFile (file, kMaxFileBytes, problem);
 
     if (! bytes)
         return invalid (problem);

@@ -64,14 +64,9 @@ struct SkinReadResult
 
 SkinReadResult readSkinText (const juce::String& text);
 
-/** Reads a regular file of at most kMaxFileBytes (never more than that and one byte, whatever
-    size the file system reports), as the framework reads a file as text, and parses it. */
+/** Reads a regular file of at most kMaxFileBytes with the reader of every user file
+    (vx::userfiles::readRegularFile), as the framework reads a file as text, and parses it. */
 SkinReadResult readSkinFile (const juce::File& file);
-
-/** The whole of a regular file of at most maxBytes; empty (with a sentence for the user in
-    problem) when it is missing, not a regular file (a FIFO or a device is never opened for a
-    blocking read), unreadable or larger. Never reads more than maxBytes + 1 bytes. */
-std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::String& problem);
 
 /** The document, or empty when the text is not a valid skin. */
 std::optional<SkinDocument> parseSkinText (const juce::String& text);

@@ -303,3 +303,37 @@ TEST_F (EditorSkins, ModuleButtonTextFollowsASkinAtOnceInDarkMode)
     window.applySkin (nullptr);
     EXPECT_EQ (textOf (1), vx::theme::bayTextDark);
 }
+
+TEST_F (EditorSkins, ASkinWhoseNameBeginsWithATildeIsCopiedChosenAndFoundAgain)
+{
+    // Paths made by hand: nothing may read the "~" as the home folder on the test's side either.
+    const auto inFolder = [] (const juce::String& name)
+    { return juce::File::createFileWithoutCheckingPath (vx::skin::skinsDirectory().getFullPathName() + "/" + name); };
+
+    const auto picked =
+        juce::File::createFileWithoutCheckingPath (elsewhere.getFullPathName() + "/~Picked.kelpwickskin");
+    write (picked, skinText ("Picked"));
+    write (inFolder ("~Mine.kelpwickskin"), skinText ("Mine"));
+
+    // "Load file...": copied into the skins folder under its own name, and remembered.
+    open().loadSkinFile (picked, true);
+    EXPECT_EQ (appliedName(), "Picked");
+    EXPECT_EQ (storedSkin(), "~Picked.kelpwickskin");
+    EXPECT_EQ (editor->currentSkinFile, inFolder ("~Picked.kelpwickskin"));
+    EXPECT_TRUE (inFolder ("~Picked.kelpwickskin").existsAsFile());
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+
+    // Chosen from the menu's list of the folder.
+    const auto files = vx::skin::listSkinFiles();
+    const auto mine = files.indexOf (inFolder ("~Mine.kelpwickskin"));
+    ASSERT_GE (mine, 0);
+    handleSkinMenuResult (*editor, vx::skin::kFirstFileItem + mine, files);
+    EXPECT_EQ (appliedName(), "Mine");
+    EXPECT_EQ (storedSkin(), "~Mine.kelpwickskin");
+
+    // The next window finds it again (closed as a host closes it, the skin left as it was).
+    editor.reset();
+    open();
+    EXPECT_EQ (appliedName(), "Mine");
+    EXPECT_EQ (storedSkin(), "~Mine.kelpwickskin");
+}

@@ -1,12 +1,18 @@
 #include "XTestInput.h"
+#include "support/SharedFilesPeer.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <cstring>
 
 int main (int argc, char** argv)
 {
+    // A peer works in the folders of the test that started it.
+    if (argc > 1 && std::strcmp (argv[1], kSharedFilesPeerArgument) == 0)
+        return runSharedFilesPeer();
+
     // Nothing a test does may touch the real user's presets, mappings or skins.
     const auto home = juce::File::createTempFile ("kelpwick-home");
     home.createDirectory();

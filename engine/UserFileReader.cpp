@@ -1,0 +1,166 @@
+#include "engine/UserFileReader.h"
+
+#include <vector>
+
+#if ! JUCE_WINDOWS
+    #include <cerrno>
+    #include <fcntl.h>
+    #include <sys/stat.h>
+    #include <unistd.h>
+#endif
+
+namespace vx::userfiles
+{
+namespace
+{
+    juce::String sizeInWords (juce::int64 bytes)
+    {
+        constexpr juce::int64 mebibyte = 1 << 20;
+
+        if (bytes >= mebibyte && bytes % mebibyte == 0)
+            return juce::String (bytes / mebibyte) + " MiB";
+
+        return juce::String (bytes) + " bytes";
+    }
+
+    /** The file's bytes, at most limit + 1 of them; empty with a problem when it cannot be read. */
+    std::optional<std::vector<char>> readBounded (const juce::File& file, juce::int64 limit, juce::String& problem)
+    {
+        std::vector<char> bytes;
+
+#if JUCE_WINDOWS
+        if (! file.existsAsFile())
+        {
+            problem = "It does not exist or is not a file.";
+            return std::nullopt;
+        }
+
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+        {
+            problem = "It could not be opened.";
+            return std::nullopt;
+        }
+
+        juce::MemoryBlock block;
+        in.readIntoMemoryBlock (block, (juce::ssize_t) (limit + 1));
+        bytes.assign (static_cast<const char*> (block.getData()),
+                      static_cast<const char*> (block.getData()) + block.getSize());
+#else
+        const auto path = file.getFullPathName().toRawUTF8();
+        struct stat named
+        {
+        };
+
+        // Looked at before it is opened: opening a device can itself do something (a terminal, a
+        // tape), and a FIFO without a writer would wait for one.
+        if (::stat (path, &named) != 0)
+        {
+            problem = errno == ENOENT ? "It does not exist." : "It could not be opened.";
+            return std::nullopt;
+        }
+
+        if (! S_ISREG (named.st_mode))
+        {
+            problem = "It is not a regular file.";
+            return std::nullopt;
+        }
+
+        // Not blocking, in case the name was given to a FIFO meanwhile; checked again once open.
+        const int descriptor = ::open (path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+        if (descriptor < 0)
+        {
+            problem = errno == ENOENT ? "It does not exist." : "It could not be opened.";
+            return std::nullopt;
+        }
+
+        struct stat opened
+        {
+        };
+
+        if (::fstat (descriptor, &opened) != 0 || ! S_ISREG (opened.st_mode))
+        {
+            ::close (descriptor);
+            problem = "It is not a regular file.";
+            return std::nullopt;
+        }
+
+        // The size the file system reports is only a first guess: the file may change while it is read.
+        const auto maximum = (size_t) limit + 1;
+        bytes.resize (juce::jlimit<size_t> (1, maximum, (size_t) juce::jmax<off_t> (0, opened.st_size) + 1));
+        size_t used = 0;
+        bool failed = false;
+
+        while (used < maximum)
+        {
+            if (used == bytes.size())
+                bytes.resize (juce::jmin (maximum, bytes.size() * 2));
+
+            const auto got = ::read (descriptor, bytes.data() + used, bytes.size() - used);
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got < 0)
+                failed = true;
+
+            if (got <= 0)
+                break;
+
+            used += (size_t) got;
+        }
+
+        ::close (descriptor);
+        bytes.resize (used);
+
+        if (failed)
+        {
+            problem = "It could not be read.";
+            return std::nullopt;
+        }
+#endif
+
+        return bytes;
+    }
+} // namespace
+
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::String& problem)
+{
+    if (file == juce::File())
+    {
+        problem = "It does not exist.";
+        return std::nullopt;
+    }
+
+    const auto bytes = readBounded (file, juce::jmax<juce::int64> (0, maxBytes), problem);
+
+    if (! bytes)
+        return std::nullopt;
+
+    if ((juce::int64) bytes->size() > maxBytes)
+    {
+        problem = "It is larger than " + sizeInWords (maxBytes) + ".";
+        return std::nullopt;
+    }
+
+    return juce::MemoryBlock (bytes->data(), bytes->size());
+}
+
+std::optional<juce::String> readRegularFileAsText (const juce::File& file, juce::int64 maxBytes, juce::String& problem)
+{
+    const auto bytes = readRegularFile (file, maxBytes, problem);
+
+    if (! bytes)
+        return std::nullopt;
+
+    return juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize());
+}
+
+std::optional<juce::String> readRegularFileAsText (const juce::File& file, juce::int64 maxBytes)
+{
+    juce::String ignored;
+    return readRegularFileAsText (file, maxBytes, ignored);
+}
+} // namespace vx::userfiles

@@ -1,0 +1,351 @@
+#include "engine/MidiMappingTable.h"
+#include "engine/PluginProcessor.h"
+#include "support/SharedFilesPeer.h"
+#include "support/TemporaryUserFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+//==============================================================================
+// The peer: a process of its own, as a second standalone or a host's plug-in process would be.
+
+namespace
+{
+void playOneMessage (KelpwickProcessor& processor, const juce::MidiMessage& message)
+{
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (message, 0);
+    processor.processBlock (buffer, midi);
+}
+
+/** Arms the learn of a target and plays the controller, as a user does. */
+void learnController (KelpwickProcessor& processor, int target, int controller)
+{
+    processor.midiLearnTarget.store (target);
+    playOneMessage (processor, juce::MidiMessage::controllerEvent (1, controller, 100));
+}
+
+void learnPadNote (KelpwickProcessor& processor, int pad, int note)
+{
+    processor.midiLearnTarget.store (KelpwickProcessor::kNumMappingTargets + pad);
+    playOneMessage (processor, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+    playOneMessage (processor, juce::MidiMessage::noteOff (1, note));
+}
+
+/** Serves the save requests, as the message thread does soon after a learn. */
+void serveRequests (KelpwickProcessor& processor) { processor.handleAsyncUpdate(); }
+} // namespace
+
+int runSharedFilesPeer()
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    KelpwickProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    auto& presets = processor.presetManager;
+    std::cout << "ok ready" << std::endl;
+
+    for (std::string line; std::getline (std::cin, line);)
+    {
+        std::istringstream words (line);
+        std::string command;
+        words >> command;
+        std::string rest;
+        std::getline (words >> std::ws, rest);
+        const auto name = juce::String::fromUTF8 (rest.c_str());
+        std::ostringstream answer;
+        answer << "ok";
+
+        if (command == "learn" || command == "learn-many")
+        {
+            int target = 0, controller = 0, times = 1;
+            std::istringstream (rest) >> target >> controller >> times;
+
+            for (int i = 0; i < times; ++i)
+            {
+                learnController (processor, target, controller + i);
+                serveRequests (processor);
+            }
+        }
+        else if (command == "learn-pad")
+        {
+            int pad = 0, note = 0;
+            std::istringstream (rest) >> pad >> note;
+            learnPadNote (processor, pad, note);
+            serveRequests (processor);
+        }
+        else if (command == "star" || command == "unstar")
+        {
+            presets.setFavorite (name, command == "star");
+        }
+        else if (command == "star-many")
+        {
+            for (int i = 0; i < 100; ++i)
+                presets.setFavorite (name + juce::String (i), true);
+        }
+        else if (command == "mappings")
+        {
+            for (const auto& mapping : processor.macroCC)
+                answer << " " << mapping.load();
+
+            for (const auto& note : processor.padNotes)
+                answer << " " << note.load();
+        }
+        else if (command == "quit")
+        {
+            break;
+        }
+        else
+        {
+            answer.str ("unknown command");
+        }
+
+        std::cout << answer.str() << std::endl;
+    }
+
+    return 0;
+}
+
+//==============================================================================
+namespace
+{
+/** A peer process started from this test runner, on the folders this test set up. */
+class Peer
+{
+public:
+    Peer()
+    {
+        // A socket rather than pipes: writing to a peer that has died fails instead of raising SIGPIPE.
+        int ends[2] {};
+
+        if (socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return;
+
+        pid = fork();
+
+        if (pid == 0)
+        {
+            dup2 (ends[1], STDIN_FILENO);
+            dup2 (ends[1], STDOUT_FILENO);
+            execl ("/proc/self/exe", "kelpwick_tests", kSharedFilesPeerArgument, (char*) nullptr);
+            _exit (127);
+        }
+
+        close (ends[1]);
+        channel = ends[0];
+        started = pid > 0 && answer() == "ok ready";
+    }
+
+    ~Peer()
+    {
+        if (pid <= 0)
+            return;
+
+        send ("quit", false);
+        close (channel);
+
+        for (int i = 0; i < 500; ++i)
+        {
+            if (waitpid (pid, nullptr, WNOHANG) == pid)
+                return;
+
+            usleep (10000);
+        }
+
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+
+    /** Sends a command; with waitForAnswer, answers the peer's answer ("" when none came in 60 s). */
+    std::string send (const std::string& command, bool waitForAnswer = true)
+    {
+        const auto line = command + "\n";
+
+        if (::send (channel, line.data(), line.size(), MSG_NOSIGNAL) != (ssize_t) line.size())
+            return {};
+
+        return waitForAnswer ? answer() : std::string();
+    }
+
+    /** The peer's next answer line. */
+    std::string answer()
+    {
+        for (;;)
+        {
+            const auto end = pending.find ('\n');
+
+            if (end != std::string::npos)
+            {
+                auto line = pending.substr (0, end);
+                pending.erase (0, end + 1);
+
+                if (line.rfind ("ok", 0) == 0 || line.rfind ("unknown", 0) == 0)
+                    return line;
+
+                continue;
+            }
+
+            pollfd watched { channel, POLLIN, 0 };
+
+            if (poll (&watched, 1, 60000) <= 0)
+                return {};
+
+            char bytes[4096];
+            const auto got = read (channel, bytes, sizeof (bytes));
+
+            if (got <= 0)
+                return {};
+
+            pending.append (bytes, (size_t) got);
+        }
+    }
+
+    bool started = false;
+
+private:
+    pid_t pid = -1;
+    int channel = -1;
+    std::string pending;
+};
+
+/** "ok" and the twelve target mappings and sixteen pad notes a peer answers to "mappings". */
+std::string mappingsAnswer (const std::vector<int>& targets, const std::vector<int>& pads = {})
+{
+    std::ostringstream answer;
+    answer << "ok";
+
+    for (int target = 0; target < MidiMappingTable::kNumTargets; ++target)
+        answer << " " << (target < (int) targets.size() ? targets[(size_t) target] : -1);
+
+    for (int pad = 0; pad < MidiMappingTable::kNumPads; ++pad)
+        answer << " " << (pad < (int) pads.size() ? pads[(size_t) pad] : 36 + pad);
+
+    return answer.str();
+}
+
+/** The mapping file as the framework's XML writer writes it, targets first, then pads off their
+    default note. */
+juce::String mappingFileText (const std::vector<int>& targets, const std::vector<std::pair<int, int>>& pads = {})
+{
+    juce::XmlElement root ("KELPWICK_MIDIMAPPINGS");
+
+    for (int target = 0; target < MidiMappingTable::kNumTargets; ++target)
+    {
+        auto* element = root.createNewChildElement ("TARGET");
+        element->setAttribute ("index", target);
+        element->setAttribute ("name", MidiMappingTable::kTargetNames[(size_t) target]);
+        element->setAttribute ("mapping", target < (int) targets.size() ? targets[(size_t) target] : -1);
+    }
+
+    for (const auto& [pad, note] : pads)
+    {
+        auto* element = root.createNewChildElement ("PADNOTE");
+        element->setAttribute ("index", pad);
+        element->setAttribute ("note", note);
+    }
+
+    return root.toString();
+}
+
+class SharedFiles : public ::testing::Test
+{
+protected:
+    kelpwick::testing::TemporaryUserFolders folders;
+
+    juce::StringArray favouritesOnDisk() const
+    {
+        juce::StringArray names;
+        names.addLines (folders.presetsFolder().getChildFile ("favorites.txt").loadFileAsString());
+        names.removeEmptyStrings();
+        return names;
+    }
+};
+} // namespace
+
+TEST_F (SharedFiles, TwoProcessesKeepEachOthersLearns)
+{
+    Peer a;
+    Peer b;
+    ASSERT_TRUE (a.started && b.started);
+
+    // Both read the (missing) file at start; each then learns one target and saves.
+    ASSERT_EQ (b.send ("learn 0 1"), "ok");
+    ASSERT_EQ (a.send ("learn 1 2"), "ok");
+
+    EXPECT_EQ (folders.mappingsFile().loadFileAsString(), mappingFileText ({ 1, 2 }));
+
+    Peer third;
+    ASSERT_TRUE (third.started);
+    EXPECT_EQ (third.send ("mappings"), mappingsAnswer ({ 1, 2 }));
+
+    // Pad notes, and a target relearned by the other process: each entry is the last one learned.
+    ASSERT_EQ (b.send ("learn-pad 2 60"), "ok");
+    ASSERT_EQ (a.send ("learn 0 5"), "ok");
+    EXPECT_EQ (folders.mappingsFile().loadFileAsString(), mappingFileText ({ 5, 2 }, { { 2, 60 } }));
+
+    Peer fourth;
+    ASSERT_TRUE (fourth.started);
+    EXPECT_EQ (fourth.send ("mappings"), mappingsAnswer ({ 5, 2 }, { 36, 37, 60 }));
+}
+
+TEST_F (SharedFiles, ProcessesLearningAtTheSameTimeLoseNothing)
+{
+    Peer a;
+    Peer b;
+    ASSERT_TRUE (a.started && b.started);
+
+    // Fifty learns and saves each, at once: every save reads what the other wrote.
+    a.send ("learn-many 2 1 50", false);
+    b.send ("learn-many 3 1 50", false);
+    ASSERT_EQ (a.answer(), "ok");
+    ASSERT_EQ (b.answer(), "ok");
+
+    EXPECT_EQ (folders.mappingsFile().loadFileAsString(), mappingFileText ({ -1, -1, 50, 50 }));
+
+    // No temporary or half-written file is left beside it.
+    for (const auto& file : folders.kelpwickData().findChildFiles (juce::File::findFiles, false, "*"))
+        EXPECT_TRUE (file.getFileName() == "midi-mappings.xml" || file.getFileName() == ".midi-mappings.xml.lock")
+            << file.getFileName();
+}
+
+TEST_F (SharedFiles, FavouritesStarredInTwoProcessesAreAllKept)
+{
+    Peer a;
+    Peer b;
+    ASSERT_TRUE (a.started && b.started);
+
+    ASSERT_EQ (a.send ("star Kick #2"), "ok");
+    ASSERT_EQ (b.send ("star ~Lead"), "ok");
+    EXPECT_EQ (favouritesOnDisk(), juce::StringArray ({ "Kick #2", "~Lead" }));
+
+    // A hundred stars each, at the same time.
+    a.send ("star-many A", false);
+    b.send ("star-many B", false);
+    ASSERT_EQ (a.answer(), "ok");
+    ASSERT_EQ (b.answer(), "ok");
+
+    auto names = favouritesOnDisk();
+    EXPECT_EQ (names.size(), 202);
+
+    for (int i = 0; i < 100; ++i)
+    {
+        EXPECT_TRUE (names.contains ("A" + juce::String (i))) << i;
+        EXPECT_TRUE (names.contains ("B" + juce::String (i))) << i;
+    }
+
+    // Unstarring in one process removes only that name.
+    ASSERT_EQ (b.send ("unstar Kick #2"), "ok");
+    names.removeString ("Kick #2");
+    EXPECT_EQ (favouritesOnDisk(), names);
+}
