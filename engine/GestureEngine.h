@@ -272,6 +272,8 @@ private:
                  const GestureBank& bank, const GlobalParams& params) noexcept;
     void fire (const Event& event, int atSample, int numSamples, const TempoClock& clock, const GestureBank& bank,
                const GlobalParams& params) noexcept;
+    void noteBarAlignedStart (const TempoClock& clock, int atSample, const GlobalParams& params) noexcept;
+    void followBarLength (const BlockClock& block, const TempoClock& clock) noexcept;
     void publish() noexcept;
     void fillDeferredDry (const float* const* output, int numChannels, int numSamples) noexcept;
 
@@ -291,6 +293,11 @@ private:
     bool autoRan = false; // Auto played the last block, so its run of lines goes on into this one
     double lastQuantizedLine = -1.0e9;
     bool dryFilled = true;
+
+    // A Gesture of whole bars that started on a bar line the host placed ends on a bar line, however long
+    // the bars that follow turn out: the bar lines it still has to reach, and the last one it passed.
+    int barLinesToGo = 0;
+    double lastBarLine = 0.0;
 
     // Nothing sounded, played, waited or followed the clock at the end of the last block (or reset).
     bool settled = false;

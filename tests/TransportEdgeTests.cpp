@@ -223,6 +223,35 @@ TEST (HostBars, ALatchedHoldReleasedRunsOnToTheNextBarLineTheHostReports)
     }
 }
 
+TEST (HostBars, AGestureOfBarsStartedOnABarLineEndsOnTheBarLineTheHostPlacesLater)
+{
+    struct Case
+    {
+        float length;
+        double pressedAt;
+        double startsAt;
+        double endsAt;
+    };
+
+    // 4/4 then 3/4 from beat 4: a bar from beat 4 ends at 7, two bars from beat 0 end at 7 too.
+    for (const auto& c : { Case { 4.0f, 2.5, 4.0, 7.0 }, Case { 5.0f, 0.0, 0.0, 7.0 } })
+    {
+        HostedRig hosted (barCases().front());
+        hosted.rig.set ("global.triggerMode", 0.0f);
+        hosted.rig.set ("global.quantize", 6.0f); // 1 Bar
+        hosted.rig.set ("global.gestureLength", c.length);
+        hosted.playUntilBeat (c.endsAt - 512.0 / kSamplesPerBeat, { { sampleOfBeat (c.pressedAt), padNote (true) } });
+
+        EXPECT_EQ (hosted.log.samples, std::vector<long long> { sampleOfBeat (c.startsAt) }) << c.length;
+        ASSERT_EQ (hosted.rig.processor.engine.getActiveSlot(), 0) << c.length;
+        EXPECT_EQ (hosted.rig.now + hosted.rig.processor.engine.getRemainingSamples(), sampleOfBeat (c.endsAt))
+            << c.length;
+
+        hosted.playUntilBeat (c.endsAt + 0.1);
+        EXPECT_EQ (hosted.rig.processor.engine.getActiveSlot(), -1) << c.length;
+    }
+}
+
 //==============================================================================
 namespace
 {
