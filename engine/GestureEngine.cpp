@@ -8,14 +8,14 @@
 namespace
 {
 /** Samples from atSample to the first line of a grid at or after it; 0 when the clock stands. */
-int samplesToGridLineFrom (const TempoClock& clock, double gridBeats, int atSample) noexcept
+int samplesToGridLineFrom (const TempoClock& clock, const BeatGrid& grid, int atSample) noexcept
 {
     auto shifted = clock;
 
     if (clock.playing && atSample > 0)
         shifted.ppqPosition += (double) atSample / clock.samplesPerBeat();
 
-    return shifted.samplesUntilNextBoundary (gridBeats);
+    return shifted.samplesUntilNextBoundary (grid.beats, grid.origin);
 }
 
 /** Whether a press follows the given event on the same sample. */
@@ -154,6 +154,19 @@ double GestureEngine::quantBeats (int index, const TempoClock& clock) noexcept
         default:
             return 0.0;
     }
+}
+
+KELPWICK_AUDIO_PATH
+BeatGrid GestureEngine::lengthGrid (int index, const TempoClock& clock) noexcept
+{
+    const int bars[] = { 1, 2, 4 };
+    return { lengthBeats (index, clock), index >= 4 && index <= 6 ? clock.barGridOrigin (bars[index - 4]) : 0.0 };
+}
+
+KELPWICK_AUDIO_PATH
+BeatGrid GestureEngine::quantGrid (int index, const TempoClock& clock) noexcept
+{
+    return { quantBeats (index, clock), index == 6 ? clock.barGridOrigin (1) : 0.0 };
 }
 
 KELPWICK_AUDIO_PATH
@@ -340,7 +353,7 @@ GestureEngine::BlockClock GestureEngine::followClock (const TempoClock& clock, i
 }
 
 KELPWICK_AUDIO_PATH
-GestureEngine::LineHit GestureEngine::firstLine (double gridBeats, const BlockClock& block, int fromSample,
+GestureEngine::LineHit GestureEngine::firstLine (const BeatGrid& grid, const BlockClock& block, int fromSample,
                                                  bool waitedBefore, double lastLine) const noexcept
 {
     const auto& lines = block.lines;
@@ -351,14 +364,14 @@ GestureEngine::LineHit GestureEngine::firstLine (double gridBeats, const BlockCl
     if (waitedBefore && block.continuesRun)
         from = std::min (from, block.runEnd - 0.5 / lines.samplesPerBeat);
 
-    auto number = GridLines::firstLineFrom (from, gridBeats);
+    auto number = grid.firstLineFrom (from);
 
     // Only the very line played last counts as played: after a change of grid it is not where a line
     // of the new grid lies, and the new grid's next line is still to come.
     if (block.continuesRun)
-        number = std::max (number, GridLines::lineAfter (lastLine, gridBeats));
+        number = std::max (number, grid.lineAfter (lastLine));
 
-    const auto sample = std::max ((double) fromSample, lines.sampleOf (number * gridBeats));
+    const auto sample = std::max ((double) fromSample, lines.sampleOf (grid.lineAt (number)));
     return { number, sample < (double) lines.numSamples ? (int) sample : lines.numSamples };
 }
 
@@ -367,8 +380,8 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
                               const TempoClock& clock, const GlobalParams& params) noexcept
 {
     const auto numSamples = block.lines.numSamples;
-    const auto grid = quantBeats (params.quantize, clock);
-    const bool quantizing = grid > 0.0 && block.playing;
+    const auto grid = quantGrid (params.quantize, clock);
+    const bool quantizing = grid.beats > 0.0 && block.playing;
     const bool hold = params.gestureLength == kLengthHold;
 
     // The sample on which the waiting press starts (numSamples: not in this block) and its grid line. A
@@ -385,7 +398,7 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
         pendingSlot = -1;
 
         if (quantizing)
-            lastQuantizedLine = waiting.number * grid;
+            lastQuantizedLine = grid.lineAt (waiting.number);
     };
 
     for (int i = 0; i < raw.size; ++i)
@@ -454,17 +467,18 @@ GestureEngine::AutoLines GestureEngine::autoLinesOf (const BlockClock& block, co
     if (params.triggerMode != 1 || ! block.playing || params.gestureLength == kLengthHold)
         return {};
 
-    const auto grid = lengthBeats (params.gestureLength, clock);
+    const auto grid = lengthGrid (params.gestureLength, clock);
 
-    if (! (grid > 0.0))
+    if (! (grid.beats > 0.0))
         return {};
 
     return { block.lines, grid, firstLine (grid, block, 0, autoRan, lastAutoLine),
              bank.selectedSlot.load (std::memory_order_relaxed) };
 }
 
-GestureEngine::AutoLines::AutoLines (const GridLines& block, double gridBeats, LineHit first, int slotToPlay) noexcept
-    : lines (block), grid (gridBeats), number (first.number), playedSlot (slotToPlay), running (true)
+GestureEngine::AutoLines::AutoLines (const GridLines& block, const BeatGrid& autoGrid, LineHit first,
+                                     int slotToPlay) noexcept
+    : lines (block), grid (autoGrid), number (first.number), playedSlot (slotToPlay), running (true)
 {
     at = first.sample < block.numSamples ? first.sample : kNone;
     held = at != kNone;
@@ -477,18 +491,18 @@ void GestureEngine::AutoLines::advance() noexcept
 
     const auto previous = at;
     number += 1.0;
-    auto sample = lines.sampleOf (number * grid);
+    auto sample = lines.sampleOf (grid.lineAt (number));
 
     // Lines closer together than a sample (a tempo no music has) all start on the one they share.
     if (sample <= (double) previous)
     {
-        number = std::max (number, GridLines::firstLineFrom (lines.earliestBeatOn (previous + 1.0), grid));
-        sample = lines.sampleOf (number * grid);
+        number = std::max (number, grid.firstLineFrom (lines.earliestBeatOn (previous + 1.0)));
+        sample = lines.sampleOf (grid.lineAt (number));
 
         for (int guard = 0; sample <= (double) previous && guard < 4; ++guard)
         {
             number += 1.0;
-            sample = lines.sampleOf (number * grid);
+            sample = lines.sampleOf (grid.lineAt (number));
         }
 
         if (sample <= (double) previous)
@@ -506,6 +520,11 @@ void GestureEngine::fire (const Event& event, int atSample, int numSamples, cons
     {
         // The ring already holds this whole block; the Gesture loops what was heard before its sample.
         triggerSlot (event.slot, clock, bank, params, numSamples - atSample);
+        noteBarAlignedStart (clock, atSample, params);
+
+        if (startObserver != nullptr)
+            startObserver->gestureStarted (pieceStart + atSample, event.slot);
+
         return;
     }
 
@@ -513,9 +532,62 @@ void GestureEngine::fire (const Event& event, int atSample, int numSamples, cons
         return;
 
     if (params.latch && clock.playing)
-        remainingSamples = samplesToGridLineFrom (clock, clock.beatsPerBar(), atSample);
+        remainingSamples = samplesToGridLineFrom (clock, { clock.beatsPerBar(), clock.barGridOrigin (1) }, atSample);
     else
         releaseActive();
+}
+
+KELPWICK_AUDIO_PATH
+void GestureEngine::noteBarAlignedStart (const TempoClock& clock, int atSample, const GlobalParams& params) noexcept
+{
+    barLinesToGo = 0;
+    const auto index = params.gestureLength;
+
+    if (index < 4 || index > 6 || ! clock.playing || ! clock.barStartKnown)
+        return;
+
+    const BeatGrid bars { clock.beatsPerBar(), clock.barGridOrigin (1) };
+    const auto samplesPerBeat = clock.samplesPerBeat();
+    const auto at = clock.ppqPosition + (double) atSample / samplesPerBeat;
+    const auto number = std::round ((at - bars.origin) / bars.beats);
+
+    // Only a start on a bar line is measured in bar lines; any other runs its length in beats.
+    if (std::abs (bars.lineAt (number) - at) * samplesPerBeat > 1.0)
+        return;
+
+    const int barsOfLength[] = { 1, 2, 4 };
+    barLinesToGo = barsOfLength[index - 4];
+    lastBarLine = bars.lineAt (number);
+}
+
+KELPWICK_AUDIO_PATH
+void GestureEngine::followBarLength (const BlockClock& block, const TempoClock& clock) noexcept
+{
+    if (barLinesToGo <= 0 || activeSlot < 0 || remainingSamples < 0)
+        return;
+
+    // A jump of the clock leaves the Gesture its length in samples.
+    if (! block.continuesRun || ! clock.barStartKnown)
+    {
+        barLinesToGo = 0;
+        return;
+    }
+
+    // The bars from here on as the host now places them: a change of signature shows only from the
+    // block after it.
+    const BeatGrid bars { clock.beatsPerBar(), clock.barGridOrigin (1) };
+    auto number = bars.lineAfter (lastBarLine);
+    const auto end = block.lines.sampleOf (bars.lineAt (number + barLinesToGo - 1));
+
+    if (end >= 0.0)
+        remainingSamples = (long long) end;
+
+    while (barLinesToGo > 1 && block.lines.sampleOf (bars.lineAt (number)) < (double) block.lines.numSamples)
+    {
+        lastBarLine = bars.lineAt (number);
+        --barLinesToGo;
+        number += 1.0;
+    }
 }
 
 KELPWICK_AUDIO_PATH
@@ -698,6 +770,7 @@ void GestureEngine::process (float* const* output, const float* const* dryInput,
 
     takeStopRequest();
     refreshPlayingGesture (clock, bank, params);
+    pieceStart = std::max (0, midiFirstSample);
 
     RawEvents raw;
     gatherEvents (raw, numSamples, midi, bank, params, midiFirstSample, midiEndSample);
@@ -711,6 +784,8 @@ void GestureEngine::process (float* const* output, const float* const* dryInput,
         lastQuantizedLine = -1.0e9;
         autoRan = false;
     }
+
+    followBarLength (block, clock);
 
     ScheduledEvents scheduled;
     schedule (raw, scheduled, block, clock, params);

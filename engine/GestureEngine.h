@@ -129,12 +129,27 @@ public:
     static double lengthBeats (int index, const TempoClock& clock) noexcept;
     static double quantBeats (int index, const TempoClock& clock) noexcept;
 
+    /** The same as grids: those of bars line up with the bars the clock places. */
+    static BeatGrid lengthGrid (int index, const TempoClock& clock) noexcept;
+    static BeatGrid quantGrid (int index, const TempoClock& clock) noexcept;
+
     /** 2 to the power (50 - repeat) / 25, the exponent rounded to whole octaves when repeatDiv is set. */
     static float repeatFactor (float repeatMacro, bool repeatDiv) noexcept;
 
     int getActiveSlot() const noexcept { return activeSlot; }
     int getPendingSlot() const noexcept { return pendingSlot; }
     long long getRemainingSamples() const noexcept { return remainingSamples; }
+
+    /** Told of every Gesture the engine starts, on the audio thread, inside process: what a timing check
+        needs to see every start of a block, not only the voices' last two. Must not allocate or block. */
+    struct StartObserver
+    {
+        virtual ~StartObserver() = default;
+        virtual void gestureStarted (int sampleInBlock, int slot) noexcept = 0;
+    };
+
+    /** Set while no block is processed; null: nobody is told. */
+    StartObserver* startObserver = nullptr;
 
     //==============================================================================
     std::array<GestureVoice, 2> voices;
@@ -192,7 +207,7 @@ private:
     {
     public:
         AutoLines() = default;
-        AutoLines (const GridLines& block, double gridBeats, LineHit first, int slotToPlay) noexcept;
+        AutoLines (const GridLines& block, const BeatGrid& autoGrid, LineHit first, int slotToPlay) noexcept;
 
         /** Sample of the next line, or kNone. */
         int sample() const noexcept { return at; }
@@ -200,7 +215,7 @@ private:
         void advance() noexcept;
 
         /** The last line the block holds, once advance has gone past it (none: below every line). */
-        double lastLineHeld() const noexcept { return (number - 1.0) * grid; }
+        double lastLineHeld() const noexcept { return grid.lineAt (number - 1.0); }
         bool heldAny() const noexcept { return held; }
 
         /** Auto plays in this block, whether or not a line falls in it. */
@@ -210,7 +225,7 @@ private:
 
     private:
         GridLines lines;
-        double grid = 1.0;
+        BeatGrid grid { 1.0, 0.0 };
         double number = 0.0;
         int at = kNone;
         int playedSlot = 0;
@@ -246,7 +261,7 @@ private:
         or Auto run it is for was already waiting in the last block, so a line the clock's jitter put
         between the two blocks is still played (at fromSample). lastLine: the last line the same
         stream played, never played again in the same run of the clock. */
-    LineHit firstLine (double gridBeats, const BlockClock& block, int fromSample, bool waitedBefore,
+    LineHit firstLine (const BeatGrid& grid, const BlockClock& block, int fromSample, bool waitedBefore,
                        double lastLine) const noexcept;
     void schedule (const RawEvents& raw, ScheduledEvents& scheduled, const BlockClock& block, const TempoClock& clock,
                    const GlobalParams& params) noexcept;
@@ -257,6 +272,8 @@ private:
                  const GestureBank& bank, const GlobalParams& params) noexcept;
     void fire (const Event& event, int atSample, int numSamples, const TempoClock& clock, const GestureBank& bank,
                const GlobalParams& params) noexcept;
+    void noteBarAlignedStart (const TempoClock& clock, int atSample, const GlobalParams& params) noexcept;
+    void followBarLength (const BlockClock& block, const TempoClock& clock) noexcept;
     void publish() noexcept;
     void fillDeferredDry (const float* const* output, int numChannels, int numSamples) noexcept;
 
@@ -264,6 +281,7 @@ private:
     long long remainingSamples = -1;
     int pendingSlot = -1;
     int maxBlock = 0;
+    int pieceStart = 0; // where this process call's samples lie in the host's block
     float* const* deferredDryStore = nullptr;
 
     // Where the last block played ended, and the grid lines last played by Auto and by a quantized
@@ -275,6 +293,11 @@ private:
     bool autoRan = false; // Auto played the last block, so its run of lines goes on into this one
     double lastQuantizedLine = -1.0e9;
     bool dryFilled = true;
+
+    // A Gesture of whole bars that started on a bar line the host placed ends on a bar line, however long
+    // the bars that follow turn out: the bar lines it still has to reach, and the last one it passed.
+    int barLinesToGo = 0;
+    double lastBarLine = 0.0;
 
     // Nothing sounded, played, waited or followed the clock at the end of the last block (or reset).
     bool settled = false;

@@ -35,12 +35,15 @@ void MidiClockSync::reset() noexcept
     haveLastTick = false;
     awaitingTick = false;
     heldByStop = false;
+    tempoAssumed = false;
+    heldStopped = false;
 }
 
 KELPWICK_AUDIO_PATH
 void MidiClockSync::forgetMeasurement() noexcept
 {
     hasTempo = false;
+    tempoAssumed = false;
     running = false;
     haveLastTick = false;
     intervalCount = 0;
@@ -75,6 +78,7 @@ void MidiClockSync::tick() noexcept
             {
                 bpm = sampleRate * 60.0 / (mean * kTicksPerBeat);
                 hasTempo = true;
+                tempoAssumed = false;
 
                 // A clock that runs without Start, or resumes after the time-out, runs from this tick on;
                 // one held by Stop waits for Start or Continue.
@@ -100,32 +104,45 @@ void MidiClockSync::tick() noexcept
 }
 
 KELPWICK_AUDIO_PATH
+void MidiClockSync::resume() noexcept
+{
+    samplesSinceTick = 0.0;
+    haveLastTick = false;
+    running = true;
+    awaitingTick = true;
+    heldByStop = false;
+    heldStopped = false;
+
+    // The first tick after Start or Continue is a downbeat a performer plays to, and the sequencer may play
+    // at another tempo from it on: the measurement starts afresh, which takes two ticks. Until then the
+    // tempo measured last stands in (also after a pause that dropped it), so that the first tick plays.
+    intervalCount = 0;
+    intervalWrite = 0;
+    tempoAssumed = true;
+}
+
+KELPWICK_AUDIO_PATH
 void MidiClockSync::start() noexcept
 {
     tickCount = 0;
     ppq = 0.0;
-    samplesSinceTick = 0.0;
-    haveLastTick = false;
-    running = true;
-    awaitingTick = true;
-    heldByStop = false;
+    resume();
 }
 
 KELPWICK_AUDIO_PATH
-void MidiClockSync::continueRunning() noexcept
-{
-    samplesSinceTick = 0.0;
-    haveLastTick = false;
-    running = true;
-    awaitingTick = true;
-    heldByStop = false;
-}
+void MidiClockSync::continueRunning() noexcept { resume(); }
 
 KELPWICK_AUDIO_PATH
 void MidiClockSync::stop() noexcept
 {
+    // A sequencer that was followed and then stopped keeps the music stopped: falling back to another clock
+    // once its ticks fall silent would start Gestures on a grid while the sequencer stands.
+    if (leads())
+        heldStopped = true;
+
     running = false;
     heldByStop = true;
+    tempoAssumed = false;
 }
 
 KELPWICK_AUDIO_PATH
@@ -147,7 +164,7 @@ double MidiClockSync::getPpq() const noexcept { return getPpqBefore (0); }
 KELPWICK_AUDIO_PATH
 double MidiClockSync::getPpqBefore (int samplesEarlier) const noexcept
 {
-    if (! hasTempo || ! isMoving())
+    if (! (hasTempo || tempoAssumed) || ! isMoving())
         return ppq;
 
     const auto spb = samplesPerBeat();
@@ -155,7 +172,10 @@ double MidiClockSync::getPpqBefore (int samplesEarlier) const noexcept
     if (spb <= 0.0)
         return ppq;
 
-    return ppq + (samplesSinceTick - (double) std::max (0, samplesEarlier)) / spb;
+    const auto position = ppq + (samplesSinceTick - (double) std::max (0, samplesEarlier)) / spb;
+
+    // A tempo that only stands in may be far off: the position does not run past the tick still to come.
+    return tempoAssumed ? std::min (position, ppq + 1.0 / kTicksPerBeat) : position;
 }
 
 KELPWICK_AUDIO_PATH

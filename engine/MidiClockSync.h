@@ -39,7 +39,8 @@ public:
 
     /** Holds the clock: later ticks keep the tempo measured, but only Start or Continue run it again.
         Without a Stop, every accepted tick runs it (a sender of clock alone, or one resuming after the
-        one-second time-out). */
+        one-second time-out). A clock that led when it was stopped stays the clock, stopped, until Start
+        or Continue, however long no tick comes. */
     void stop() noexcept;
 
     void songPosition (int sixteenths) noexcept;
@@ -55,6 +56,11 @@ public:
     /** Running, and the first tick since Start, Continue or a song position has arrived. */
     bool isMoving() const noexcept { return running && ! awaitingTick; }
 
+    /** Whether this clock gives the tempo (bpm) and the transport: it has measured a tempo, or a Start or
+        Continue plays at the tempo it measured last (120 before any) until the ticks measure one anew, or
+        a Stop holds it. */
+    bool leads() const noexcept { return hasTempo || tempoAssumed || heldStopped; }
+
     double samplesPerBeat() const noexcept;
 
     double sampleRate = 44100.0;
@@ -65,6 +71,8 @@ public:
     double ppq = 0.0; // position of the last tick played (or where the next one starts)
     bool awaitingTick = false;
     bool heldByStop = false;
+    bool tempoAssumed = false; // since Start or Continue no tempo is measured yet: the last one stands in
+    bool heldStopped = false; // a Stop came while this clock led, and no Start or Continue since
     double samplesSinceTick = 0.0;
     bool haveLastTick = false;
     std::array<double, kTicksPerBeat> intervals {};
@@ -73,4 +81,5 @@ public:
 
 private:
     void forgetMeasurement() noexcept;
+    void resume() noexcept;
 };

@@ -35,7 +35,7 @@ inline void KelpwickProcessor::completeInputChannels (juce::AudioBuffer<float>& 
 inline KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClock (int numSamples) noexcept
 {
     // With no Link session, no host position and no MIDI clock the internal clock leads, as below.
-    if (! link.enabled.load() && getPlayHead() == nullptr && ! midiClock.hasTempo)
+    if (! link.enabled.load() && getPlayHead() == nullptr && ! midiClock.leads())
     {
         if (cached.clockBpm != nullptr)
             tempoClock.setTempo ((double) cached.clockBpm->load());
@@ -308,7 +308,13 @@ KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClockFromSources (i
                 const auto signature = position->getTimeSignature();
                 tempoClock.update (*bpm, position->getPpqPosition().orFallback (tempoClock.ppqPosition),
                                    position->getIsPlaying(), signature ? signature->numerator : 0,
-                                   signature ? signature->denominator : 0);
+                                   signature ? signature->denominator : 0, numSamples);
+
+                // Bars count from where the host says one starts: after a change of signature or a pickup.
+                if (const auto barStart = position->getPpqPositionOfLastBarStart())
+                    tempoClock.placeBars (*barStart, position->getBarCount().hasValue(),
+                                          position->getBarCount().orFallback (0));
+
                 return clockHost;
             }
         }
@@ -316,9 +322,9 @@ KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClockFromSources (i
 
     // The engine is given the position at the block's first sample, whatever the source: the MIDI clock
     // has been fed up to the block's end already, and the internal clock moves on only after the block.
-    if (midiClock.hasTempo)
+    if (midiClock.leads())
     {
-        tempoClock.update (midiClock.bpm, midiClock.getPpqBefore (numSamples), midiClock.isMoving(), 0, 0);
+        tempoClock.update (midiClock.bpm, midiClock.getPpqBefore (numSamples), midiClock.isMoving(), 0, 0, numSamples);
         return clockMidi;
     }
 

@@ -12,12 +12,17 @@ void TempoClock::prepare (double newSampleRate) noexcept
 }
 
 KELPWICK_AUDIO_PATH
-void TempoClock::update (double newBpm, double ppq, bool isPlaying, int newNumerator, int newDenominator) noexcept
+void TempoClock::update (double newBpm, double ppq, bool isPlaying, int newNumerator, int newDenominator,
+                         int blockSamples) noexcept
 {
     internalRan = false;
+    barStartKnown = false;
     setTempo (newBpm);
     ppqPosition = ppq;
     playing = isPlaying;
+
+    const auto spb = samplesPerBeat();
+    sourceBlockBeats = isPlaying && blockSamples > 0 && spb > 0.0 ? (double) blockSamples / spb : 0.0;
 
     if (newNumerator > 0)
         numerator = newNumerator;
@@ -60,14 +65,29 @@ int TempoClock::samplesForDivision (int divisionDenominator, DivisionType type) 
 }
 
 KELPWICK_AUDIO_PATH
-int TempoClock::samplesUntilNextBoundary (double gridBeats) const noexcept
+int TempoClock::samplesUntilNextBoundary (double gridBeats, double origin) const noexcept
 {
     if (gridBeats <= 0.0 || ! playing)
         return 0;
 
     // A position less than a millionth of a grid step past a line counts as lying on it.
-    const auto next = std::ceil (ppqPosition / gridBeats - 0.000001) * gridBeats;
+    const auto next = std::ceil ((ppqPosition - origin) / gridBeats - 0.000001) * gridBeats + origin;
     const auto distance = ppqPosition < next ? next - ppqPosition : 0.0;
 
     return (int) (samplesPerBeat() * distance + 0.5);
+}
+
+KELPWICK_AUDIO_PATH
+double TempoClock::barGridOrigin (int bars) const noexcept
+{
+    const auto bar = beatsPerBar();
+
+    if (! barStartKnown || bars < 1 || ! (bar > 0.0))
+        return 0.0;
+
+    // Without the source's numbering the bars are counted as whole bars of this signature from beat 0:
+    // the same count for every bar from the last change of signature on, so the groups hold their place.
+    const auto number = barCountKnown ? barCount : (long long) std::floor (barStartPpq / bar + 0.5);
+    const auto intoGroup = ((number % bars) + bars) % bars;
+    return barStartPpq - (double) intoGroup * bar;
 }

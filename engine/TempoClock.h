@@ -17,6 +17,13 @@ struct TempoClock
     int numerator = 4;
     int denominator = 4;
 
+    // Where a bar starts, when the source says (a host that reports the last bar's start): after a change
+    // of time signature or a pickup the bars no longer lie on whole bars counted from beat 0.
+    bool barStartKnown = false;
+    double barStartPpq = 0.0;
+    bool barCountKnown = false;
+    long long barCount = 0; // number of that bar since the start of the timeline
+
     void prepare (double newSampleRate) noexcept;
 
     void setTempo (double newBpm) noexcept
@@ -26,8 +33,22 @@ struct TempoClock
             bpm = newBpm;
     }
 
-    /** A source that knows no time signature passes 0 for both parts and the previous one stays. */
-    void update (double newBpm, double ppq, bool isPlaying, int newNumerator, int newDenominator) noexcept;
+    /** A source that knows no time signature passes 0 for both parts and the previous one stays. The
+        bars go back to lying on whole bars from beat 0 until placeBars says otherwise. blockSamples: the
+        length of the block the position is for, where the internal clock carries on should the source
+        fall silent after it (0: from the position itself). */
+    void update (double newBpm, double ppq, bool isPlaying, int newNumerator, int newDenominator,
+                 int blockSamples = 0) noexcept;
+
+    /** After update: a bar starts at barStart, and (when the source counts them) it is bar number
+        barNumber of the timeline. */
+    void placeBars (double barStart, bool hasBarNumber, long long barNumber) noexcept
+    {
+        barStartKnown = true;
+        barStartPpq = barStart;
+        barCountKnown = hasBarNumber;
+        barCount = barNumber;
+    }
 
     /** The internal clock always plays and moves by exactly the samples it is given. */
     void advanceInternal (int numSamples) noexcept;
@@ -37,9 +58,16 @@ struct TempoClock
         source in between hands its position on. */
     void startInternalBlock (int numSamples) noexcept
     {
-        // A block from another source leaves its own position behind: the internal clock carries on from it.
+        // A block from another source leaves its own position behind: the internal clock carries on from
+        // where that block ended.
         if (internalRan)
             ppqPosition = internalNext;
+        else
+            ppqPosition += sourceBlockBeats;
+
+        sourceBlockBeats = 0.0;
+
+        barStartKnown = false;
 
         playing = true;
         const auto spb = samplesPerBeat();
@@ -52,10 +80,18 @@ struct TempoClock
     double beatsForDivision (int divisionDenominator, DivisionType type) const noexcept;
     int samplesForDivision (int divisionDenominator, DivisionType type) const noexcept;
 
-    /** Samples to the first grid line at or after the position, 0 when not playing or gridBeats <= 0. */
-    int samplesUntilNextBoundary (double gridBeats) const noexcept;
+    /** Samples to the first grid line at or after the position, 0 when not playing or gridBeats <= 0.
+        The lines lie on whole multiples of gridBeats, or on origin plus those. */
+    int samplesUntilNextBoundary (double gridBeats, double origin = 0.0) const noexcept;
+
+    /** Where a grid of bars lines up: a position on one of its lines (every `bars` bars), counted from the
+        bar the source placed, or beat 0 when it placed none. Groups of several bars count from bar 0 of
+        the timeline, or, when the source does not number its bars, from whole bars before the one it
+        placed. */
+    double barGridOrigin (int bars) const noexcept;
 
 private:
     double internalNext = 0.0; // where the next internal block starts
     bool internalRan = false; // the last block was an internal one
+    double sourceBlockBeats = 0.0; // how far another source's last block moved on from its position
 };

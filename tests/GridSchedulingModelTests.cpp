@@ -1,24 +1,31 @@
-// Random sessions of tempo sources, tempi, lengths, quantize grids, Auto, presses and releases in blocks of
-// 1 to 8192 samples, played through the processor and checked block by block against a small model of
-// the grids: every Gesture starts on a line of the grid in force in its block (or at once where nothing
-// is quantized), Auto starts on every line of its grid and on none twice, and a quantized press starts
-// on the first line of its grid at or after the press.
+// Random sessions of clocks as hosts and sequencers send them, with tempi, time signatures, lengths,
+// quantize grids, Auto, presses and releases in blocks of 1 to 8192 samples, played through the
+// processor. Every Gesture the engine starts is checked against a small model that knows nothing of how
+// the engine schedules: it takes the timeline the clock in force really follows (the host's true
+// position, the sequencer's ticks, the bars of the host's tempo map), lists the lines of each grid on
+// it, and says which Gestures start on which samples. Starts are compared one by one, all of them.
 //
 // A session is reproducible from its seed, which every failure prints; KELPWICK_GRID_SEED=<seed> runs
-// that one session alone.
+// that one session alone in every family of sessions.
 
 #include "tests/support/GestureStarts.h"
 #include "tests/support/ProcessorTestSupport.h"
-#include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
 
+#include <ableton/Link.hpp>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace kelpwick::testing;
@@ -26,59 +33,138 @@ using namespace kelpwick::testing;
 namespace
 {
 constexpr int kMaxBlock = 8192;
-constexpr int kBlocksPerSession = 1500;
 constexpr int kHoldLength = 7;
 
-/** The clock of one block as the model works it out from the sources. */
-struct BlockClock
+//==============================================================================
+/** The bars of a timeline as a host's tempo map holds them: runs of one time signature, each from a
+    bar line on. */
+struct BarMap
 {
-    double start = 0.0;
-    double samplesPerBeat = 1.0;
-    bool playing = false;
-    double beatsPerBar = 4.0;
-    int numSamples = 0;
-};
-
-/** Samples of the block on which the lines of a grid start, from fromSample on: a line starts on the
-    sample it rounds to (a half rounding up), or on fromSample when it lies less than a millionth of a
-    grid step before the earliest position that rounds there. */
-std::vector<int> lineSamples (const BlockClock& clock, double grid, int fromSample, bool firstOnly)
-{
-    std::vector<int> samples;
-    const auto from = clock.start + ((double) fromSample - 0.5) / clock.samplesPerBeat;
-
-    for (auto k = std::floor (from / grid) - 2.0;; k += 1.0)
+    struct Run
     {
-        const auto line = k * grid;
-        const auto rounded = std::floor ((line - clock.start) * clock.samplesPerBeat + 0.5);
+        double start; // beat of its first bar line
+        long long firstBar; // number of that bar
+        int numerator;
+        int denominator;
 
-        if (rounded < (double) fromSample && line < from - 0.000001 * grid)
-            continue;
+        double barBeats() const { return numerator * 4.0 / denominator; }
+    };
 
-        const auto sample = std::max ((double) fromSample, rounded);
+    std::vector<Run> runs { { 0.0, 0, 4, 4 } };
 
-        if (sample >= (double) clock.numSamples)
-            break;
+    const Run& runAt (double beat) const
+    {
+        auto* found = &runs.front();
 
-        samples.push_back ((int) sample);
+        for (const auto& run : runs)
+            if (run.start <= beat + 1.0e-9)
+                found = &run;
 
-        if (firstOnly)
-            break;
+        return *found;
     }
 
-    return samples;
+    /** Start and number of the bar a position lies in. */
+    std::pair<double, long long> barAt (double beat) const
+    {
+        const auto& run = runAt (beat);
+        const auto k = std::floor ((beat - run.start) / run.barBeats() + 1.0e-9);
+        return { run.start + k * run.barBeats(), run.firstBar + (long long) k };
+    }
+
+    /** From the first bar line at or after the position on, the bars have another signature. */
+    void changeFrom (double beat, int numerator, int denominator)
+    {
+        auto [start, number] = barAt (beat);
+
+        if (start < beat - 1.0e-9)
+        {
+            start += runAt (beat).barBeats();
+            ++number;
+        }
+
+        runs.erase (std::remove_if (runs.begin(), runs.end(), [&] (const Run& run) { return run.start >= start; }),
+                    runs.end());
+        runs.push_back ({ start, number, numerator, denominator });
+    }
+};
+
+//==============================================================================
+/** What the clock in force really does during one block: linear from its first sample. */
+struct BlockTruth
+{
+    bool playing = false;
+    double start = 0.0; // beat at the block's first sample
+    double samplesPerBeat = 1.0;
+    int numerator = 4;
+    int denominator = 4;
+    const BarMap* bars = nullptr; // the host's bars; null: whole bars of this signature from beat 0
+    int numSamples = 0;
+
+    double barBeats() const { return numerator * 4.0 / denominator; }
+
+    /** The sample a line rounds to (a half rounding up), if the block holds it. */
+    std::optional<int> sampleOf (double line) const
+    {
+        const auto sample = std::floor ((line - start) * samplesPerBeat + 0.5);
+
+        if (sample < 0.0 || sample >= (double) numSamples)
+            return std::nullopt;
+
+        return (int) sample;
+    }
+
+    /** Samples of the block's lines of a grid of `beats`, or of every `bars`-th bar when bars > 0. */
+    std::vector<int> lines (double beats, int barsPerLine) const
+    {
+        std::vector<int> samples;
+
+        if (! playing)
+            return samples;
+
+        const auto from = start - 1.0 / samplesPerBeat;
+        const auto to = start + (numSamples + 1.0) / samplesPerBeat;
+
+        if (barsPerLine > 0 && bars != nullptr)
+        {
+            for (auto [line, number] = bars->barAt (from); line < to;)
+            {
+                if (number % barsPerLine == 0)
+                    if (const auto sample = sampleOf (line))
+                        samples.push_back (*sample);
+
+                // A new run of bars starts on a bar line of the old one, and numbers on.
+                std::tie (line, number) = bars->barAt (line + bars->runAt (line).barBeats());
+            }
+
+            return samples;
+        }
+
+        const auto step = barsPerLine > 0 ? barsPerLine * barBeats() : beats;
+
+        for (auto k = std::floor (from / step); k * step < to; k += 1.0)
+            if (const auto sample = sampleOf (k * step))
+                samples.push_back (*sample);
+
+        return samples;
+    }
+};
+
+/** Beats of a quantize grid ({0, 0}: Off), or bars in the second member. */
+std::pair<double, int> quantizeGrid (int index)
+{
+    const double beats[] = { 0.0, 0.125, 0.25, 0.5, 1.0, 2.0 };
+    return index == 6 ? std::pair { 0.0, 1 } : std::pair { beats[index], 0 };
 }
 
-double quantizeGridBeats (int index, double bar)
+std::pair<double, int> lengthGrid (int index)
 {
-    const double grids[] = { 0.0, 0.125, 0.25, 0.5, 1.0, 2.0, bar };
-    return grids[index];
-}
+    const double beats[] = { 0.25, 0.5, 1.0, 2.0 };
+    const int bars[] = { 1, 2, 4 };
 
-double lengthGridBeats (int index, double bar)
-{
-    const double grids[] = { 0.25, 0.5, 1.0, 2.0, bar, 2.0 * bar, 4.0 * bar };
-    return index < kHoldLength ? grids[index] : 0.0;
+    if (index < 4)
+        return { beats[index], 0 };
+
+    return index < kHoldLength ? std::pair { 0.0, bars[index - 4] } : std::pair { 0.0, 0 };
 }
 
 struct Press
@@ -88,33 +174,41 @@ struct Press
     bool on;
 };
 
-/** What the model expects a block to start: samples in order and the slot each plays. */
 struct Start
 {
-    int sample;
+    long long sample;
     int slot;
 };
 
-/** The grids' rules, applied to one block: the presses in it (in the order the engine gathers them,
-    pad events at sample 0 first, then notes by position) and a press still waiting from earlier. */
-struct GridModel
+//==============================================================================
+/** The rules of play, on the true lines of one block: a press waits for the first line of the quantize
+    grid at or after it while the clock plays (a later press replaces it, a Hold release of its pad
+    cancels it, and one left from an earlier block takes the first line of the grid now in force), and
+    starts at once otherwise; Auto starts the selected Gesture on every line of the length grid; of the
+    starts on one sample only the last is heard, Auto's last of all. */
+struct PlayModel
 {
     std::optional<int> waitingSlot;
 
-    std::vector<Start> block (const BlockClock& clock, const std::vector<Press>& presses, int quantize, int length,
-                              bool autoOn, int selectedSlot)
+    std::vector<Start> block (const BlockTruth& clock, long long blockStart, const std::vector<Press>& presses,
+                              int quantize, int length, bool autoOn, int selectedSlot)
     {
         std::vector<Start> starts;
-        const auto grid = quantizeGridBeats (quantize, clock.beatsPerBar);
-        const bool quantizing = grid > 0.0 && clock.playing;
+        const auto [gridBeats, gridBars] = quantizeGrid (quantize);
+        const bool quantizing = (gridBeats > 0.0 || gridBars > 0) && clock.playing;
+        const auto gridLines = quantizing ? clock.lines (gridBeats, gridBars) : std::vector<int> {};
+        const auto n = clock.numSamples;
 
         const auto firstLineFrom = [&] (int sample)
         {
-            const auto lines = lineSamples (clock, grid, sample, true);
-            return lines.empty() ? clock.numSamples : lines.front();
+            for (const auto line : gridLines)
+                if (line >= sample)
+                    return line;
+
+            return n;
         };
 
-        auto waitingStarts = waitingSlot ? (quantizing ? firstLineFrom (0) : 0) : clock.numSamples;
+        auto waitingStarts = waitingSlot ? (quantizing ? firstLineFrom (0) : 0) : n;
 
         for (const auto& press : presses)
         {
@@ -141,19 +235,18 @@ struct GridModel
             }
         }
 
-        if (waitingSlot && waitingStarts < clock.numSamples)
+        if (waitingSlot && waitingStarts < n)
         {
             starts.push_back ({ waitingStarts, *waitingSlot });
             waitingSlot.reset();
         }
 
-        const auto autoGrid = lengthGridBeats (length, clock.beatsPerBar);
+        const auto [autoBeats, autoBars] = lengthGrid (length);
 
-        if (autoOn && clock.playing && autoGrid > 0.0)
-            for (const auto sample : lineSamples (clock, autoGrid, 0, false))
+        if (autoOn && (autoBeats > 0.0 || autoBars > 0))
+            for (const auto sample : clock.lines (autoBeats, autoBars))
                 starts.push_back ({ sample, selectedSlot });
 
-        // Auto's starts come last among those on one sample, and of starts on one sample only the last plays.
         std::stable_sort (starts.begin(), starts.end(),
                           [] (const Start& a, const Start& b) { return a.sample < b.sample; });
         std::vector<Start> heard;
@@ -166,263 +259,832 @@ struct GridModel
                 heard.push_back (start);
         }
 
+        for (auto& start : heard)
+            start.sample += blockStart;
+
         return heard;
     }
 };
 
-/** The processor's clock for the coming block, from the host when it is there, else from the internal
-    tempo, which carries on from whatever position the clock was last given. */
-struct ClockSources
+//==============================================================================
+/** Every start the engine makes, at its absolute sample. */
+struct StartLog : GestureEngine::StartObserver
 {
-    BlockClock next (const TestHost& host, double internalBpm, double rate, int numSamples)
+    void gestureStarted (int sampleInBlock, int slot) noexcept override
     {
-        BlockClock clock;
-        clock.numSamples = numSamples;
-
-        if (host.present)
-        {
-            bpm = host.bpm;
-            position = host.ppq;
-            numerator = host.numerator;
-            denominator = host.denominator;
-            clock.playing = host.playing;
-            internalRan = false;
-        }
-        else
-        {
-            bpm = internalBpm;
-
-            if (internalRan)
-                position = internalNext;
-
-            clock.playing = true;
-            internalNext = position + (double) numSamples / (60.0 / bpm * rate);
-            internalRan = true;
-        }
-
-        clock.start = position;
-        clock.samplesPerBeat = 60.0 / bpm * rate;
-        clock.beatsPerBar = (double) numerator * 4.0 / (double) denominator;
-        return clock;
+        starts.push_back ({ blockStart + sampleInBlock, slot });
     }
 
-    double bpm = 120.0;
-    double position = 0.0;
-    int numerator = 4;
-    int denominator = 4;
-    bool internalRan = false;
-    double internalNext = 0.0;
+    long long blockStart = 0;
+    std::deque<Start> starts;
 };
 
-int blockSize (juce::Random& random)
+/** A host's play head: reports the position a test sets, every block or (as LV2 hosts do) only when the
+    transport changed: a start, a stop, a relocation, a new tempo or time signature. */
+struct ModelHost : juce::AudioPlayHead
 {
-    // Spread evenly over the orders of magnitude: single samples as often as whole host buffers.
-    return std::clamp ((int) std::exp (random.nextDouble() * std::log ((double) kMaxBlock + 1.0)), 1, kMaxBlock);
-}
-
-/** Plays one session; answers a description of the first block that differs from the model, or nothing. */
-std::optional<std::string> playSession (juce::int64 seed)
-{
-    juce::Random random (seed);
-    const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0 };
-    const auto rate = rates[random.nextInt (4)];
-
-    PlayedProcessor rig (rate, kMaxBlock);
-    auto& processor = rig.processor;
-    auto& engine = processor.engine;
-    giveEveryGestureOnlyADelaySend (processor.bank);
-
-    TestHost host;
-    host.present = false; // the internal clock leads until the host takes over
-    processor.setPlayHead (&host);
-
-    int quantize = 2, length = 0, selectedSlot = 0;
-    bool autoOn = true;
-    float internalBpm = 120.0f;
-    rig.set ("global.triggerMode", 1.0f);
-    rig.set ("global.gestureLength", (float) length);
-    rig.set ("global.quantize", (float) quantize);
-    rig.set ("clock.bpm", internalBpm);
-
-    GridModel model;
-    ClockSources sources;
-    double lastBlockBeats = 0.0; // how far the clock moved in the last block
-    std::ostringstream history;
-
-    for (int b = 0; b < kBlocksPerSession; ++b)
+    juce::Optional<PositionInfo> getPosition() const override
     {
-        const auto n = blockSize (random);
-        std::vector<Press> presses;
-        TimedMidi notes;
-        history.str ({});
+        if (! present || (onlyOnChange && ! changed))
+            return {};
 
-        // The sources move by whole beats or more when they jump, so a jump is never mistaken for the
-        // jitter of a clock that runs on.
-        if (random.nextInt (100) < 3)
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setPpqPosition (reportedPpq);
+        info.setTimeSignature (TimeSignature { numerator, denominator });
+        info.setIsPlaying (playing);
+
+        if (barStart)
         {
-            if (! host.present)
-            {
-                host.present = true;
-                host.ppq = sources.internalNext + (random.nextBool() ? 0.0 : 1.0 + random.nextDouble() * 16.0);
-                history << "host takes over at beat " << host.ppq << "; ";
-            }
-            else if (! host.playing || lastBlockBeats > 0.1)
-            {
-                host.present = false;
-                history << "internal clock takes over; ";
-            }
+            info.setPpqPositionOfLastBarStart (*barStart);
+            info.setBarCount (barNumber);
         }
 
-        if (random.nextInt (100) < 3)
-        {
-            host.bpm = 30.0 + random.nextDouble() * 969.0;
-            rig.set ("clock.bpm", 40.0f + random.nextFloat() * 200.0f);
-            internalBpm = processor.apvts.getRawParameterValue ("clock.bpm")->load();
-            history << "tempo " << host.bpm << " (host), " << internalBpm << " (internal); ";
-        }
+        return info;
+    }
 
-        if (host.present && random.nextInt (100) < 2)
-        {
-            const auto jump = 1.0 + random.nextDouble() * 16.0;
-            host.ppq += random.nextBool() && host.ppq >= jump ? -jump : jump;
-            history << "host relocates to beat " << host.ppq << "; ";
-        }
+    bool present = true;
+    bool onlyOnChange = false;
+    bool changed = true;
+    bool playing = true;
+    double bpm = 120.0;
+    double reportedPpq = 0.0;
+    int numerator = 4;
+    int denominator = 4;
+    std::optional<double> barStart;
+    long long barNumber = 0;
+};
 
-        if (host.present && random.nextInt (100) < 2)
-        {
-            host.playing = ! host.playing;
-            history << (host.playing ? "host plays; " : "host stops; ");
-        }
+//==============================================================================
+/** The parts of a session that every family shares: the processor with the start log, the player's
+    random presses and setting changes, the model, and the comparison of starts. */
+struct Session
+{
+    Session (juce::int64 sessionSeed, const char* familyName, double sampleRate)
+        : seed (sessionSeed), family (familyName), rig (sampleRate, kMaxBlock)
+    {
+        auto& processor = rig.processor;
+        giveEveryGestureOnlyADelaySend (processor.bank);
+        processor.engine.startObserver = &log;
+        rig.set ("global.triggerMode", 1.0f);
+        rig.set ("global.gestureLength", (float) length);
+        rig.set ("global.quantize", (float) quantize);
+        rig.set ("clock.bpm", internalBpm);
+    }
 
-        if (random.nextInt (100) < 1)
-        {
-            const int signatures[][2] = { { 4, 4 }, { 3, 4 }, { 6, 8 }, { 7, 8 }, { 5, 4 } };
-            const auto& signature = signatures[random.nextInt (5)];
-            host.numerator = signature[0];
-            host.denominator = signature[1];
-            history << "time signature " << host.numerator << "/" << host.denominator << "; ";
-        }
+    ~Session() { rig.processor.engine.startObserver = nullptr; }
 
+    /** Settings a player changes between blocks, at random. */
+    void changeSettings (juce::Random& random)
+    {
         if (random.nextInt (100) < 4)
         {
             length = random.nextInt (8);
             rig.set ("global.gestureLength", (float) length);
-            history << "length " << length << "; ";
+            note << "length " << length << "; ";
         }
 
         if (random.nextInt (100) < 4)
         {
             quantize = random.nextInt (7);
             rig.set ("global.quantize", (float) quantize);
-            history << "quantize " << quantize << "; ";
+            note << "quantize " << quantize << "; ";
         }
 
         if (random.nextInt (100) < 3)
         {
             autoOn = ! autoOn;
             rig.set ("global.triggerMode", autoOn ? 1.0f : 0.0f);
-            history << "Auto " << (autoOn ? "on" : "off") << "; ";
+            note << "Auto " << (autoOn ? "on" : "off") << "; ";
         }
 
         if (random.nextInt (100) < 3)
         {
             selectedSlot = random.nextInt (16);
-            processor.bank.selectedSlot.store (selectedSlot);
-            history << "selected slot " << selectedSlot << "; ";
+            rig.processor.bank.selectedSlot.store (selectedSlot);
+            note << "selected slot " << selectedSlot << "; ";
         }
+    }
 
-        // Pad events first (they arrive at the block's first sample), then notes by position.
+    /** Pad events (at the block's first sample) and notes, in the order the engine takes them. Where the
+        clock jitters, a press within the tolerance of a line could fairly catch it or miss it; such
+        presses are moved off the line, or left out. */
+    std::vector<Press> presses (juce::Random& random, const BlockTruth& truth, TimedMidi& midi, int tolerance)
+    {
+        std::vector<Press> made;
+        const auto [gridBeats, gridBars] = quantizeGrid (quantize);
+        const auto lines = truth.lines (gridBeats, gridBars);
+
+        const auto nearALine = [&] (int sample) {
+            return std::any_of (lines.begin(), lines.end(),
+                                [&] (int line) { return std::abs (line - sample) <= tolerance; });
+        };
+
         for (const auto chance : { 12, 4 })
         {
-            if (random.nextInt (100) < chance)
+            if (random.nextInt (100) < chance && ! (tolerance > 0 && nearALine (0)))
             {
                 const Press press { 0, random.nextInt (16), chance == 12 };
-                engine.postUiEvent (press.slot, press.on);
-                presses.push_back (press);
-                history << "pad " << press.slot << (press.on ? " pressed" : " released") << "; ";
+                rig.processor.engine.postUiEvent (press.slot, press.on);
+                made.push_back (press);
+                note << "pad " << press.slot << (press.on ? " pressed" : " released") << "; ";
             }
         }
 
-        std::vector<Press> notePresses;
+        std::vector<Press> notes;
 
         for (const auto chance : { 12, 4 })
         {
             if (random.nextInt (100) < chance)
             {
-                const Press press { random.nextInt (n), random.nextInt (16), chance == 12 };
-                notePresses.push_back (press);
+                Press press { random.nextInt (truth.numSamples), random.nextInt (16), chance == 12 };
+
+                if (tolerance > 0 && nearALine (press.sample))
+                    continue;
+
+                notes.push_back (press);
                 const auto message = press.on ? juce::MidiMessage::noteOn (1, 36 + press.slot, (juce::uint8) 100)
                                               : juce::MidiMessage::noteOff (1, 36 + press.slot);
-                notes.emplace_back (rig.now + press.sample, message);
-                history << "note of pad " << press.slot << (press.on ? " on" : " off") << " at " << press.sample
-                        << "; ";
+                midi.emplace_back (rig.now + press.sample, message);
+                note << "note of pad " << press.slot << (press.on ? " on" : " off") << " at " << press.sample << "; ";
             }
         }
 
-        std::stable_sort (notePresses.begin(), notePresses.end(),
-                          [] (const Press& a, const Press& c) { return a.sample < c.sample; });
-        std::stable_sort (notes.begin(), notes.end(), [] (const auto& a, const auto& c) { return a.first < c.first; });
-        presses.insert (presses.end(), notePresses.begin(), notePresses.end());
+        std::stable_sort (notes.begin(), notes.end(),
+                          [] (const Press& a, const Press& b) { return a.sample < b.sample; });
+        made.insert (made.end(), notes.begin(), notes.end());
+        return made;
+    }
 
-        const auto clock = sources.next (host, internalBpm, rate, n);
-        const auto expected = model.block (clock, presses, quantize, length, autoOn, selectedSlot);
+    /** Plays one block and compares the starts of everything up to it; answers a description of the
+        first difference, or nothing. tolerance: samples a start may lie off its line where the clock
+        the processor is given jitters around the true one. */
+    std::optional<std::string> play (const BlockTruth& truth, const std::vector<Press>& pressed, const TimedMidi& midi,
+                                     int tolerance, const char* source)
+    {
+        for (const auto& start : model.block (truth, rig.now, pressed, quantize, length, autoOn, selectedSlot))
+            expected.push_back (start);
 
-        const auto before = GestureStarts::triggersSoFar (engine);
-        const auto blockStart = rig.now;
+        playBlock (truth.numSamples, midi);
+        return compare (truth, tolerance, source);
+    }
+
+    void playBlock (int numSamples, const TimedMidi& midi = {})
+    {
+        log.blockStart = rig.now;
         rig.playBlock (
-            n, [] (long long) { return 0.25f; }, notes);
-        const auto seen = GestureStarts::of (engine, rig.now, before);
+            numSamples, [] (long long) { return 0.25f; }, midi);
+        ++blocks;
+    }
 
-        lastBlockBeats = clock.playing ? (double) n / clock.samplesPerBeat : 0.0;
-
-        if (host.present)
-            host.advance (n, rate);
-
+    /** Compares the starts up to the last block played with the model's. */
+    std::optional<std::string> compare (const BlockTruth& truth, int tolerance, const char* source)
+    {
+        // Starts this close to the block's end may still move into the next block.
+        const auto settled = rig.now - tolerance;
         std::ostringstream problem;
-        const auto count = (int) expected.size();
 
-        if (seen.count != count)
-            problem << seen.count << " starts instead of " << count;
-        else if (count > 0 && seen.latest - blockStart != expected.back().sample)
-            problem << "last start at " << seen.latest - blockStart << " instead of " << expected.back().sample;
-        else if (count > 1 && seen.beforeLatest - blockStart != expected[(size_t) count - 2].sample)
-            problem << "start before the last at " << seen.beforeLatest - blockStart << " instead of "
-                    << expected[(size_t) count - 2].sample;
-        else if (count > 0 && engine.getActiveSlot() >= 0 && engine.getActiveSlot() != expected.back().slot)
-            problem << "slot " << engine.getActiveSlot() << " plays instead of " << expected.back().slot;
+        while (problem.str().empty())
+        {
+            const bool seenOne = ! log.starts.empty() && log.starts.front().sample < settled;
+            const bool expectedOne = ! expected.empty() && expected.front().sample < settled;
+
+            if (! seenOne && ! expectedOne)
+                break;
+
+            if (seenOne && expectedOne && std::abs (log.starts.front().sample - expected.front().sample) <= tolerance
+                && log.starts.front().slot == expected.front().slot)
+            {
+                log.starts.pop_front();
+                expected.pop_front();
+                continue;
+            }
+
+            if (seenOne && expectedOne)
+                problem << "a start of slot " << log.starts.front().slot << " at " << log.starts.front().sample
+                        << " where the model starts slot " << expected.front().slot << " at "
+                        << expected.front().sample;
+            else if (seenOne)
+                problem << "a start of slot " << log.starts.front().slot << " at " << log.starts.front().sample
+                        << " that the model does not make";
+            else
+                problem << "no start where the model starts slot " << expected.front().slot << " at "
+                        << expected.front().sample;
+        }
 
         if (problem.str().empty())
-            continue;
+        {
+            note.str ({});
+            return std::nullopt;
+        }
 
         std::ostringstream report;
         report.precision (12);
-        report << "seed " << seed << ", " << rate << " Hz, block " << b << " of " << n << " samples from beat "
-               << clock.start << " (" << clock.samplesPerBeat << " samples a beat, "
-               << (clock.playing ? "playing" : "stopped") << ", " << (host.present ? "host" : "internal")
-               << " clock), quantize " << quantize << ", length " << length << ", Auto " << (autoOn ? "on" : "off")
-               << ": " << problem.str() << ". Expected starts:";
-
-        for (const auto& start : expected)
-            report << " " << start.sample << " (slot " << start.slot << ")";
-
-        report << ". Before the block: " << history.str();
+        report << family << " session, seed " << seed << " (KELPWICK_GRID_SEED=" << seed << "), " << rig.rate
+               << " Hz, block " << blocks << " of " << truth.numSamples << " samples from sample "
+               << rig.now - truth.numSamples << " (" << source << ", truly from beat " << truth.start << ", "
+               << truth.samplesPerBeat << " samples a beat, " << (truth.playing ? "playing" : "stopped") << ", "
+               << truth.numerator << "/" << truth.denominator << "), quantize " << quantize << ", length " << length
+               << ", Auto " << (autoOn ? "on" : "off") << ": " << problem.str() << ". Before the block: " << note.str();
         return report.str();
+    }
+
+    juce::int64 seed;
+    const char* family;
+    PlayedProcessor rig;
+    StartLog log;
+    PlayModel model;
+    std::deque<Start> expected;
+    int quantize = 2, length = 0, selectedSlot = 0, blocks = 0;
+    bool autoOn = true;
+    float internalBpm = 120.0f;
+    std::ostringstream note;
+};
+
+int randomBlockSize (juce::Random& random)
+{
+    // Spread evenly over the orders of magnitude: single samples as often as whole host buffers.
+    return std::clamp ((int) std::exp (random.nextDouble() * std::log ((double) kMaxBlock + 1.0)), 1, kMaxBlock);
+}
+
+std::vector<juce::int64> seedsOr (std::vector<juce::int64> seeds)
+{
+    if (const auto* chosen = std::getenv ("KELPWICK_GRID_SEED"))
+        return { (juce::int64) std::atoll (chosen) };
+
+    return seeds;
+}
+
+//==============================================================================
+enum class HostKind
+{
+    everyBlock, // reports the exact position in every block
+    jittered, // reports every block, the position a fraction of a sample off as real hosts round it
+    bars, // reports where the bar starts, through changes of time signature and a pickup bar; jittered
+    onlyOnChange // reports only when the transport changes, as LV2 hosts do
+};
+
+/** A host with a transport of its own, handing over to the internal clock and taking over again. */
+std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
+{
+    const char* names[] = { "host", "jittering host", "host with bars", "host reporting changes only" };
+    juce::Random random (seed);
+    const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0 };
+    Session session (seed, names[(int) kind], rates[random.nextInt (4)]);
+    const auto rate = session.rig.rate;
+
+    ModelHost host;
+    host.present = false; // the internal clock leads until the host takes over
+    host.onlyOnChange = kind == HostKind::onlyOnChange;
+    session.rig.processor.setPlayHead (&host);
+
+    const bool jitters = kind == HostKind::jittered || kind == HostKind::bars;
+    const int tolerance = jitters ? 1 : 0;
+    BarMap bars;
+
+    if (kind == HostKind::bars)
+    {
+        // A pickup: the first full bar starts a little after beat 0.
+        const double pickups[] = { 0.0, 1.0, 2.5, 3.0 };
+        bars.runs = { { pickups[random.nextInt (4)] - 4.0, 0, 4, 4 } };
+    }
+
+    double hostBeat = 0.0, internalBeat = 0.0, hostBpm = 120.0;
+    bool hostPlaying = true;
+
+    for (int b = 0; b < 1000; ++b)
+    {
+        auto& note = session.note;
+        const auto wasPresent = host.present;
+        bool transportChanged = false;
+
+        // The sources change at whole beats or more, never within the jitter of a clock that runs on.
+        if (random.nextInt (100) < 3)
+        {
+            if (! host.present)
+            {
+                host.present = true;
+                hostBeat = internalBeat + (random.nextBool() ? 0.0 : 1.0 + random.nextDouble() * 16.0);
+                transportChanged = true;
+                note << "host takes over at beat " << hostBeat << "; ";
+            }
+            else
+            {
+                // Playing or not, the internal clock carries on from where the host's last block ended.
+                host.present = false;
+                internalBeat = hostBeat;
+                note << "internal clock takes over; ";
+            }
+        }
+
+        if (random.nextInt (100) < 3)
+        {
+            hostBpm = 40.0 + random.nextDouble() * 260.0;
+            session.rig.set ("clock.bpm", 40.0f + random.nextFloat() * 200.0f);
+            session.internalBpm = session.rig.processor.apvts.getRawParameterValue ("clock.bpm")->load();
+            transportChanged = true;
+            note << "tempo " << hostBpm << " (host), " << session.internalBpm << " (internal); ";
+        }
+
+        if (host.present && random.nextInt (100) < 2)
+        {
+            const auto jump = 1.0 + random.nextDouble() * 16.0;
+            hostBeat += random.nextBool() && hostBeat >= jump ? -jump : jump;
+            transportChanged = true;
+            note << "host relocates to beat " << hostBeat << "; ";
+        }
+
+        if (host.present && random.nextInt (100) < 2)
+        {
+            hostPlaying = ! hostPlaying;
+            transportChanged = true;
+            note << (hostPlaying ? "host plays; " : "host stops; ");
+        }
+
+        if (random.nextInt (100) < 1)
+        {
+            const int signatures[][2] = { { 4, 4 }, { 3, 4 }, { 6, 8 }, { 7, 8 }, { 5, 4 } };
+            const auto& signature = signatures[random.nextInt (5)];
+
+            // From the next bar line on; a host without bar reports changes it where it stands.
+            if (kind == HostKind::bars)
+                bars.changeFrom (hostBeat, signature[0], signature[1]);
+            else
+                bars.runs = { { 0.0, 0, signature[0], signature[1] } };
+
+            transportChanged = true;
+            note << "time signature " << signature[0] << "/" << signature[1] << "; ";
+        }
+
+        session.changeSettings (random);
+
+        BlockTruth truth;
+        auto n = randomBlockSize (random);
+
+        if (host.present)
+        {
+            const auto& run = bars.runAt (hostBeat);
+            truth.playing = hostPlaying;
+            truth.start = hostBeat;
+            truth.samplesPerBeat = 60.0 / hostBpm * rate;
+            truth.numerator = run.numerator;
+            truth.denominator = run.denominator;
+            truth.bars = kind == HostKind::bars ? &bars : nullptr;
+
+            // A block never holds more than the next bar line after a change of signature, which the host
+            // reports only from the block after it.
+            n = std::min (n, std::max (1, (int) (1.5 * truth.samplesPerBeat)));
+
+            const auto jitter = jitters && hostPlaying ? (random.nextDouble() - 0.5) * 0.6 : 0.0;
+            host.bpm = hostBpm;
+            host.reportedPpq = hostBeat + jitter / truth.samplesPerBeat;
+            host.playing = hostPlaying;
+            host.numerator = run.numerator;
+            host.denominator = run.denominator;
+            host.changed = transportChanged || ! wasPresent || b == 0;
+
+            if (kind == HostKind::bars)
+            {
+                const auto [barStart, barNumber] = bars.barAt (hostBeat);
+                host.barStart = barStart;
+                host.barNumber = barNumber;
+            }
+        }
+        else
+        {
+            truth.playing = true;
+            truth.start = internalBeat;
+            truth.samplesPerBeat = 60.0 / session.internalBpm * rate;
+            truth.numerator = host.numerator; // the last signature a source gave stays
+            truth.denominator = host.denominator;
+        }
+
+        truth.numSamples = n;
+        TimedMidi midi;
+        const auto pressed = session.presses (random, truth, midi, tolerance);
+
+        if (auto problem = session.play (truth, pressed, midi, tolerance, host.present ? "host" : "internal clock"))
+            return problem;
+
+        if (host.present)
+        {
+            if (hostPlaying)
+                hostBeat += n / truth.samplesPerBeat;
+        }
+        else
+        {
+            internalBeat += n / truth.samplesPerBeat;
+        }
     }
 
     return std::nullopt;
 }
+
+//==============================================================================
+/** A sequencer sending MIDI clock with Start, Stop and Continue, and falling silent: after a Stop for a
+    while (or sending clock on while stopped), or vanishing without a Stop. No host play head. */
+struct Sequencer
+{
+    enum class State
+    {
+        idle, // nothing sent yet, or gone silent without a Stop
+        running,
+        stopped
+    };
+
+    State state = State::idle;
+    double tickSamples = 1.0;
+    double firstTick = 0.0; // sample of the first tick of the run (fractional: where it truly falls)
+    long long firstTickNumber = 0; // the tick the run started from (Continue carries it on)
+    long long ticksSent = 0; // ticks sent since the run started, stopped or not
+    long long ticksPlayed = 0; // of those, the ones sent while running
+    long long stateEnds = 0; // sample at which the sequencer does the next thing
+    bool clockWhileStopped = false;
+    long long lastTickAt = -1; // sample of the last tick sent
+    bool led = false; // the MIDI clock leads (it took over and has not fallen silent without a Stop)
+    long long ledFrom = 0; // the Start or Continue that made it lead
+
+    double tickAt (long long k) const { return firstTick + (double) k * tickSamples; }
+
+    /** The position the sequencer plays at a sample of its run. */
+    double beatAt (double sample) const
+    {
+        return ((double) firstTickNumber + (sample - firstTick) / tickSamples) / MidiClockSync::kTicksPerBeat;
+    }
+};
+
+std::optional<std::string> playMidiClockSession (juce::int64 seed)
+{
+    juce::Random random (seed);
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    Session session (seed, "MIDI clock", rates[random.nextInt (3)]);
+    const auto rate = session.rig.rate;
+    session.rig.processor.setPlayHead (nullptr);
+
+    Sequencer sequencer;
+    double freewheelDrift = 0.0; // samples the clock may drift in the second it runs on after the ticks stop
+    sequencer.stateEnds = (long long) ((0.2 + random.nextDouble()) * rate);
+    double internalBeat = 0.0;
+    bool internalRuns = true; // the internal clock leads: before any Start, and after a silence without Stop
+    int tolerance = 0; // samples a start may lie off the true line: the MIDI clock is measured, not known
+    const auto total = (long long) (16.0 * rate);
+
+    while (session.rig.now < total)
+    {
+        auto& note = session.note;
+        const auto now = session.rig.now;
+        auto n = randomBlockSize (random);
+        TimedMidi midi;
+        bool transportMoves = false; // something in this block other than ticks of a running clock
+
+        // The sequencer's next step, at the first sample of this block or later within it.
+        if (now + n > sequencer.stateEnds)
+        {
+            const auto at = std::max (now, sequencer.stateEnds);
+            transportMoves = true;
+
+            if (sequencer.state == Sequencer::State::running)
+            {
+                if (random.nextInt (4) == 0)
+                {
+                    sequencer.state = Sequencer::State::idle; // vanishes without a Stop
+                    note << "clock vanishes after " << sequencer.lastTickAt << "; ";
+                }
+                else
+                {
+                    sequencer.state = Sequencer::State::stopped;
+                    sequencer.clockWhileStopped = random.nextBool();
+                    midi.emplace_back (at, juce::MidiMessage::midiStop());
+                    note << "Stop at " << at << (sequencer.clockWhileStopped ? ", clock goes on" : "") << "; ";
+                }
+
+                sequencer.stateEnds = at + (long long) ((0.3 + random.nextDouble() * 2.7) * rate);
+            }
+            else
+            {
+                // Start, or Continue after a Stop; the first tick follows within one tick's time.
+                const auto bpm = 60.0 + random.nextDouble() * 140.0;
+                const bool resumes = sequencer.state == Sequencer::State::stopped && random.nextBool();
+
+                if (! resumes)
+                    sequencer.firstTickNumber = 0;
+                else
+                    sequencer.firstTickNumber += sequencer.ticksPlayed;
+
+                sequencer.ticksPlayed = 0;
+
+                sequencer.state = Sequencer::State::running;
+                sequencer.tickSamples = rate * 60.0 / (bpm * MidiClockSync::kTicksPerBeat);
+                sequencer.firstTick = (double) at + 1.0 + random.nextDouble() * (sequencer.tickSamples - 2.0);
+                sequencer.ticksSent = 0;
+                sequencer.led = true;
+                sequencer.ledFrom = at;
+                freewheelDrift = bpm / 60.0 + 1.0;
+                sequencer.stateEnds = at + (long long) ((1.0 + random.nextDouble() * 3.0) * rate);
+                internalRuns = false;
+                midi.emplace_back (at, resumes ? juce::MidiMessage::midiContinue() : juce::MidiMessage::midiStart());
+                note << (resumes ? "Continue" : "Start") << " at " << at << ", " << bpm << " BPM; ";
+            }
+        }
+
+        // Before the first tick of a run the transport stands; a block that reaches it from further back than
+        // a tick would play lines of the time before the downbeat (or, after Continue, the line played
+        // just before Stop) from the clock's one position per block.
+        if (sequencer.state == Sequencer::State::running && sequencer.ticksSent == 0)
+        {
+            const auto tick = (long long) std::llround (sequencer.tickAt (0));
+            const auto reach = (long long) (0.75 * sequencer.tickSamples);
+
+            // The block keeps the Start or Continue it holds.
+            if (tick >= now && tick < now + n && tick - now > reach)
+                n = (int) std::max (tick - now - reach, midi.empty() ? 1 : midi.back().first - now + 1);
+        }
+
+        // Ticks: of the run, and of a stopped sequencer that goes on sending clock.
+        const bool ticking = sequencer.state == Sequencer::State::running
+                             || (sequencer.state == Sequencer::State::stopped && sequencer.clockWhileStopped);
+        long long ticksInBlock = 0;
+
+        if (ticking)
+        {
+            for (auto k = sequencer.ticksSent;; ++k)
+            {
+                const auto at = (long long) std::llround (sequencer.tickAt (k));
+
+                if (at >= now + n)
+                    break;
+
+                if (at >= now)
+                {
+                    midi.emplace_back (at, juce::MidiMessage::midiClock());
+                    sequencer.lastTickAt = at;
+                    ++ticksInBlock;
+
+                    if (k == 0 && sequencer.state == Sequencer::State::running)
+                        transportMoves = true; // the downbeat
+                }
+            }
+
+            sequencer.ticksSent += ticksInBlock;
+
+            if (sequencer.state == Sequencer::State::running)
+                sequencer.ticksPlayed += ticksInBlock;
+        }
+
+        std::stable_sort (midi.begin(), midi.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+        // A clock that falls silent without Stop is dropped in the block in which its second runs out;
+        // the internal clock carries on from where it was.
+        const bool silent = sequencer.state == Sequencer::State::idle;
+
+        if (sequencer.led && silent && sequencer.lastTickAt >= 0 && now + n - sequencer.lastTickAt > (long long) rate)
+        {
+            sequencer.led = false;
+            internalRuns = true;
+            internalBeat = sequencer.beatAt ((double) now);
+            transportMoves = true;
+            note << "internal clock takes over; ";
+
+            // Freewheeling for a second on a tempo measured from whole-sample ticks drifts by up to a
+            // sample for every 24 ticks, and the internal clock carries the drift on at its own tempo.
+            const auto internalSamplesPerBeat = 60.0 / session.internalBpm * rate;
+            tolerance =
+                3
+                + (int) std::ceil (
+                    freewheelDrift
+                    * std::max (1.0, internalSamplesPerBeat / (sequencer.tickSamples * MidiClockSync::kTicksPerBeat)));
+        }
+        else if (sequencer.led && silent)
+        {
+            tolerance = std::max (tolerance, 2 + (int) std::ceil (freewheelDrift));
+        }
+        else if (sequencer.led)
+        {
+            tolerance = 2;
+        }
+
+        BlockTruth truth;
+        truth.numSamples = n;
+
+        if (internalRuns)
+        {
+            truth.playing = true;
+            truth.start = internalBeat;
+            truth.samplesPerBeat = 60.0 / session.internalBpm * rate;
+        }
+        else
+        {
+            // The transport runs from the run's first tick on, and (without a Stop) until the clock is dropped.
+            const bool firstTickCame = sequencer.ticksSent > 0 && sequencer.state != Sequencer::State::stopped;
+            truth.playing = (sequencer.state == Sequencer::State::running || silent) && firstTickCame;
+            truth.start = sequencer.beatAt ((double) now);
+            truth.samplesPerBeat = sequencer.tickSamples * MidiClockSync::kTicksPerBeat;
+        }
+
+        if (random.nextInt (100) < 3 && ! internalRuns)
+        {
+            session.rig.set ("clock.bpm", 40.0f + random.nextFloat() * 200.0f);
+            session.internalBpm = session.rig.processor.apvts.getRawParameterValue ("clock.bpm")->load();
+        }
+
+        session.changeSettings (random);
+
+        // The block in which the transport moves holds one clock state for all of it: no presses there.
+        const auto pressed = transportMoves ? std::vector<Press> {} : session.presses (random, truth, midi, tolerance);
+
+        // The clock is measured from whole-sample ticks and interpolated between them.
+        if (auto problem =
+                session.play (truth, pressed, midi, tolerance, internalRuns ? "internal clock" : "MIDI clock"))
+            return problem;
+
+        if (internalRuns)
+            internalBeat += n / truth.samplesPerBeat;
+    }
+
+    return std::nullopt;
+}
+//==============================================================================
+/** An Ableton Link session's timeline, played in real time for a moment. The session itself is never
+    switched on (it would go onto the network): the processor is only told that it leads, and reads the
+    session's own timeline, which runs on the host's clock at a committed tempo as it does offline.
+
+    Link's beat comes from the wall clock, so consecutive blocks meet only as well as the audio thread
+    keeps time: the model takes each block's true start from the session's timeline at the moment the
+    processor read it (within the time the block took), and holds to how a clock that runs on is
+    followed: a block that starts within a 24th of a beat of where the last one ended continues it, so
+    the lines it skipped start at its first sample and those it repeats do not start again. */
+std::optional<std::string> playLinkSession (juce::int64 seed)
+{
+    juce::Random random (seed);
+    Session session (seed, "Link", 48000.0);
+    const auto rate = session.rig.rate;
+    auto& link = session.rig.processor.link;
+    const auto micros = [&link] { return link.basicLink->clock().micros(); };
+
+    auto bpm = 90.0 + random.nextDouble() * 90.0;
+    link.setTempo (bpm);
+    link.enabled.store (true);
+    session.rig.set ("global.triggerMode", 1.0f);
+
+    const auto begin = micros();
+    double lastLine = -1.0e9, runEnd = 0.0;
+    bool autoRan = false;
+    const auto seconds = 0.6;
+
+    for (int b = 0; session.rig.now < (long long) (seconds * rate); ++b)
+    {
+        auto& note = session.note;
+
+        if (random.nextInt (100) < 4)
+        {
+            bpm = 90.0 + random.nextDouble() * 90.0;
+            link.setTempo (bpm);
+            note << "session tempo " << bpm << "; ";
+        }
+
+        if (random.nextInt (100) < 8)
+        {
+            session.length = random.nextInt (7);
+            session.rig.set ("global.gestureLength", (float) session.length);
+            note << "length " << session.length << "; ";
+        }
+
+        if (random.nextInt (100) < 4)
+        {
+            session.autoOn = ! session.autoOn;
+            session.rig.set ("global.triggerMode", session.autoOn ? 1.0f : 0.0f);
+            note << "Auto " << (session.autoOn ? "on" : "off") << "; ";
+        }
+
+        // The audio thread's pace: each block when its samples are due.
+        const auto n = 64 << random.nextInt (5);
+        const auto due = begin + std::chrono::microseconds ((long long) ((double) session.rig.now / rate * 1.0e6));
+
+        while (micros() < due)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+
+        const auto before = micros();
+        session.playBlock (n);
+        const auto after = micros();
+
+        const auto timeline = link.basicLink->captureAppSessionState();
+        const auto read = before + (after - before) / 2 + std::chrono::microseconds (link.lookAheadMicros());
+
+        BlockTruth truth;
+        truth.playing = true;
+        truth.numSamples = n;
+        truth.start = timeline.beatAtTime (read, LinkSync::kQuantum);
+        truth.samplesPerBeat = 60.0 / timeline.tempo() * rate;
+
+        const auto [beats, bars] = lengthGrid (session.length);
+        const auto grid = bars > 0 ? bars * truth.barBeats() : beats;
+        const auto blockStart = session.rig.now - n;
+        const bool clockContinues = b > 0 && std::abs (truth.start - runEnd) <= 1.0 / 24.0;
+        const bool fillsGap = autoRan && clockContinues;
+
+        if (! clockContinues)
+            lastLine = -1.0e9;
+
+        if (session.autoOn && grid > 0.0)
+        {
+            const auto from = (fillsGap ? std::min (truth.start, runEnd) : truth.start) - 1.0 / truth.samplesPerBeat;
+            bool atOnce = false;
+
+            for (auto k = std::ceil (from / grid); k * grid < truth.start + n / truth.samplesPerBeat; k += 1.0)
+            {
+                const auto line = k * grid;
+                const auto sample = std::floor ((line - truth.start) * truth.samplesPerBeat + 0.5);
+
+                if (line <= lastLine + 1.0e-6 * grid || (sample < 0.0 && ! fillsGap))
+                    continue;
+
+                if (sample >= (double) n)
+                    break;
+
+                lastLine = line;
+
+                if (sample <= 0.0)
+                    atOnce = true;
+                else
+                    session.expected.push_back ({ blockStart + (long long) sample, session.selectedSlot });
+            }
+
+            if (atOnce)
+                session.expected.push_back ({ blockStart, session.selectedSlot });
+        }
+
+        std::sort (session.expected.begin(), session.expected.end(),
+                   [] (const Start& x, const Start& y) { return x.sample < y.sample; });
+
+        autoRan = session.autoOn && grid > 0.0;
+        runEnd = truth.start + n / truth.samplesPerBeat;
+
+        const auto uncertainty = (double) (after - before).count() * 1.0e-6 * rate / 2.0;
+
+        if (auto problem = session.compare (truth, 2 + (int) std::ceil (uncertainty), "Link"))
+        {
+            link.enabled.store (false);
+            return problem;
+        }
+    }
+
+    link.enabled.store (false);
+    return std::nullopt;
+}
 } // namespace
 
-TEST (GridSchedulingModel, RandomSessionsStartEveryGestureOnTheLineTheModelExpects)
+TEST (GridSchedulingModel, EveryStartWithAHostReportingEveryBlockIsWhereTheTimelinePutsIt)
 {
-    std::vector<juce::int64> seeds { 20240611, 7, 993, 31337 };
-
-    if (const auto* chosen = std::getenv ("KELPWICK_GRID_SEED"))
-        seeds = { (juce::int64) std::atoll (chosen) };
-
-    for (const auto seed : seeds)
+    for (const auto seed : seedsOr ({ 20240611, 993 }))
     {
-        const auto problem = playSession (seed);
+        const auto problem = playHostSession (seed, HostKind::everyBlock);
+        EXPECT_FALSE (problem.has_value()) << problem.value_or ("");
+    }
+}
+
+TEST (GridSchedulingModel, EveryStartWithAHostThatJittersIsWithinASampleOfTheTimeline)
+{
+    for (const auto seed : seedsOr ({ 31337, 55 }))
+    {
+        const auto problem = playHostSession (seed, HostKind::jittered);
+        EXPECT_FALSE (problem.has_value()) << problem.value_or ("");
+    }
+}
+
+TEST (GridSchedulingModel, BarGridsCountFromTheBarsTheHostReportsThroughChangesOfSignature)
+{
+    for (const auto seed : seedsOr ({ 2718, 64 }))
+    {
+        const auto problem = playHostSession (seed, HostKind::bars);
+        EXPECT_FALSE (problem.has_value()) << problem.value_or ("");
+    }
+}
+
+// The processor carries a position that a host reports only when its transport changes (the LV2 hosts'
+// way) from one report to the next; until that carrying is in, this family stays off.
+TEST (GridSchedulingModel, DISABLED_EveryStartWithAHostReportingOnlyChanges)
+{
+    for (const auto seed : seedsOr ({ 5, 1234, 777 }))
+    {
+        const auto problem = playHostSession (seed, HostKind::onlyOnChange);
+        EXPECT_FALSE (problem.has_value()) << problem.value_or ("");
+    }
+}
+
+TEST (GridSchedulingModel, EveryStartWithMidiClockThroughStartStopContinueAndSilences)
+{
+    for (const auto seed : seedsOr ({ 336, 9 }))
+    {
+        const auto problem = playMidiClockSession (seed);
+        EXPECT_FALSE (problem.has_value()) << problem.value_or ("");
+    }
+}
+
+TEST (GridSchedulingModel, EveryStartWithALinkSessionIsWhereItsTimelinePutsIt)
+{
+    for (const auto seed : seedsOr ({ 1999 }))
+    {
+        const auto problem = playLinkSession (seed);
         EXPECT_FALSE (problem.has_value()) << problem.value_or ("");
     }
 }

@@ -245,3 +245,74 @@ TEST (MidiClockSync, PrepareForgetsTheMeasurementAndIgnoresABadRate)
     EXPECT_DOUBLE_EQ (clock.getPpq(), 0.0);
     EXPECT_EQ (clock.tickCount, 0);
 }
+
+TEST (MidiClockSync, AStartAfterATimeOutPlaysItsFirstTickAtTheTempoMeasuredBefore)
+{
+    for (const bool continues : { false, true })
+    {
+        MidiClockSync clock;
+        clock.prepare (48000.0);
+        clock.start();
+        sendSteadyClock (clock, 100.0, 49);
+        clock.stop();
+        clock.advance (96000);
+        ASSERT_FALSE (clock.hasTempo);
+
+        if (continues)
+            clock.continueRunning();
+        else
+            clock.start();
+
+        EXPECT_TRUE (clock.leads()) << "the sequencer leads from its Start on";
+        EXPECT_FALSE (clock.isMoving()) << "and stands until its first tick";
+
+        clock.advance (37);
+        clock.tick();
+        EXPECT_TRUE (clock.isMoving()) << "the first tick plays";
+        EXPECT_DOUBLE_EQ (clock.bpm, 100.0) << "at the tempo measured before the pause";
+
+        clock.advance (600);
+        EXPECT_NEAR (clock.getPpq(), clock.ppq + 600.0 / 28800.0, 1.0e-12);
+        clock.advance (3000);
+        EXPECT_NEAR (clock.getPpq(), clock.ppq + 1.0 / 24.0, 1.0e-12)
+            << "a tempo that only stands in never runs the position past the next tick";
+
+        clock.tick();
+        EXPECT_TRUE (clock.hasTempo);
+        EXPECT_NEAR (clock.bpm, 48000.0 * 60.0 / (3600.0 * 24.0), 1.0e-9) << "the next tick measures anew";
+    }
+}
+
+TEST (MidiClockSync, AfterStopTheClockLeadsStoppedUntilStartOrContinue)
+{
+    MidiClockSync clock;
+    clock.prepare (48000.0);
+    clock.start();
+    sendSteadyClock (clock, 120.0, 30);
+    clock.stop();
+
+    clock.advance (480000);
+    EXPECT_FALSE (clock.hasTempo) << "the measurement times out";
+    EXPECT_TRUE (clock.leads()) << "but the stopped sequencer stays the clock";
+    EXPECT_FALSE (clock.isMoving());
+
+    clock.start();
+    EXPECT_TRUE (clock.leads());
+    clock.advance (48001);
+    EXPECT_FALSE (clock.leads()) << "a Start whose clock never comes falls back after a second";
+}
+
+TEST (MidiClockSync, AStopWithoutAClockHoldsNothing)
+{
+    MidiClockSync clock;
+    clock.prepare (48000.0);
+    clock.stop();
+    EXPECT_FALSE (clock.leads()) << "a device resetting its transport does not take over the grid";
+
+    clock.start();
+    sendSteadyClock (clock, 120.0, 30);
+    clock.advance (48001);
+    ASSERT_FALSE (clock.leads()) << "vanished without Stop";
+    clock.stop();
+    EXPECT_FALSE (clock.leads()) << "a Stop after the clock has gone holds nothing";
+}

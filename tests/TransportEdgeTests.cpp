@@ -1,0 +1,332 @@
+// The moments where a transport changes under the grids: a sequencer's Start after a pause and its Stop,
+// and a host's bars after a change of time signature or a pickup.
+
+#include "tests/support/GestureStarts.h"
+#include "tests/support/ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using namespace kelpwick::testing;
+
+namespace
+{
+/** Every start the engine makes, at its absolute sample. */
+struct StartSamples : GestureEngine::StartObserver
+{
+    void gestureStarted (int sampleInBlock, int) noexcept override { samples.push_back (blockStart + sampleInBlock); }
+
+    long long blockStart = 0;
+    std::vector<long long> samples;
+};
+
+/** Plays blocks of the prepared size up to end, telling the log where each block starts. */
+void playUntil (PlayedProcessor& rig, StartSamples& log, long long end, const TimedMidi& events = {},
+                const std::function<void()>& beforeEachBlock = {})
+{
+    while (rig.now < end)
+    {
+        if (beforeEachBlock)
+            beforeEachBlock();
+
+        log.blockStart = rig.now;
+        rig.playBlock ((int) std::min ((long long) rig.maxBlock, end - rig.now), [] (long long) { return 0.25f; },
+                       events);
+    }
+}
+
+std::vector<long long> startsBetween (const std::vector<long long>& samples, long long from, long long to)
+{
+    std::vector<long long> inside;
+
+    for (const auto sample : samples)
+        if (sample >= from && sample < to)
+            inside.push_back (sample);
+
+    return inside;
+}
+
+//==============================================================================
+/** A host at 120 BPM that reports where the bar of its position starts, as hosts with a tempo map do. */
+struct BarReportingHost : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        const auto bar = barOf (ppq);
+        info.setBpm (120.0);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (true);
+        info.setTimeSignature (TimeSignature { bar.numerator, 4 });
+        info.setPpqPositionOfLastBarStart (bar.start);
+        return info;
+    }
+
+    struct Bar
+    {
+        double start;
+        int numerator;
+    };
+
+    std::function<Bar (double)> barOf;
+    double ppq = 0.0;
+};
+
+constexpr double kRate = 48000.0;
+constexpr double kSamplesPerBeat = 24000.0; // 120 BPM at 48 kHz
+
+/** One bar of 4/4, then 3/4 from beat 4: bar lines at 0, 4, 7, 10, ... */
+BarReportingHost::Bar fourThenThree (double ppq)
+{
+    if (ppq < 4.0)
+        return { 0.0, 4 };
+
+    return { 4.0 + 3.0 * std::floor ((ppq - 4.0) / 3.0), 3 };
+}
+
+/** 4/4 with a pickup of one beat: bar lines at 1, 5, 9, ... */
+BarReportingHost::Bar pickupOfOneBeat (double ppq) { return { 1.0 + 4.0 * std::floor ((ppq - 1.0) / 4.0), 4 }; }
+
+struct BarCase
+{
+    const char* name;
+    std::function<BarReportingHost::Bar (double)> bars;
+    std::vector<double> barLines; // the first few
+};
+
+std::vector<BarCase> barCases()
+{
+    return { { "4/4 then 3/4 from beat 4", fourThenThree, { 0.0, 4.0, 7.0, 10.0, 13.0 } },
+             { "4/4 after a pickup of one beat", pickupOfOneBeat, { 1.0, 5.0, 9.0, 13.0 } } };
+}
+
+long long sampleOfBeat (double beat) { return (long long) (beat * kSamplesPerBeat); }
+
+struct HostedRig
+{
+    explicit HostedRig (const BarCase& c)
+    {
+        host.barOf = c.bars;
+        rig.processor.setPlayHead (&host);
+        rig.processor.engine.startObserver = &log;
+        giveEveryGestureOnlyADelaySend (rig.processor.bank);
+    }
+
+    ~HostedRig()
+    {
+        rig.processor.engine.startObserver = nullptr;
+        rig.processor.setPlayHead (nullptr);
+    }
+
+    void playUntilBeat (double beat, const TimedMidi& events = {})
+    {
+        playUntil (rig, log, sampleOfBeat (beat), events, [this] { host.ppq = (double) rig.now / kSamplesPerBeat; });
+    }
+
+    PlayedProcessor rig { kRate, 512 };
+    BarReportingHost host;
+    StartSamples log;
+};
+
+juce::MidiMessage padNote (bool on)
+{
+    return on ? juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, 36);
+}
+} // namespace
+
+TEST (HostBars, AutoOnBarsStartsOnTheBarLinesTheHostReports)
+{
+    for (const auto& c : barCases())
+    {
+        HostedRig hosted (c);
+        hosted.rig.set ("global.triggerMode", 1.0f);
+        hosted.rig.set ("global.gestureLength", 4.0f); // 1 Bar
+        hosted.playUntilBeat (c.barLines.back() + 0.5);
+
+        std::vector<long long> expected;
+
+        for (const auto line : c.barLines)
+            expected.push_back (sampleOfBeat (line));
+
+        EXPECT_EQ (hosted.log.samples, expected) << c.name;
+    }
+}
+
+TEST (HostBars, APressQuantizedToBarsWaitsForTheNextBarLineTheHostReports)
+{
+    struct Press
+    {
+        const char* caseName;
+        double at;
+        double startsAt;
+    };
+
+    for (const auto& c : barCases())
+    {
+        for (const auto& press :
+             { Press { "4/4 then 3/4 from beat 4", 4.5, 7.0 }, Press { "4/4 then 3/4 from beat 4", 7.25, 10.0 },
+               Press { "4/4 after a pickup of one beat", 0.5, 1.0 },
+               Press { "4/4 after a pickup of one beat", 2.5, 5.0 } })
+        {
+            if (std::string (press.caseName) != c.name)
+                continue;
+
+            HostedRig hosted (c);
+            hosted.rig.set ("global.triggerMode", 0.0f);
+            hosted.rig.set ("global.quantize", 6.0f); // 1 Bar
+            hosted.rig.set ("global.gestureLength", 2.0f);
+            hosted.playUntilBeat (press.startsAt + 1.0, { { sampleOfBeat (press.at), padNote (true) } });
+
+            EXPECT_EQ (hosted.log.samples, std::vector<long long> { sampleOfBeat (press.startsAt) })
+                << c.name << ", pressed at beat " << press.at;
+        }
+    }
+}
+
+TEST (HostBars, ALatchedHoldReleasedRunsOnToTheNextBarLineTheHostReports)
+{
+    struct Release
+    {
+        const char* caseName;
+        double pressedAt;
+        double releasedAt;
+        double endsAt;
+    };
+
+    for (const auto& c : barCases())
+    {
+        for (const auto& release : { Release { "4/4 then 3/4 from beat 4", 4.25, 5.0, 7.0 },
+                                     Release { "4/4 after a pickup of one beat", 2.0, 3.0, 5.0 } })
+        {
+            if (std::string (release.caseName) != c.name)
+                continue;
+
+            HostedRig hosted (c);
+            hosted.rig.set ("global.triggerMode", 0.0f);
+            hosted.rig.set ("global.quantize", 0.0f);
+            hosted.rig.set ("global.gestureLength", 7.0f); // Hold
+            hosted.rig.set ("global.latch", 1.0f);
+
+            const TimedMidi notes { { sampleOfBeat (release.pressedAt), padNote (true) },
+                                    { sampleOfBeat (release.releasedAt), padNote (false) } };
+            const auto end = sampleOfBeat (release.endsAt);
+            hosted.playUntilBeat (release.endsAt - 512.0 / kSamplesPerBeat, notes);
+            ASSERT_EQ (hosted.rig.processor.engine.getActiveSlot(), 0) << c.name;
+            EXPECT_EQ (hosted.rig.now + hosted.rig.processor.engine.getRemainingSamples(), end)
+                << c.name << ": the latched Gesture ends on the bar line";
+
+            hosted.playUntilBeat (release.endsAt + 0.1, notes);
+            EXPECT_EQ (hosted.rig.processor.engine.getActiveSlot(), -1) << c.name;
+        }
+    }
+}
+
+TEST (HostBars, AGestureOfBarsStartedOnABarLineEndsOnTheBarLineTheHostPlacesLater)
+{
+    struct Case
+    {
+        float length;
+        double pressedAt;
+        double startsAt;
+        double endsAt;
+    };
+
+    // 4/4 then 3/4 from beat 4: a bar from beat 4 ends at 7, two bars from beat 0 end at 7 too.
+    for (const auto& c : { Case { 4.0f, 2.5, 4.0, 7.0 }, Case { 5.0f, 0.0, 0.0, 7.0 } })
+    {
+        HostedRig hosted (barCases().front());
+        hosted.rig.set ("global.triggerMode", 0.0f);
+        hosted.rig.set ("global.quantize", 6.0f); // 1 Bar
+        hosted.rig.set ("global.gestureLength", c.length);
+        hosted.playUntilBeat (c.endsAt - 512.0 / kSamplesPerBeat, { { sampleOfBeat (c.pressedAt), padNote (true) } });
+
+        EXPECT_EQ (hosted.log.samples, std::vector<long long> { sampleOfBeat (c.startsAt) }) << c.length;
+        ASSERT_EQ (hosted.rig.processor.engine.getActiveSlot(), 0) << c.length;
+        EXPECT_EQ (hosted.rig.now + hosted.rig.processor.engine.getRemainingSamples(), sampleOfBeat (c.endsAt))
+            << c.length;
+
+        hosted.playUntilBeat (c.endsAt + 0.1);
+        EXPECT_EQ (hosted.rig.processor.engine.getActiveSlot(), -1) << c.length;
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** A sequencer's Start with clock at 100 BPM (a tick every 1,200 samples at 48 kHz, the first 37 samples
+    after the Start), and its Stop. */
+void addRun (TimedMidi& events, long long startAt, long long stopAt, bool resumes = false)
+{
+    events.emplace_back (startAt, resumes ? juce::MidiMessage::midiContinue() : juce::MidiMessage::midiStart());
+
+    for (auto tick = startAt + 37; tick < stopAt; tick += 1200)
+        events.emplace_back (tick, juce::MidiMessage::midiClock());
+
+    events.emplace_back (stopAt, juce::MidiMessage::midiStop());
+}
+} // namespace
+
+TEST (MidiClockTransport, EachStartPlaysItsDownbeatAndNothingStartsOnTheGridAfterStop)
+{
+    // No host play head, Auto on quarter notes: before the Start the internal clock plays; the sequencer
+    // starts at 24,000, stops at 216,000, stays silent for two and a half seconds and starts again.
+    PlayedProcessor rig (kRate, 512);
+    StartSamples log;
+    rig.processor.engine.startObserver = &log;
+    giveEveryGestureOnlyADelaySend (rig.processor.bank);
+    rig.set ("global.triggerMode", 1.0f);
+    rig.set ("global.gestureLength", 2.0f); // 1/4
+
+    TimedMidi events;
+    addRun (events, 24000, 216000);
+    addRun (events, 336000, 480000);
+    playUntil (rig, log, 480000, events);
+    rig.processor.engine.startObserver = nullptr;
+
+    const auto run = [] (long long downbeat, int beats)
+    {
+        std::vector<long long> lines;
+
+        for (int beat = 0; beat < beats; ++beat)
+            lines.push_back (downbeat + beat * 28800);
+
+        return lines;
+    };
+
+    EXPECT_EQ (startsBetween (log.samples, 24000, 216000), run (24037, 7)) << "the first tick is the downbeat";
+    EXPECT_EQ (startsBetween (log.samples, 216000, 336000), std::vector<long long> {})
+        << "stopped, the sequencer's silence does not hand the grid to another clock";
+    EXPECT_EQ (startsBetween (log.samples, 336000, 480000), run (336037, 5))
+        << "a Start after a pause plays its downbeat at the tempo measured before";
+}
+
+TEST (MidiClockTransport, ContinueAfterAPauseResumesOnTheNextLineAndAClockThatVanishesFallsBack)
+{
+    PlayedProcessor rig (kRate, 512);
+    StartSamples log;
+    rig.processor.engine.startObserver = &log;
+    giveEveryGestureOnlyADelaySend (rig.processor.bank);
+    rig.set ("global.triggerMode", 1.0f);
+    rig.set ("global.gestureLength", 2.0f); // 1/4
+
+    // Stopped after 486 ticks (beat 20.25 comes next), Continue after almost two seconds of silence: its
+    // first tick plays beat 20.25, and the next line, beat 21, comes 18 ticks later.
+    TimedMidi events;
+    addRun (events, 0, 583200);
+    addRun (events, 672000, 720000, true);
+    events.pop_back(); // no Stop: the clock vanishes
+
+    playUntil (rig, log, 720000 + 96000, events);
+    rig.processor.engine.startObserver = nullptr;
+
+    EXPECT_EQ (startsBetween (log.samples, 583200, 672000), std::vector<long long> {});
+    const auto resumed = startsBetween (log.samples, 672000, 720000);
+    ASSERT_FALSE (resumed.empty());
+    EXPECT_EQ (resumed.front(), 672037 + 18 * 1200) << "Continue carries on from the tick after the last one";
+    EXPECT_EQ (rig.processor.clockSource.load(), KelpwickProcessor::clockInternal)
+        << "a clock that vanishes without Stop falls back after a second";
+    EXPECT_FALSE (startsBetween (log.samples, 720000 + 48000, 720000 + 96000).empty())
+        << "and the internal clock plays on";
+}
