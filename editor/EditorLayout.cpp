@@ -221,9 +221,14 @@ void KelpwickEditor::askForViewSize (vx::layout::EditorSize target)
     if (getLocalBounds() == sizeBefore)
         resized();
 
-    // Hosts may answer a request later with a size of their own, once their window has settled (the one above
-    // grows its window to the old smallest size): the first such answer gets the request once more, now from
-    // a view the user can resize, which such a host follows down to the size it has just taken as the smallest.
+    // Such a host answers later with a size of its own once its window has settled (it grows the window to the
+    // old smallest size): the first such answer gets the request once more, now from a view the user can
+    // resize, which the host follows down to the size it has just taken as the smallest. An LV2 host's answer
+    // is final: asked again, the plug-in's window would shrink inside the host's window and leave the host's
+    // own background beside it.
+    if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_VST3)
+        return;
+
     viewSizeAsked = target;
     const auto request = ++viewSizeRequests;
     juce::Component::SafePointer<KelpwickEditor> safeThis (this);

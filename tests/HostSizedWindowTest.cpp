@@ -387,7 +387,9 @@ TEST_F (ViewSizeInHostTest, EachViewReachesItsOwnSizeInAHostThatKeepsTheSmallest
 {
     for (const bool opensLite : { false, true })
     {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
         KelpwickProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor.apvts.state.setProperty ("uiLiteMode", opensLite, nullptr);
         std::unique_ptr<KelpwickEditor> editor (dynamic_cast<KelpwickEditor*> (processor.createEditor()));
         ASSERT_NE (editor, nullptr);
