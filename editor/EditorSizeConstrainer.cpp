@@ -11,15 +11,9 @@ void EditorSizeConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juc
                                                    isStretchingBottom, isStretchingRight);
 }
 
-void EditorSizeConstrainer::resizeStart()
-{
-    userIsDragging = true;
-}
+void EditorSizeConstrainer::resizeStart() { userIsDragging = true; }
 
-void EditorSizeConstrainer::resizeEnd()
-{
-    userIsDragging = false;
-}
+void EditorSizeConstrainer::resizeEnd() { userIsDragging = false; }
 
 void EditorSizeConstrainer::applyBoundsToComponent (juce::Component& component, juce::Rectangle<int> bounds)
 {

@@ -138,10 +138,7 @@ struct Step
     Size size {};
 };
 
-Step hostSize (int width, int height)
-{
-    return { Step::hostSize, { width, height } };
-}
+Step hostSize (int width, int height) { return { Step::hostSize, { width, height } }; }
 
 const Step clickLite { Step::clickLite };
 
@@ -184,8 +181,8 @@ void expectWholeViewInside (KelpwickEditor& editor, juce::Component& window, Hos
     const bool lite = editor.liteToggle.getToggleState();
     const int designWidth = lite ? 536 : 1396;
     const int designHeight = lite ? (editor.spectrumToggle.getToggleState() ? 1072 : 972) : 756;
-    const auto scale = juce::jmin ((float) editor.getWidth() / (float) designWidth,
-                                   (float) editor.getHeight() / (float) designHeight);
+    const auto scale =
+        juce::jmin ((float) editor.getWidth() / (float) designWidth, (float) editor.getHeight() / (float) designHeight);
     EXPECT_EQ (editor.content.getPosition(), juce::Point<int>()) << where;
     EXPECT_EQ (editor.content.getTransform(), juce::AffineTransform::scale (scale)) << where;
 
@@ -268,13 +265,13 @@ TEST_F (HostSizedWindowTest, EveryControlStaysInsideTheSizesAHostGives)
                 else
                 {
                     const bool liteBefore = editor->liteToggle.getToggleState();
-                    const auto centre = window->getLocalPoint (&editor->liteToggle,
-                                                               editor->liteToggle.getLocalBounds().getCentre());
+                    const auto centre =
+                        window->getLocalPoint (&editor->liteToggle, editor->liteToggle.getLocalBounds().getCentre());
                     input.moveTo (host.pluginWindowOnScreen() + centre);
                     input.pressButton();
                     input.releaseButton();
-                    EXPECT_TRUE (waitUntil ([&] { return editor->liteToggle.getToggleState() != liteBefore; }, {},
-                                            2000))
+                    EXPECT_TRUE (
+                        waitUntil ([&] { return editor->liteToggle.getToggleState() != liteBefore; }, {}, 2000))
                         << describe (c, spectrum, i) << ": the click at " << centre.toString()
                         << " did not reach the Lite switch";
                 }
@@ -300,8 +297,7 @@ class SmallestSizeKeepingHost
 public:
     /** What the framework's VST3 wrapper puts around the editor: it passes the editor's size changes to the
         host, and gives the editor whatever size the host sets (without the editor's constrainer). */
-    class PluginView
-        : public juce::Component
+    class PluginView : public juce::Component
     {
     public:
         PluginView (SmallestSizeKeepingHost& hostIn, juce::AudioProcessorEditor& editorIn)
@@ -333,10 +329,7 @@ public:
         bool resizingEditor = false;
     };
 
-    void open (PluginView& view)
-    {
-        smallest = window = { view.getWidth(), view.getHeight() };
-    }
+    void open (PluginView& view) { smallest = window = { view.getWidth(), view.getHeight() }; }
 
     void resizeView (PluginView& view, Size asked, bool canResize)
     {

@@ -19,10 +19,7 @@ HostWindowX::~HostWindowX()
         XCloseDisplay (connection->display);
 }
 
-bool HostWindowX::isAvailable() const noexcept
-{
-    return connection->display != nullptr;
-}
+bool HostWindowX::isAvailable() const noexcept { return connection->display != nullptr; }
 
 void HostWindowX::resize (unsigned long window, int width, int height)
 {
@@ -40,8 +37,7 @@ void HostWindowX::topLeftOnScreen (unsigned long window, int& x, int& y)
         return;
 
     Window child = 0;
-    XTranslateCoordinates (connection->display, window, DefaultRootWindow (connection->display), 0, 0, &x, &y,
-                           &child);
+    XTranslateCoordinates (connection->display, window, DefaultRootWindow (connection->display), 0, 0, &x, &y, &child);
 }
 
 unsigned long HostWindowX::pixelAt (unsigned long window, int x, int y)
