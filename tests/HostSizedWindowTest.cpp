@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,13 +49,30 @@ public:
         x.resize (pluginWindow, size.x, size.y);
     }
 
+    /** The host sets its size on the plug-in's window once more. The server may already hold that size while
+        the plug-in's side has not caught up with it (its own change reached the server first): passing
+        through another size makes the server report the host's size again. */
+    void reassert()
+    {
+        x.resize (pluginWindow, size.x, size.y + 1);
+        x.resize (pluginWindow, size.x, size.y);
+    }
+
     /** The plug-in asks for a size; the host answers later, from its own loop, with the size it chooses. */
     void requestFromPlugin (Size asked)
     {
         const auto answer = answerKind == Answer::growsOnly
                                 ? Size { juce::jmax (size.x, asked.x), juce::jmax (size.y, asked.y) }
                                 : size;
-        juce::MessageManager::callAsync ([this, answer] { impose (answer); });
+        // A moment later, as a host's own loop would: by then the plug-in's own change of its window has
+        // reached the server, and the answer is the last word.
+        std::weak_ptr<int> stillOpen (open_);
+        juce::Timer::callAfterDelay (50,
+                                     [this, stillOpen, answer]
+                                     {
+                                         if (! stillOpen.expired())
+                                             impose (answer);
+                                     });
     }
 
     /** The colour the X server holds at a point of the plug-in's window. */
@@ -77,6 +95,7 @@ public:
 private:
     HostWindowX x;
     unsigned long frame = 0, pluginWindow = 0;
+    std::shared_ptr<int> open_ = std::make_shared<int> (0);
 };
 
 /** What the framework's LV2 client puts between the host's window and the editor: a window of the plug-in
@@ -251,7 +270,14 @@ TEST_F (HostSizedWindowTest, EveryControlStaysInsideTheSizesAHostGives)
                 return window->getWidth() == host.size.x && window->getHeight() == host.size.y
                        && editor->getBounds() == window->getLocalBounds();
             };
-            waitUntil (settled, {}, 2000);
+            // The host's window keeps the plug-in's window at its own size (as a socket does with what it
+            // embeds), whatever the plug-in did to it meanwhile.
+            const auto hostKeepsItsSize = [&]
+            {
+                if (window->getWidth() != host.size.x || window->getHeight() != host.size.y)
+                    host.reassert();
+            };
+            waitUntil (settled, hostKeepsItsSize, 2000);
             pumpMessages (100);
             expectWholeViewInside (*editor, *window, host, describe (c, spectrum, 0) + " (opened)");
 
@@ -275,9 +301,9 @@ TEST_F (HostSizedWindowTest, EveryControlStaysInsideTheSizesAHostGives)
                         << describe (c, spectrum, i) << ": the click at " << centre.toString()
                         << " did not reach the Lite switch";
                 }
-                waitUntil (settled, {}, 2000);
+                waitUntil (settled, hostKeepsItsSize, 2000);
                 pumpMessages (150);
-                waitUntil (settled, {}, 2000);
+                waitUntil (settled, hostKeepsItsSize, 2000);
                 expectWholeViewInside (*editor, *window, host, describe (c, spectrum, i));
             }
 
