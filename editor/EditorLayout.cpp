@@ -11,14 +11,15 @@ using namespace vx::editor;
 void KelpwickEditor::setSizeRules (bool lite, bool spectrum)
 {
     using namespace vx::layout;
-    if (auto* sizeConstrainer = getConstrainer())
-        sizeConstrainer->setFixedAspectRatio (! lite ? kFullAspect : (spectrum ? kLiteSpectrumAspect : kLiteAspect));
+    // The rules live in the editor's own constrainer, which holds them to a person's drag but takes a size
+    // the window around the editor imposes as given.
+    sizeConstrainer.setFixedAspectRatio (! lite ? kFullAspect : (spectrum ? kLiteSpectrumAspect : kLiteAspect));
 
     if (! lite)
-        setResizeLimits (kFullMinWidth, kFullMinHeight, kFullMaxWidth, kFullMaxHeight);
+        sizeConstrainer.setSizeLimits (kFullMinWidth, kFullMinHeight, kFullMaxWidth, kFullMaxHeight);
     else
-        setResizeLimits (kLiteMinWidth, kLiteMinHeight, kLiteMaxWidth,
-                         spectrum ? kLiteSpectrumMaxHeight : kLiteMaxHeight);
+        sizeConstrainer.setSizeLimits (kLiteMinWidth, kLiteMinHeight, kLiteMaxWidth,
+                                       spectrum ? kLiteSpectrumMaxHeight : kLiteMaxHeight);
 }
 
 float KelpwickEditor::contentScale() const
@@ -45,6 +46,8 @@ void KelpwickEditor::resized()
         layoutContentLite();
     else
         layoutContent();
+
+    askAgainIfTheHostAnsweredOtherwise();
 
     if (sizePersistenceEnabled)
     {
@@ -180,17 +183,8 @@ void KelpwickEditor::liteSwitchClicked()
 
     sizePersistenceEnabled = false;
     setSizeRules (lite, spectrum);
-    setSize (target.width, target.height);
+    askForViewSize (target);
     sizePersistenceEnabled = true;
-
-    // Some hosts answer a size request later with a size of their own; ask once more when they settle.
-    juce::Component::SafePointer<KelpwickEditor> safeThis (this);
-    juce::MessageManager::callAsync (
-        [safeThis, target]
-        {
-            if (safeThis != nullptr && (safeThis->getWidth() != target.width || safeThis->getHeight() != target.height))
-                safeThis->setSize (target.width, target.height);
-        });
 
     lookAndFeelChanged();
     repaint();
@@ -206,11 +200,64 @@ void KelpwickEditor::spectrumSwitchClicked()
     if (liteToggle.getToggleState())
     {
         setSizeRules (true, spectrum);
-        const auto size = vx::layout::clampedLiteEditorSize (
-            readWidth (state, kUiLiteWidth, vx::layout::kDefaultLiteWidth), spectrum);
-        setSize (size.width, size.height);
+        askForViewSize (vx::layout::clampedLiteEditorSize (
+            readWidth (state, kUiLiteWidth, vx::layout::kDefaultLiteWidth), spectrum));
     }
     repaint();
+}
+
+void KelpwickEditor::askForViewSize (vx::layout::EditorSize target)
+{
+    // A host that lets the user resize the window may hold on to the size it first saw as the window's
+    // smallest, and follow a request only up from there (Ardour's VST3 window keeps the full view's width for
+    // the compact view). Asked by a view that cannot be resized, such a host takes the size as the view's own.
+    const auto sizeBefore = getLocalBounds();
+    setResizable (false, true);
+    setSize (target.width, target.height);
+    setResizable (true, true);
+
+    // A host that keeps its window's size leaves the editor's size as it was: the new view is laid out and
+    // scaled all the same.
+    if (getLocalBounds() == sizeBefore)
+        resized();
+
+    // Such a host answers later with a size of its own once its window has settled (it grows the window to the
+    // old smallest size): the first such answer gets the request once more, now from a view the user can
+    // resize, which the host follows down to the size it has just taken as the smallest. An LV2 host's answer
+    // is final: asked again, the plug-in's window would shrink inside the host's window and leave the host's
+    // own background beside it.
+    if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_VST3)
+        return;
+
+    viewSizeAsked = target;
+    const auto request = ++viewSizeRequests;
+    juce::Component::SafePointer<KelpwickEditor> safeThis (this);
+    juce::Timer::callAfterDelay (kHostAnswerMilliseconds,
+                                 [safeThis, request]
+                                 {
+                                     if (safeThis != nullptr && safeThis->viewSizeRequests == request)
+                                         safeThis->viewSizeAsked.reset();
+                                 });
+}
+
+void KelpwickEditor::askAgainIfTheHostAnsweredOtherwise()
+{
+    if (! viewSizeAsked.has_value() || (getWidth() == viewSizeAsked->width && getHeight() == viewSizeAsked->height))
+        return;
+
+    const auto target = *viewSizeAsked;
+    const auto request = viewSizeRequests;
+    viewSizeAsked.reset();
+    // Not from inside the host's own resize call: the request goes out once that has returned, unless another
+    // switch has asked for a size since.
+    juce::Component::SafePointer<KelpwickEditor> safeThis (this);
+    juce::MessageManager::callAsync (
+        [safeThis, target, request]
+        {
+            if (safeThis != nullptr && safeThis->viewSizeRequests == request
+                && (safeThis->getWidth() != target.width || safeThis->getHeight() != target.height))
+                safeThis->setSize (target.width, target.height);
+        });
 }
 
 void KelpwickEditor::motionSwitchClicked()

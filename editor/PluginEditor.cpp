@@ -398,6 +398,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
     addMouseListener (&borrowedFocus, true);
     setResizable (true, true);
     setSizeRules (lite, spectrum);
+    setConstrainer (&sizeConstrainer);
     loadSkinFromState();
     sendLookAndFeelChange();
     const auto size =

@@ -3,6 +3,7 @@
 #include "editor/ActiveSliderDrags.h"
 #include "editor/BufferVisualizer.h"
 #include "editor/ChoiceBank.h"
+#include "editor/EditorSizeConstrainer.h"
 #include "editor/GestureGridView.h"
 #include "editor/KelpwickLayout.h"
 #include "editor/ModulePanel.h"
@@ -227,6 +228,11 @@ public:
     bool selectionPending = false;
     int rejectedNoteCountdown = 0;
     bool sizePersistenceEnabled = false;
+    vx::editor::EditorSizeConstrainer sizeConstrainer;
+    /** The size a view switch asked for, while the host's answer to it may still come. */
+    std::optional<vx::layout::EditorSize> viewSizeAsked;
+    int viewSizeRequests = 0;
+    static constexpr int kHostAnswerMilliseconds = 500;
     vx::ui::BorrowedKeyboardFocus borrowedFocus;
 
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -240,6 +246,9 @@ public:
 
 private:
     void setSizeRules (bool lite, bool spectrum);
+    /** Asks the host's window for the size of the view a switch has just shown. */
+    void askForViewSize (vx::layout::EditorSize target);
+    void askAgainIfTheHostAnsweredOtherwise();
     void liteSwitchClicked();
     void spectrumSwitchClicked();
     void motionSwitchClicked();
