@@ -545,15 +545,14 @@ void holdToReference (const std::string& name, const std::vector<std::pair<std::
             }
         }
 
-        EXPECT_EQ (changed, 0u) << name << " " << config << ": " << changed
-                                << " windows changed, the first is window " << firstChanged << ", the largest change "
-                                << worstDb << " dB of the level";
+        EXPECT_EQ (changed, 0u) << name << " " << config << ": " << changed << " windows changed, the first is window "
+                                << firstChanged << ", the largest change " << worstDb << " dB of the level";
 
         const auto others = exact == render.windows.size()
                                 ? std::string()
                                 : ", the others within " + juce::String (worstDb, 1).toStdString() + " dB";
-        std::printf ("[ sound    ] %-14s %-10s %4zu of %4zu windows bit for bit%s\n", name.c_str(), config.c_str(), exact,
-                     render.windows.size(), others.c_str());
+        std::printf ("[ sound    ] %-14s %-10s %4zu of %4zu windows bit for bit%s\n", name.c_str(), config.c_str(),
+                     exact, render.windows.size(), others.c_str());
     }
 }
 
@@ -655,11 +654,14 @@ const std::vector<TimingScenario>& timingScenarios()
           3.2,
           dry0,
           withDelay,
-          { { "global.triggerMode", 1.0f }, { "global.gestureLength", 1.0f }, { "global.quantize", 0.0f },
+          { { "global.triggerMode", 1.0f },
+            { "global.gestureLength", 1.0f },
+            { "global.quantize", 0.0f },
             { "clock.bpm", 150.0f } },
           {},
-          { selectAt (0.9, 1), parameterAt (1.2, "global.dryWet", 65.0f), parameterAt (1.6, "global.gestureLength", 2.0f),
-            parameterAt (2.1, "global.outputGain", -5.0f), parameterAt (2.6, "global.triggerMode", 0.0f) } },
+          { selectAt (0.9, 1), parameterAt (1.2, "global.dryWet", 65.0f),
+            parameterAt (1.6, "global.gestureLength", 2.0f), parameterAt (2.1, "global.outputGain", -5.0f),
+            parameterAt (2.6, "global.triggerMode", 0.0f) } },
         { "quantized",
           { { 48000.0, 64 }, { 48000.0, 512 }, { 96000.0, 333 } },
           4.0,
