@@ -146,6 +146,13 @@ public:
     juce::LinearSmoothedValue<float> gainSmoother { 1.0f };
     float targetGainDb = 0.0f; // the output gain the smoother's target was last computed from
 
+    /** The first block after prepareToPlay starts the glides of dry/wet and gain at their parameters' values,
+        so a state restored before it, in whichever order, is heard at its level from the first sample. */
+    bool smoothersAwaitFirstBlock = true;
+
+    /** The On switch glides as the host's bypass does, over 20 ms: 0 on, 1 off. */
+    float switchedOffAmount = 0.0f;
+
     std::atomic<double> displayBpm { 120.0 };
     std::atomic<int> clockSource { clockInternal };
 
@@ -332,16 +339,11 @@ private:
     float bypassStep = 1.0f / 960.0f;
     juce::AudioBuffer<float> bypassInput;
 
-    // The On switch glides as the host's bypass does, by the same step: 0 on, 1 off.
-    float switchedOffAmount = 0.0f;
+    // The input of a block in which the On switch glides, kept to glide into.
     juce::AudioBuffer<float> switchInput;
 
     // What a block hands the engine while the On switch is off: nothing new may start.
     const juce::MidiBuffer noEvents;
-
-    // The first block after prepareToPlay starts the output stage's glides at their parameters' values,
-    // so a state restored before it, in whichever order, is heard at its level from the first sample.
-    bool smoothersAwaitFirstBlock = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelpwickProcessor)
 };
