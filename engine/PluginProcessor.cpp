@@ -113,8 +113,10 @@ void KelpwickProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const auto rampLength = std::floor (kSmoothingSeconds * sampleRate);
     mixSmoother.reset ((int) rampLength);
     gainSmoother.reset ((int) rampLength);
+    smoothersAwaitFirstBlock = true;
 
     bypassInput.setSize (channels, samplesPerBlock, false, false, true);
+    switchInput.setSize (channels, samplesPerBlock, false, false, true);
     bypassStep = 1.0f / (float) std::max (1.0, rampLength);
 
     limiterEnvelope.attackCoefficient = vx::dsp::onePoleCoefficient (0.001 * sampleRate);

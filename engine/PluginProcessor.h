@@ -146,6 +146,13 @@ public:
     juce::LinearSmoothedValue<float> gainSmoother { 1.0f };
     float targetGainDb = 0.0f; // the output gain the smoother's target was last computed from
 
+    /** The first block after prepareToPlay starts the glides of dry/wet and gain at their parameters' values,
+        so a state restored before it, in whichever order, is heard at its level from the first sample. */
+    bool smoothersAwaitFirstBlock = true;
+
+    /** The On switch glides as the host's bypass does, over 20 ms: 0 on, 1 off. */
+    float switchedOffAmount = 0.0f;
+
     std::atomic<double> displayBpm { 120.0 };
     std::atomic<int> clockSource { clockInternal };
 
@@ -282,6 +289,18 @@ private:
     // Steps of the audio callback (ProcessorAudioCallback.cpp).
     void processWithBypassRamp (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;
     void processActive (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    void processSwitchedOn (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool noMidi,
+                            vx::LazyNoDenormals& noDenormals) noexcept;
+    /** The On switch moved, or is off: the output glides between the processed block and its input. */
+    void processOnSwitchGlide (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool switchedOff,
+                               bool noMidi, vx::LazyNoDenormals& noDenormals) noexcept;
+    /** Keeps the block's input (after channel completion, without non-finite samples) in store, to glide
+        into or out of; answers how many of its samples were kept. */
+    int keepInputForGlide (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& store,
+                           int channels) noexcept;
+    /** Moves amount by step a sample (within 0..1) and mixes the kept input into the processed block by it. */
+    static void glideToInput (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& store, int channels,
+                              int kept, float& amount, float step) noexcept;
     void passBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void forgetPressesWhileSilent() noexcept;
     void completeInputChannels (juce::AudioBuffer<float>& buffer) noexcept;
@@ -319,6 +338,12 @@ private:
     float bypassAmount = 0.0f;
     float bypassStep = 1.0f / 960.0f;
     juce::AudioBuffer<float> bypassInput;
+
+    // The input of a block in which the On switch glides, kept to glide into.
+    juce::AudioBuffer<float> switchInput;
+
+    // What a block hands the engine while the On switch is off: nothing new may start.
+    const juce::MidiBuffer noEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelpwickProcessor)
 };

@@ -56,10 +56,22 @@ inline int KelpwickProcessor::processedChannels (const juce::AudioBuffer<float>&
 
 inline void KelpwickProcessor::updateMixAndGainTargets() noexcept
 {
-    mixSmoother.setTargetValue (0.01f * valueOf (cached.dryWet, 100.0f));
+    const auto mix = 0.01f * valueOf (cached.dryWet, 100.0f);
 
     // The power function is the dearest step of an idle block; the gain changes only with its parameter.
     const auto gainDb = valueOf (cached.outputGain, 0.0f);
+
+    // Nothing was heard since prepareToPlay: there is nothing to glide from, whatever was restored when.
+    if (smoothersAwaitFirstBlock)
+    {
+        smoothersAwaitFirstBlock = false;
+        targetGainDb = gainDb;
+        mixSmoother.setCurrentAndTargetValue (mix);
+        gainSmoother.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (gainDb, -100.0f));
+        return;
+    }
+
+    mixSmoother.setTargetValue (mix);
 
     if (gainDb != targetGainDb)
     {
@@ -134,43 +146,60 @@ void KelpwickProcessor::processWithBypassRamp (juce::AudioBuffer<float>& buffer,
     }
 
     // The block in which the bypass moves is processed as usual and glides between that and its input.
-    const auto numSamples = buffer.getNumSamples();
     const auto channels = std::min ({ buffer.getNumChannels(), bypassInput.getNumChannels(), kMaxChannels });
-    const auto kept = std::min (numSamples, bypassInput.getNumSamples());
 
     if (channels > 0)
         completeInputChannels (buffer);
 
-    for (int c = 0; c < channels; ++c)
-        bypassInput.copyFrom (c, 0, buffer, c, 0, kept);
+    const auto kept = keepInputForGlide (buffer, bypassInput, channels);
+    processActive (buffer, midi);
+    glideToInput (buffer, bypassInput, channels, kept, bypassAmount, bypassed ? bypassStep : -bypassStep);
 
+    if (bypassAmount >= 1.0f)
+        engine.reset();
+}
+
+KELPWICK_AUDIO_PATH
+int KelpwickProcessor::keepInputForGlide (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& store,
+                                          int channels) noexcept
+{
+    const auto kept = std::min (buffer.getNumSamples(), store.getNumSamples());
     float* input[kMaxChannels] {};
 
     for (int c = 0; c < channels; ++c)
-        input[c] = bypassInput.getWritePointer (c);
+    {
+        store.copyFrom (c, 0, buffer, c, 0, kept);
+        input[c] = store.getWritePointer (c);
+    }
 
     replaceNonFinite (input, channels, kept);
-    processActive (buffer, midi);
+    return kept;
+}
 
-    const auto step = bypassed ? bypassStep : -bypassStep;
+KELPWICK_AUDIO_PATH
+void KelpwickProcessor::glideToInput (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& store,
+                                      int channels, int kept, float& amount, float step) noexcept
+{
+    const float* input[kMaxChannels] {};
+    float* out[kMaxChannels] {};
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int c = 0; c < channels; ++c)
     {
-        bypassAmount = std::clamp (bypassAmount + step, 0.0f, 1.0f);
+        input[c] = store.getReadPointer (c);
+        out[c] = buffer.getWritePointer (c);
+    }
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        amount = std::clamp (amount + step, 0.0f, 1.0f);
 
         // A host block longer than promised keeps what it was processed to beyond the stored input.
         if (i >= kept)
             continue;
 
         for (int c = 0; c < channels; ++c)
-        {
-            auto* out = buffer.getWritePointer (c);
-            out[i] += (input[c][i] - out[i]) * bypassAmount;
-        }
+            out[c][i] += (input[c][i] - out[c][i]) * amount;
     }
-
-    if (bypassAmount >= 1.0f)
-        engine.reset();
 }
 
 KELPWICK_AUDIO_PATH
@@ -244,12 +273,49 @@ void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::M
     if (! noMidi)
         applyMidiControls (midi);
 
-    if (valueOf (cached.enabled, 1.0f) < 0.5f)
+    const bool switchedOff = valueOf (cached.enabled, 1.0f) < 0.5f;
+
+    if (switchedOff || switchedOffAmount != 0.0f)
+        processOnSwitchGlide (buffer, midi, switchedOff, noMidi, noDenormals);
+    else
+        processSwitchedOn (buffer, midi, noMidi, noDenormals);
+}
+
+KELPWICK_AUDIO_PATH
+void KelpwickProcessor::processOnSwitchGlide (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                                              bool switchedOff, bool noMidi, vx::LazyNoDenormals& noDenormals) noexcept
+{
+    // Once the glide out has ended every voice stops, also when the switch is already on again (a voice
+    // at rest costs nothing to reset); while off the input passes unchanged and nothing is captured.
+    if (switchedOffAmount >= 1.0f)
     {
         engine.reset();
-        forgetPressesWhileSilent();
-        return;
+
+        if (switchedOff)
+        {
+            forgetPressesWhileSilent();
+            return;
+        }
     }
+
+    // Gliding out, what sounds plays on under the glide, but nothing pressed since the switch may start.
+    if (switchedOff)
+        forgetPressesWhileSilent();
+
+    const auto channels = std::min ({ buffer.getNumChannels(), switchInput.getNumChannels(), kMaxChannels });
+    const auto kept = keepInputForGlide (buffer, switchInput, channels);
+    processSwitchedOn (buffer, switchedOff ? noEvents : midi, noMidi || switchedOff, noDenormals);
+
+    // The engine is reset in the next block: the block that ends the glide does not also pay for
+    // stopping every voice.
+    glideToInput (buffer, switchInput, channels, kept, switchedOffAmount, switchedOff ? bypassStep : -bypassStep);
+}
+
+KELPWICK_AUDIO_PATH
+void KelpwickProcessor::processSwitchedOn (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool noMidi,
+                                           vx::LazyNoDenormals& noDenormals) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
 
     // Waiting pad events stay queued for a block that has samples to play them in.
     if (numSamples < 1 || preparedBlockSize < 1)

@@ -236,11 +236,17 @@ TEST (AudioCallback, SwitchedOffPassesTheInputAndStopsEverything)
     rig.run (20000, ramp, { { 10000, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100) } });
     ASSERT_TRUE (rig.processor.engine.anyVoiceActive.load());
 
+    // The output glides into the input over 20 ms (960 samples, and a few for the rounding of the glide's
+    // steps), as under the host's bypass; from there on the input passes unchanged, no voice plays and
+    // nothing is captured.
     rig.set ("global.enabled", 0.0f);
+    const auto gliding = rig.run (1024, ramp);
+    EXPECT_EQ (firstDifference ({ gliding.begin() + 1000, gliding.end() }, ramp, 21000), -1);
+
     const auto written = rig.processor.captureBuffer.totalWritten.load();
     const auto out = rig.run (2048, ramp);
 
-    EXPECT_EQ (firstDifference (out, ramp, 20000), -1);
+    EXPECT_EQ (firstDifference (out, ramp, 21024), -1);
     EXPECT_FALSE (rig.processor.engine.anyVoiceActive.load());
     EXPECT_EQ (rig.processor.captureBuffer.totalWritten.load(), written);
 }

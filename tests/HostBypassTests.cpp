@@ -1,10 +1,13 @@
+#include "engine/GestureVoice.h"
 #include "tests/support/GestureStarts.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 using namespace kelpwick::testing;
 
@@ -130,5 +133,91 @@ TEST (HostBypass, WhatIsPressedWhileBypassedOrSwitchedOffDoesNotPlayAfterIt)
             c.pressAfter (rig);
             rig.play (512, input);
             EXPECT_EQ (rig.processor.engine.getActiveSlot(), 3);
+        }
+}
+
+TEST (HostBypass, TheOnSwitchGlidesBothWaysAsTheBypassDoes)
+{
+    // A 440 Hz sine at 0.5. Switching the On switch may step no more than the host's bypass does: within
+    // 20 ms the output moves from what it played to the plain input (or back), with no step much larger
+    // than the sine's own. Once off, the input passes unchanged, no voice plays and nothing is captured.
+    const auto sine = [] (long long i)
+    { return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (double) i / 48000.0); };
+
+    float sineStep = 0.0f;
+
+    for (long long i = 1; i < 48000; ++i)
+        sineStep = std::max (sineStep, std::abs (sine (i) - sine (i - 1)));
+
+    struct Case
+    {
+        const char* name;
+        float outputGainDb;
+        float dryWet;
+        bool gesturePlays; // a stutter 1/16 with pitch +7 plays when the switch goes off
+        bool pressWithSwitchOn; // a note in the block that switches it on again
+    };
+
+    const Case cases[] = {
+        { "a Gesture plays", 0.0f, 100.0f, true, false },
+        { "a Gesture plays at -12 dB, half dry", -12.0f, 50.0f, true, false },
+        { "nothing plays, output -12 dB", -12.0f, 100.0f, false, false },
+        { "output +4 dB, a note played as it goes on", 4.0f, 100.0f, false, true },
+    };
+
+    for (const int block : { 64, 256, 1000 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            SCOPED_TRACE ("blocks of " + std::to_string (block));
+            PlayedProcessor rig (48000.0, block);
+            rig.set ("global.quantize", 0.0f);
+            rig.set ("global.gestureLength", 7.0f); // "Hold"
+            rig.set ("global.outputGain", c.outputGainDb);
+            rig.set ("global.dryWet", c.dryWet);
+
+            auto& gesture = rig.processor.bank.snapshots[0];
+
+            for (auto field : GestureVoice::kOnSwitchFields)
+                gesture[(size_t) field].store (0.0f);
+
+            // The Gesture pressed as the switch goes on has no module: its voice plays, and every step heard
+            // is the switch's.
+            gesture[(size_t) vx::fields::stutterOn].store (c.pressWithSwitchOn ? 0.0f : 1.0f);
+            gesture[(size_t) vx::fields::stutterDivision].store (4.0f); // 1/16
+            gesture[(size_t) vx::fields::pitchOn].store (c.pressWithSwitchOn ? 0.0f : 1.0f);
+            gesture[(size_t) vx::fields::pitchSemitones].store (7.0f);
+
+            const auto note = juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100);
+            auto out = rig.play (24000, sine, c.gesturePlays ? TimedMidi { { 4800, note } } : TimedMidi {});
+            ASSERT_EQ (rig.processor.engine.anyVoiceActive.load(), c.gesturePlays);
+
+            // Switched off in the middle of a block, as a host's automation lands.
+            const auto offAt = out.size() + (size_t) block / 2;
+            auto part = rig.play (block / 2, sine);
+            out.insert (out.end(), part.begin(), part.end());
+            rig.set ("global.enabled", 0.0f);
+            part = rig.play (9600, sine);
+            out.insert (out.end(), part.begin(), part.end());
+
+            EXPECT_LE (largestStep (out, offAt - (size_t) block, offAt + 2400), 2.0f * sineStep) << "switching off";
+            EXPECT_FALSE (rig.processor.engine.anyVoiceActive.load()) << "off, no voice plays";
+
+            for (size_t i = offAt + 960 + (size_t) block; i < out.size(); ++i)
+                ASSERT_EQ (out[i], sine ((long long) i)) << "sample " << i << ": off, the input passes unchanged";
+
+            const auto written = rig.processor.captureBuffer.totalWritten.load();
+            part = rig.play (4800, sine);
+            out.insert (out.end(), part.begin(), part.end());
+            EXPECT_EQ (rig.processor.captureBuffer.totalWritten.load(), written) << "off, nothing is captured";
+
+            rig.set ("global.enabled", 1.0f);
+            const auto onAt = out.size();
+            part = rig.play (9600, sine, c.pressWithSwitchOn ? TimedMidi { { rig.now, note } } : TimedMidi {});
+            out.insert (out.end(), part.begin(), part.end());
+
+            EXPECT_LE (largestStep (out, onAt - (size_t) block, onAt + 2400), 2.0f * sineStep) << "switching on";
+            EXPECT_EQ (rig.processor.engine.anyVoiceActive.load(), c.pressWithSwitchOn)
+                << "on again, only what is pressed after it plays";
         }
 }

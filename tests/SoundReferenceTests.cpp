@@ -10,6 +10,10 @@
 // error of that size), and its signed sum by no more than eight times what an error of that size moves
 // it by on average (which catches changes that keep the RMS). Only rounding changes pass that.
 //
+// The timing scenarios play the same input through what decides when Gestures start and end: Auto,
+// quantized presses and releases, a host that reports its play head every block, blocks of 16 samples
+// at 192 kHz, and the On switch moved while nothing sounds. Each has its own rates and block sizes.
+//
 // The references hold for the Release build with GCC on x86-64 (no fused multiply-add, no fast-math);
 // in any other build the test skips. They are never rewritten to make a change pass. A new scenario's
 // file is written with KELPWICK_WRITE_SOUND_REFERENCE=1 set, once.
@@ -17,6 +21,7 @@
 #include "engine/GestureVoice.h"
 #include "engine/PluginProcessor.h"
 #include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -420,9 +426,9 @@ void play (const ModuleSet& set, double rate, int block, const Input& input, std
     }
 }
 
-std::string referencePath (const ModuleSet& set)
+std::string referencePath (const std::string& name)
 {
-    return std::string (KELPWICK_TEST_DATA_DIR) + "/sound-reference/" + set.name + ".txt";
+    return std::string (KELPWICK_TEST_DATA_DIR) + "/sound-reference/" + name + ".txt";
 }
 
 std::string configName (double rate, int block) { return std::to_string ((int) rate) + "/" + std::to_string (block); }
@@ -481,38 +487,17 @@ std::vector<std::pair<std::string, Render>> parse (std::istream& in)
     return renders;
 }
 
-class SoundReference : public ::testing::TestWithParam<ModuleSet>
+/** Writes the references when KELPWICK_WRITE_SOUND_REFERENCE is set; otherwise holds the renders to them. */
+void holdToReference (const std::string& name, const std::vector<std::pair<std::string, Render>>& renders)
 {
-};
-
-TEST_P (SoundReference, PlaysAsRecorded)
-{
-    if (! kReferenceBuild)
-        GTEST_SKIP() << "the references hold for the Release build with GCC on x86-64 only";
-
-    const auto& set = GetParam();
-    std::vector<std::pair<std::string, Render>> renders;
-
-    for (const auto rate : { 48000.0, 96000.0 })
-    {
-        const Input input (rate);
-
-        for (const auto block : { 64, 512 })
-        {
-            std::vector<float> out[2];
-            play (set, rate, block, input, out);
-            renders.emplace_back (configName (rate, block), summarise (out));
-        }
-    }
-
     if (std::getenv ("KELPWICK_WRITE_SOUND_REFERENCE") != nullptr)
     {
-        std::ofstream (referencePath (set)) << format (renders);
-        GTEST_SKIP() << "wrote " << referencePath (set);
+        std::ofstream (referencePath (name)) << format (renders);
+        GTEST_SKIP() << "wrote " << referencePath (name);
     }
 
-    std::ifstream file (referencePath (set));
-    ASSERT_TRUE (file.good()) << "no reference " << referencePath (set);
+    std::ifstream file (referencePath (name));
+    ASSERT_TRUE (file.good()) << "no reference " << referencePath (name);
     const auto references = parse (file);
     ASSERT_EQ (references.size(), renders.size());
 
@@ -560,20 +545,259 @@ TEST_P (SoundReference, PlaysAsRecorded)
             }
         }
 
-        EXPECT_EQ (changed, 0u) << set.name << " " << config << ": " << changed
-                                << " windows changed, the first is window " << firstChanged << ", the largest change "
-                                << worstDb << " dB of the level";
+        EXPECT_EQ (changed, 0u) << name << " " << config << ": " << changed << " windows changed, the first is window "
+                                << firstChanged << ", the largest change " << worstDb << " dB of the level";
 
         const auto others = exact == render.windows.size()
                                 ? std::string()
                                 : ", the others within " + juce::String (worstDb, 1).toStdString() + " dB";
-        std::printf ("[ sound    ] %-12s %-9s %4zu of %4zu windows bit for bit%s\n", set.name, config.c_str(), exact,
-                     render.windows.size(), others.c_str());
+        std::printf ("[ sound    ] %-14s %-10s %4zu of %4zu windows bit for bit%s\n", name.c_str(), config.c_str(),
+                     exact, render.windows.size(), others.c_str());
     }
+}
+
+class SoundReference : public ::testing::TestWithParam<ModuleSet>
+{
+};
+
+TEST_P (SoundReference, PlaysAsRecorded)
+{
+    if (! kReferenceBuild)
+        GTEST_SKIP() << "the references hold for the Release build with GCC on x86-64 only";
+
+    const auto& set = GetParam();
+    std::vector<std::pair<std::string, Render>> renders;
+
+    for (const auto rate : { 48000.0, 96000.0 })
+    {
+        const Input input (rate);
+
+        for (const auto block : { 64, 512 })
+        {
+            std::vector<float> out[2];
+            play (set, rate, block, input, out);
+            renders.emplace_back (configName (rate, block), summarise (out));
+        }
+    }
+
+    holdToReference (set.name, renders);
 }
 
 INSTANTIATE_TEST_SUITE_P (EachModuleAndAll, SoundReference, ::testing::ValuesIn (moduleSets()),
                           [] (const ::testing::TestParamInfo<ModuleSet>& param)
+                          {
+                              std::string name = param.param.name;
+                              std::replace (name.begin(), name.end(), '-', '_');
+                              return name;
+                          });
+
+//==============================================================================
+/** A scenario of the timing paths: what both Gestures play, the parameters set before the first block
+    (never the output gain or the dry/wet, which are moved while it plays), then notes at their sample
+    and changes applied before the block that holds their moment. */
+struct TimingScenario
+{
+    struct Change
+    {
+        double seconds;
+        std::function<void (KelpwickProcessor&)> apply;
+    };
+
+    const char* name;
+    std::vector<std::pair<double, int>> configs; // rate, block size
+    double seconds;
+    FieldValues slot0, slot1;
+    std::vector<std::pair<const char*, float>> parameters;
+    std::vector<std::pair<double, juce::MidiMessage>> notes;
+    std::vector<Change> changes;
+    bool hostPlayHead = false; // a host playing at 97 BPM in 4/4 from beat 3.37, reporting every block
+};
+
+void PrintTo (const TimingScenario& scenario, std::ostream* os) { *os << scenario.name; }
+
+TimingScenario::Change parameterAt (double seconds, const char* id, float value)
+{
+    return { seconds, [id, value] (KelpwickProcessor& p) { kelpwick::testing::setPlain (p, id, value); } };
+}
+
+TimingScenario::Change selectAt (double seconds, int slot)
+{
+    return { seconds, [slot] (KelpwickProcessor& p) { p.bank.selectedSlot.store (slot); } };
+}
+
+TimingScenario::Change padAt (double seconds, int slot, bool down)
+{
+    return { seconds, [slot, down] (KelpwickProcessor& p) { p.engine.postUiEvent (slot, down); } };
+}
+
+std::pair<double, juce::MidiMessage> noteAt (double seconds, int note, bool on)
+{
+    return { seconds,
+             on ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, note) };
+}
+
+const std::vector<TimingScenario>& timingScenarios()
+{
+    // Stutter, pitch and filter in the first Gesture; stutter, gate, ring modulator and crusher in the
+    // second: nothing that rings on after a Gesture ends, so the On switch meets silence of the effect.
+    const FieldValues dry0 { { stutterOn, 1.0f },      { stutterDivision, 4.0f }, { pitchOn, 1.0f },
+                             { pitchSemitones, 7.0f }, { filterOn, 1.0f },        { filterCutoff, 1800.0f } };
+    const FieldValues dry1 { { stutterOn, 1.0f }, { stutterDivision, 3.0f }, { stutterReverse, 1.0f },
+                             { gateOn, 1.0f },    { gateDivision, 4.0f },    { ringmodOn, 1.0f },
+                             { crushOn, 1.0f },   { crushBits, 8.0f } };
+    auto withDelay = dry1;
+    withDelay.insert (withDelay.end(), { { delayOn, 1.0f }, { delayFeedback, 50.0f }, { delayMix, 40.0f } });
+
+    static const std::vector<TimingScenario> scenarios {
+        { "auto",
+          { { 48000.0, 64 }, { 48000.0, 512 }, { 96000.0, 480 } },
+          3.2,
+          dry0,
+          withDelay,
+          { { "global.triggerMode", 1.0f },
+            { "global.gestureLength", 1.0f },
+            { "global.quantize", 0.0f },
+            { "clock.bpm", 150.0f } },
+          {},
+          { selectAt (0.9, 1), parameterAt (1.2, "global.dryWet", 65.0f),
+            parameterAt (1.6, "global.gestureLength", 2.0f), parameterAt (2.1, "global.outputGain", -5.0f),
+            parameterAt (2.6, "global.triggerMode", 0.0f) } },
+        { "quantized",
+          { { 48000.0, 64 }, { 48000.0, 512 }, { 96000.0, 333 } },
+          4.0,
+          dry0,
+          dry1,
+          { { "global.quantize", 2.0f }, { "global.gestureLength", 7.0f }, { "clock.bpm", 150.0f } },
+          { noteAt (0.51, 36, true), noteAt (0.93, 36, false), noteAt (1.07, 37, true), noteAt (1.18, 36, true),
+            noteAt (1.50, 36, false), noteAt (1.61, 37, true), noteAt (1.66, 36, true), noteAt (2.05, 36, false),
+            noteAt (2.20, 37, true), noteAt (2.50, 37, false), noteAt (3.35, 36, true) },
+          { parameterAt (1.55, "global.quantize", 4.0f), parameterAt (2.10, "global.latch", 1.0f),
+            parameterAt (3.30, "global.gestureLength", 2.0f), parameterAt (3.30, "global.quantize", 3.0f),
+            selectAt (3.5, 1), parameterAt (3.62, "stutter.trigger", 1.0f),
+            parameterAt (3.85, "stutter.trigger", 0.0f) } },
+        { "host-play-head",
+          { { 48000.0, 64 }, { 48000.0, 512 }, { 96000.0, 256 } },
+          3.3,
+          dry0,
+          withDelay,
+          { { "global.quantize", 3.0f }, { "global.gestureLength", 2.0f } },
+          { noteAt (0.31, 36, true), noteAt (0.77, 37, true), noteAt (1.05, 36, true), noteAt (1.20, 37, true) },
+          { parameterAt (1.6, "global.triggerMode", 1.0f), parameterAt (1.6, "global.gestureLength", 1.0f),
+            parameterAt (1.9, "global.outputGain", -3.0f), parameterAt (2.3, "global.gestureLength", 3.0f),
+            parameterAt (2.9, "global.triggerMode", 0.0f) },
+          true },
+        { "tiny-blocks",
+          { { 192000.0, 16 }, { 192000.0, 48 } },
+          2.0,
+          dry0,
+          dry1,
+          { { "global.quantize", 2.0f }, { "global.gestureLength", 1.0f }, { "clock.bpm", 128.0f } },
+          { noteAt (0.41, 36, true), noteAt (0.95, 37, true), noteAt (1.21, 36, true), noteAt (1.70, 37, true) },
+          { parameterAt (0.6, "global.outputGain", -3.0f), parameterAt (0.8, "global.outputGain", 0.0f),
+            parameterAt (1.1, "global.quantize", 4.0f), padAt (1.45, 1, true), padAt (1.50, 1, false),
+            parameterAt (1.55, "global.dryWet", 40.0f) } },
+        // The On switch moves only while nothing sounds, at the output gain 0 dB: there on and off play
+        // the input alike. Presses while it is off never play; one after it plays.
+        { "on-switch",
+          { { 48000.0, 64 }, { 48000.0, 512 }, { 96000.0, 128 } },
+          3.0,
+          dry0,
+          dry1,
+          { { "global.quantize", 0.0f }, { "global.gestureLength", 2.0f }, { "clock.bpm", 150.0f } },
+          { noteAt (0.30, 36, true), noteAt (0.40, 36, false), noteAt (1.20, 37, true), noteAt (1.22, 37, false),
+            noteAt (2.30, 37, true) },
+          { parameterAt (1.0, "global.enabled", 0.0f), padAt (1.30, 0, true), padAt (1.32, 0, false),
+            parameterAt (1.35, "stutter.trigger", 1.0f), parameterAt (1.45, "stutter.trigger", 0.0f),
+            parameterAt (1.6, "global.enabled", 1.0f) } },
+    };
+
+    return scenarios;
+}
+
+void play (const TimingScenario& scenario, double rate, int block, const Input& input, std::vector<float> (&out)[2])
+{
+    KelpwickProcessor processor;
+    kelpwick::testing::TestHost host;
+    host.bpm = 97.0;
+    host.ppq = 3.37;
+
+    if (scenario.hostPlayHead)
+        processor.setPlayHead (&host);
+
+    processor.prepareToPlay (rate, block);
+
+    for (const auto& [id, value] : scenario.parameters)
+        kelpwick::testing::setPlain (processor, id, value);
+
+    auto& bank = processor.bank;
+
+    for (int slot = 0; slot < 2; ++slot)
+        for (auto field : GestureVoice::kOnSwitchFields)
+            bank.snapshots[(size_t) slot][(size_t) field].store (0.0f);
+
+    store (bank, 0, scenario.slot0);
+    store (bank, 1, scenario.slot1);
+
+    const auto at = [rate] (double seconds) { return (long long) std::llround (seconds * rate); };
+    const auto total = at (scenario.seconds);
+    juce::AudioBuffer<float> buffer (2, block);
+
+    for (auto& side : out)
+        side.assign ((size_t) total, 0.0f);
+
+    for (long long now = 0; now < total; now += block)
+    {
+        const auto n = (int) std::min ((long long) block, total - now);
+        juce::MidiBuffer events;
+
+        for (const auto& change : scenario.changes)
+            if (at (change.seconds) >= now && at (change.seconds) < now + n)
+                change.apply (processor);
+
+        for (const auto& [seconds, message] : scenario.notes)
+            if (at (seconds) >= now && at (seconds) < now + n)
+                events.addEvent (message, (int) (at (seconds) - now));
+
+        buffer.setSize (2, n, false, false, true);
+
+        for (int c = 0; c < 2; ++c)
+            std::copy (input.sides[c].begin() + now, input.sides[c].begin() + now + n, buffer.getWritePointer (c));
+
+        processor.processBlock (buffer, events);
+        host.advance (n, rate);
+
+        for (int c = 0; c < 2; ++c)
+            std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, out[c].begin() + now);
+    }
+
+    processor.setPlayHead (nullptr);
+}
+
+class SoundReferenceTiming : public ::testing::TestWithParam<TimingScenario>
+{
+};
+
+TEST_P (SoundReferenceTiming, PlaysAsRecorded)
+{
+    if (! kReferenceBuild)
+        GTEST_SKIP() << "the references hold for the Release build with GCC on x86-64 only";
+
+    const auto& scenario = GetParam();
+    std::vector<std::pair<std::string, Render>> renders;
+
+    for (const auto& [rate, block] : scenario.configs)
+    {
+        const Input input (rate);
+        std::vector<float> out[2];
+        play (scenario, rate, block, input, out);
+        renders.emplace_back (configName (rate, block), summarise (out));
+    }
+
+    holdToReference (scenario.name, renders);
+}
+
+INSTANTIATE_TEST_SUITE_P (EachTimingPath, SoundReferenceTiming, ::testing::ValuesIn (timingScenarios()),
+                          [] (const ::testing::TestParamInfo<TimingScenario>& param)
                           {
                               std::string name = param.param.name;
                               std::replace (name.begin(), name.end(), '-', '_');

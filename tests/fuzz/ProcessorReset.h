@@ -12,7 +12,7 @@
     What goes back: every parameter and Gesture to its default, bank 1 and slot 1, the mappings
     and pad notes to their defaults with nothing learned or waiting, no mapping file, the
     histories and the clipboards empty, the voices silent, the clocks and the capture ring at
-    their start, the output smoothers and the limiter at rest.
+    their start, the output smoothers, the On switch's glide and the limiter at rest.
 
     What stays: the state tree's contents beyond the parameters. Nothing plays from the tree (the
     audio thread reads the parameters and the Gestures, which go back). A state restore replaces
@@ -92,6 +92,8 @@ inline void resetProcessor (KelpwickProcessor& processor, double sampleRate, con
     processor.mixSmoother.setCurrentAndTargetValue (1.0f);
     processor.gainSmoother.setCurrentAndTargetValue (1.0f);
     processor.targetGainDb = 0.0f;
+    processor.smoothersAwaitFirstBlock = true;
+    processor.switchedOffAmount = 0.0f;
     processor.limiterEnvelope.gain = 1.0f;
     processor.displayBpm.store (120.0);
     processor.clockSource.store (KelpwickProcessor::clockInternal);
