@@ -195,8 +195,7 @@ void Lv2PluginHost::forgeInput()
 
     lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (controlIn.data()),
                                controlIn.size() * sizeof (uint64_t));
-    LV2_Atom_Forge_Frame sequence;
-    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+    lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
 
     for (const auto& event : pending)
     {
@@ -206,8 +205,7 @@ void Lv2PluginHost::forgeInput()
         {
             // The keys and types jalv and Ardour send.
             const auto& p = event.position;
-            LV2_Atom_Forge_Frame object;
-            lv2_atom_forge_object (&forge, &object, 0, urid (LV2_TIME__Position));
+            lv2_atom_forge_object (&forge, &objectFrame, 0, urid (LV2_TIME__Position));
             lv2_atom_forge_key (&forge, urid (LV2_TIME__frame));
             lv2_atom_forge_long (&forge, p.frame);
             lv2_atom_forge_key (&forge, urid (LV2_TIME__speed));
@@ -222,17 +220,16 @@ void Lv2PluginHost::forgeInput()
             lv2_atom_forge_float (&forge, p.beatsPerBar);
             lv2_atom_forge_key (&forge, urid (LV2_TIME__beatsPerMinute));
             lv2_atom_forge_float (&forge, p.bpm);
-            lv2_atom_forge_pop (&forge, &object);
+            lv2_atom_forge_pop (&forge, &objectFrame);
         }
         else if (event.kind == 1)
         {
-            LV2_Atom_Forge_Frame object;
-            lv2_atom_forge_object (&forge, &object, 0, urid (LV2_PATCH__Set));
+            lv2_atom_forge_object (&forge, &objectFrame, 0, urid (LV2_PATCH__Set));
             lv2_atom_forge_key (&forge, urid (LV2_PATCH__property));
             lv2_atom_forge_urid (&forge, urid (event.uri));
             lv2_atom_forge_key (&forge, urid (LV2_PATCH__value));
             lv2_atom_forge_float (&forge, event.value);
-            lv2_atom_forge_pop (&forge, &object);
+            lv2_atom_forge_pop (&forge, &objectFrame);
         }
         else
         {
@@ -241,7 +238,7 @@ void Lv2PluginHost::forgeInput()
         }
     }
 
-    lv2_atom_forge_pop (&forge, &sequence);
+    lv2_atom_forge_pop (&forge, &sequenceFrame);
     pending.clear();
 }
 

@@ -92,5 +92,7 @@ private:
     float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
     std::vector<Event> pending;
     LV2_Atom_Forge forge {};
+    // The forge keeps the addresses of the frames it has open.
+    LV2_Atom_Forge_Frame sequenceFrame {}, objectFrame {};
 };
 } // namespace kelpwick::testing
