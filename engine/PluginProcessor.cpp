@@ -8,6 +8,8 @@
 
 namespace
 {
+// Written by the constructor of a processor the framework's LV2 client makes, taken by the LV2 glue.
+std::atomic<KelpwickProcessor*> newestLv2Processor { nullptr };
 } // namespace
 
 KelpwickProcessor::KelpwickProcessor()
@@ -26,6 +28,9 @@ KelpwickProcessor::KelpwickProcessor()
     if (wrapperType == wrapperType_Standalone)
         vx::standalone::installQuitSignalHandlers();
 
+    if (wrapperType == wrapperType_LV2)
+        newestLv2Processor.store (this);
+
     messageThreadService.startTimerHz (30);
 }
 
@@ -42,6 +47,9 @@ void KelpwickProcessor::quitIfASignalAsked()
 
 KelpwickProcessor::~KelpwickProcessor()
 {
+    auto* self = this;
+    newestLv2Processor.compare_exchange_strong (self, nullptr);
+
     messageThreadService.stopTimer();
     cancelPendingUpdate();
 
@@ -85,6 +93,11 @@ void KelpwickProcessor::cacheParameters()
         targetParams[(size_t) i] = apvts.getParameter (targetIds[i]);
         targetFields[(size_t) i] = vx::fields::indexOf (targetIds[i]);
     }
+}
+
+KelpwickProcessor* KelpwickProcessor::takeNewestLv2Processor() noexcept
+{
+    return newestLv2Processor.exchange (nullptr);
 }
 
 const juce::String KelpwickProcessor::getName() const

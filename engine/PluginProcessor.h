@@ -9,6 +9,7 @@
 #include "engine/MidiClockSync.h"
 #include "engine/MidiMappingTable.h"
 #include "engine/PresetManager.h"
+#include "engine/SparseHostTransport.h"
 #include "engine/TempoClock.h"
 #include "engine/VxParameters.h"
 
@@ -159,6 +160,14 @@ public:
     MidiClockSync midiClock;
     LinkSync link;
 
+    /** An LV2 host's transport, fed by the LV2 client's glue with what the host reports in each run
+        (only when its transport changes); once fed it stands in for the framework's play head. */
+    SparseHostTransport sparseHostTransport;
+
+    /** The processor that the framework's LV2 client made last, taken once: the LV2 glue asks for it
+        right after the client's instantiation, which makes the processor on the same thread. */
+    static KelpwickProcessor* takeNewestLv2Processor() noexcept;
+
     bool lastManualTrigger = false;
 
     std::vector<juce::ValueTree> undoStack;
@@ -306,6 +315,8 @@ private:
     void completeInputChannels (juce::AudioBuffer<float>& buffer) noexcept;
     ClockSource updateTempoClock (int numSamples) noexcept;
     ClockSource updateTempoClockFromSources (int numSamples) noexcept;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition (juce::AudioPlayHead& head,
+                                                                   int numSamples) noexcept;
     static int triggerModeOf (float value) noexcept;
     int processedChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
     GestureEngine::GlobalParams makeEngineParams (const int* padNoteTable) noexcept;

@@ -367,7 +367,7 @@ KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClockFromSources (i
 
     if (auto* head = getPlayHead())
     {
-        if (const auto position = head->getPosition())
+        if (const auto position = hostPosition (*head, numSamples))
         {
             if (const auto bpm = position->getBpm())
             {
@@ -399,6 +399,18 @@ KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClockFromSources (i
 
     tempoClock.startInternalBlock (numSamples);
     return clockInternal;
+}
+
+KELPWICK_AUDIO_PATH
+juce::Optional<juce::AudioPlayHead::PositionInfo> KelpwickProcessor::hostPosition (juce::AudioPlayHead& head,
+                                                                                   int numSamples) noexcept
+{
+    // An LV2 host reports its transport only when it changes, and the framework's client forgets the
+    // report after the block it came in: between reports the last one is carried on.
+    if (sparseHostTransport.hasReports())
+        return sparseHostTransport.takeBlock (numSamples, tempoClock.sampleRate);
+
+    return head.getPosition();
 }
 
 KELPWICK_AUDIO_PATH

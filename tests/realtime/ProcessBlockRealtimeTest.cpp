@@ -426,3 +426,33 @@ TEST_F (ProcessBlockRealtime, HostTransport)
     EXPECT_EQ (processor.clockSource.load(), (int) KelpwickProcessor::clockHost);
     processor.setPlayHead (nullptr);
 }
+
+TEST_F (ProcessBlockRealtime, TransportReportedOnlyWhenItChanges)
+{
+    // As the LV2 client hands over a host's reports: a few of them, carried on in the blocks between.
+    switchEveryModuleOn();
+    PlayingHost host;
+    processor.setPlayHead (&host);
+    setParameter ("global.triggerMode", 1.0f);
+    setParameter ("global.quantize", 4.0f);
+
+    for (int block = 0; block < 100; ++block)
+    {
+        if (block % 25 == 0)
+        {
+            SparseHostTransport::Report report;
+            report.bpm = 90.0 + block;
+            report.speed = block == 75 ? 0.0 : 1.0;
+            report.hasPpq = report.hasBarStart = true;
+            report.ppq = block * 0.37;
+            report.barStartPpq = std::floor (report.ppq / 4.0) * 4.0;
+            report.numerator = report.denominator = 4;
+            processor.sparseHostTransport.receive (report);
+        }
+
+        runBlock ("carried host transport");
+    }
+
+    EXPECT_EQ (processor.clockSource.load(), (int) KelpwickProcessor::clockHost);
+    processor.setPlayHead (nullptr);
+}

@@ -1,0 +1,281 @@
+// The built LV2 plug-in in a host that reports its transport the way jalv and Ardour do: a
+// time:Position only when the transport changes (start, stop, locate, tempo), with bar and barBeat and
+// never a beat count. Its output must be the output of the same processor given the same transport in
+// every block, as a VST3 host gives it.
+
+#include "tests/lv2-host/Lv2PluginHost.h"
+#include "tests/support/GestureStarts.h"
+#include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace kelpwick::testing;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kMaxBlock = 512;
+const std::string kUri = "https://drovak.audio/plugins/kelpwick";
+
+/** The host's transport at the first sample of a block. */
+struct Transport
+{
+    double bpm = 120.0;
+    bool playing = false;
+    double ppq = 0.0;
+    long long frame = 0;
+};
+
+struct Case
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> parameters;
+    Transport start;
+    double seconds;
+    /** Changes the host makes before the block starting at the given sample (a locate, a tempo, stop). */
+    std::function<void (long long sample, Transport&)> change;
+    std::function<int (int block)> blockSize;
+    std::vector<std::pair<long long, int>> notes; // note 36 at a sample: on (1) or off (0)
+};
+
+struct Played
+{
+    std::vector<float> lv2, reference;
+    std::vector<long long> referenceStarts;
+};
+
+std::string lv2Bundle() { return std::string (KELPWICK_ARTEFACTS) + "/LV2/Kelpwick.lv2"; }
+
+Played play (const Case& c)
+{
+    Played played;
+    Lv2PluginHost lv2 (lv2Bundle(), kUri, kRate, kMaxBlock);
+
+    if (! lv2.loaded())
+    {
+        ADD_FAILURE() << "the built LV2 did not load: " << lv2.error();
+        return played;
+    }
+
+    PlayedProcessor rig (kRate, kMaxBlock);
+    TestHost everyBlock;
+    rig.processor.setPlayHead (&everyBlock);
+
+    for (const auto& [id, value] : c.parameters)
+    {
+        rig.set (id, value);
+        auto property = std::string (id);
+        std::replace (property.begin(), property.end(), '.', '_');
+        lv2.addParameter (0, kUri + ":" + property, value);
+    }
+
+    TimedMidi events;
+
+    for (const auto& [at, on] : c.notes)
+        events.emplace_back (at, on ? juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100)
+                                    : juce::MidiMessage::noteOff (1, 36));
+
+    auto transport = c.start;
+    bool reported = false;
+    Transport lastReport;
+    long long expectedFrame = 0;
+    const auto total = (long long) (c.seconds * kRate);
+
+    for (int block = 0; rig.now < total; ++block)
+    {
+        const auto n = (int) std::min<long long> (c.blockSize ? c.blockSize (block) : kMaxBlock, total - rig.now);
+
+        if (c.change)
+            c.change (rig.now, transport);
+
+        // jalv's rule: a position goes out when the playing state, the tempo or the frame the host
+        // expected differs from the last one sent.
+        if (! reported || transport.playing != lastReport.playing || transport.bpm != lastReport.bpm
+            || transport.frame != expectedFrame)
+        {
+            Lv2PluginHost::Position position;
+            position.frame = transport.frame;
+            position.speed = transport.playing ? 1.0f : 0.0f;
+            position.bar = (long long) std::floor (transport.ppq / 4.0);
+            position.barBeat = (float) (transport.ppq - (double) position.bar * 4.0);
+            position.bpm = (float) transport.bpm;
+            lv2.addPosition (0, position);
+            reported = true;
+            lastReport = transport;
+        }
+
+        everyBlock.bpm = transport.bpm;
+        everyBlock.playing = transport.playing;
+        everyBlock.ppq = transport.ppq;
+
+        std::vector<float> input ((size_t) n);
+
+        for (int i = 0; i < n; ++i)
+            input[(size_t) i] = noiseAt (rig.now + i);
+
+        for (const auto& [at, message] : events)
+            if (at >= rig.now && at < rig.now + n)
+            {
+                const auto bytes = message.getRawData();
+                lv2.addMidi ((int) (at - rig.now), bytes, message.getRawDataSize());
+            }
+
+        const auto triggersBefore = GestureStarts::triggersSoFar (rig.processor.engine);
+        const auto reference = rig.playBlock (
+            n, [] (long long i) { return noiseAt (i); }, events);
+        const auto starts = GestureStarts::of (rig.processor.engine, rig.now, triggersBefore);
+
+        if (starts.count > 1)
+            played.referenceStarts.push_back (starts.beforeLatest);
+
+        if (starts.count > 0)
+            played.referenceStarts.push_back (starts.latest);
+
+        const auto out = lv2.run (input);
+        played.lv2.insert (played.lv2.end(), out.begin(), out.end());
+        played.reference.insert (played.reference.end(), reference.begin(), reference.end());
+
+        if (transport.playing)
+        {
+            transport.ppq += (double) n * transport.bpm / 60.0 / kRate;
+            transport.frame += n;
+        }
+
+        expectedFrame = transport.frame;
+    }
+
+    return played;
+}
+
+/** The first sample at which the two outputs part, or -1. */
+long long firstDifference (const Played& played, float tolerance)
+{
+    for (size_t i = 0; i < std::min (played.lv2.size(), played.reference.size()); ++i)
+        if (std::abs (played.lv2[i] - played.reference[i]) > tolerance)
+            return (long long) i;
+
+    return played.lv2.size() == played.reference.size() ? -1 : (long long) played.lv2.size();
+}
+
+const std::vector<std::pair<const char*, float>> kAutoQuarters { { "global.triggerMode", 1.0f },
+                                                                 { "global.gestureLength", 2.0f },
+                                                                 { "global.quantize", 4.0f } };
+
+/** Every start lies on a line of the grid of `spacing` samples from `first`, and they come one line apart. */
+void expectStartsEvery (const std::vector<long long>& starts, long long first, long long spacing, long long until)
+{
+    ASSERT_FALSE (starts.empty());
+    EXPECT_EQ (starts.front(), first);
+
+    for (size_t k = 1; k < starts.size(); ++k)
+        EXPECT_EQ (starts[k] - starts[k - 1], spacing) << "start " << k;
+
+    EXPECT_GE (starts.back(), until - spacing);
+}
+} // namespace
+
+TEST (Lv2HostTransport, FollowsAHostThatReportsOnlyChangesAsAHostReportingEveryBlockIsFollowed)
+{
+    const auto at = [] (long long sample, auto&& action)
+    {
+        return [sample, action] (long long now, Transport& t)
+        {
+            if (now == sample)
+                action (t);
+        };
+    };
+
+    const std::vector<Case> cases {
+        { "Auto 1/4 at 90 BPM", kAutoQuarters, { 90.0, true, 0.0, 0 }, 6.0, {}, {}, {} },
+        { "Auto 1/4 at 150 BPM", kAutoQuarters, { 150.0, true, 0.0, 0 }, 6.0, {}, {}, {} },
+        { "Auto 1/4 at 90 BPM, stopped after 3 s",
+          kAutoQuarters,
+          { 90.0, true, 0.0, 0 },
+          6.0,
+          at (143872, [] (Transport& t) { t.playing = false; }),
+          {},
+          {} },
+        { "Auto 1/4, started in the middle of bar 3 at 90 BPM",
+          kAutoQuarters,
+          { 90.0, true, 9.375, 200000 },
+          5.0,
+          {},
+          {},
+          {} },
+        { "quantized presses, started in the middle of bar 3 at 90 BPM",
+          { { "global.triggerMode", 0.0f }, { "global.gestureLength", 7.0f }, { "global.quantize", 4.0f } },
+          { 90.0, true, 9.375, 200000 },
+          5.0,
+          {},
+          {},
+          { { 7000, 1 }, { 30000, 0 }, { 61234, 1 }, { 100000, 0 }, { 150001, 1 }, { 170000, 0 } } },
+        { "Auto 1/4, 90 then 150 BPM from 2.5 s, blocks of any size",
+          kAutoQuarters,
+          { 90.0, true, 0.0, 0 },
+          6.0,
+          [] (long long now, Transport& t)
+          {
+              if (now >= 120000 && t.bpm != 150.0)
+                  t.bpm = 150.0;
+          },
+          [] (int block) { return 1 + (block * 7919) % kMaxBlock; },
+          {} },
+        { "Auto 1/4, stopped, then played from a locate",
+          kAutoQuarters,
+          { 90.0, false, 0.0, 0 },
+          5.0,
+          at (48128,
+              [] (Transport& t)
+              {
+                  t.playing = true;
+                  t.ppq = 6.5;
+                  t.frame = 104000;
+              }),
+          {},
+          {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto played = play (c);
+        ASSERT_FALSE (played.reference.empty());
+        ASSERT_FALSE (played.referenceStarts.empty()) << "the reference started no Gesture";
+        EXPECT_EQ (firstDifference (played, 1.0e-5f), -1)
+            << "the LV2's output parts from the reference (" << played.referenceStarts.size()
+            << " Gestures started there)";
+    }
+}
+
+TEST (Lv2HostTransport, TheReferenceStartsOnTheHostsGridAndNothingAfterTheHostStops)
+{
+    // What the LV2 is compared with above: Auto 1/4 starts every beat of the host (32,000 samples at
+    // 90 BPM, 19,200 at 150), and none once the host has stopped.
+    const Case at90 { "90", kAutoQuarters, { 90.0, true, 0.0, 0 }, 3.0, {}, {}, {} };
+    expectStartsEvery (play (at90).referenceStarts, 0, 32000, 144000);
+
+    const Case at150 { "150", kAutoQuarters, { 150.0, true, 0.0, 0 }, 3.0, {}, {}, {} };
+    expectStartsEvery (play (at150).referenceStarts, 0, 19200, 144000);
+
+    const Case stopped { "stopped",
+                         kAutoQuarters,
+                         { 90.0, true, 0.0, 0 },
+                         4.0,
+                         [] (long long now, Transport& t)
+                         {
+                             if (now >= 96256)
+                                 t.playing = false;
+                         },
+                         {},
+                         {} };
+    const auto starts = play (stopped).referenceStarts;
+    ASSERT_FALSE (starts.empty());
+    EXPECT_LT (starts.back(), 96256);
+}

@@ -1,0 +1,262 @@
+#include "tests/lv2-host/Lv2PluginHost.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace kelpwick::testing
+{
+namespace
+{
+    std::string readFile (const std::string& path)
+    {
+        std::ifstream in (path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+} // namespace
+
+LV2_URID Lv2PluginHost::mapUri (LV2_URID_Map_Handle handle, const char* uri)
+{
+    auto& uris = static_cast<Lv2PluginHost*> (handle)->uris;
+    const auto found = uris.find (uri);
+
+    if (found != uris.end())
+        return found->second;
+
+    const auto id = (LV2_URID) uris.size() + 1;
+    uris.emplace (uri, id);
+    return id;
+}
+
+std::map<std::string, int> Lv2PluginHost::readPortIndices (const std::string& bundle)
+{
+    // Each port of the description is a bracketed block holding its index and its symbol.
+    const auto text = readFile (bundle + "/dsp.ttl");
+    std::map<std::string, int> indices;
+    const std::regex symbolPattern ("lv2:symbol \"(\\w+)\"");
+    const std::regex indexPattern ("lv2:index (\\d+)");
+
+    for (auto it = std::sregex_iterator (text.begin(), text.end(), symbolPattern); it != std::sregex_iterator(); ++it)
+    {
+        const auto at = (size_t) it->position();
+        const auto open = text.rfind ('[', at);
+        const auto close = text.find (']', at);
+
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+
+        const auto block = text.substr (open, close - open);
+        std::smatch index;
+
+        if (std::regex_search (block, index, indexPattern))
+            indices[(*it)[1]] = std::stoi (index[1]);
+    }
+
+    return indices;
+}
+
+Lv2PluginHost::Lv2PluginHost (const std::string& bundle, const std::string& uri, double sampleRate, int maxBlock)
+    : maxBlockLength (maxBlock)
+{
+    std::smatch binary;
+    const auto manifest = readFile (bundle + "/manifest.ttl");
+
+    if (! std::regex_search (manifest, binary, std::regex ("lv2:binary <([^>]+)>")))
+    {
+        failure = "no binary named in " + bundle + "/manifest.ttl";
+        return;
+    }
+
+    library = dlopen ((bundle + "/" + binary[1].str()).c_str(), RTLD_NOW | RTLD_LOCAL);
+
+    if (library == nullptr)
+    {
+        failure = dlerror();
+        return;
+    }
+
+    const auto entry = reinterpret_cast<LV2_Descriptor_Function> (dlsym (library, "lv2_descriptor"));
+
+    for (uint32_t i = 0; entry != nullptr && descriptor == nullptr; ++i)
+    {
+        const auto* candidate = entry (i);
+
+        if (candidate == nullptr)
+            break;
+
+        if (uri == candidate->URI)
+            descriptor = candidate;
+    }
+
+    if (descriptor == nullptr)
+    {
+        failure = "no plug-in " + uri + " in " + bundle;
+        return;
+    }
+
+    const auto atomInt = urid (LV2_ATOM__Int);
+    options = {
+        { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &maxBlockLength },
+        { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), atomInt, &sequenceSize },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr }
+    };
+    optionsFeature.data = options.data();
+    features = { &mapFeature, &boundedFeature, &optionsFeature, nullptr };
+
+    instance = descriptor->instantiate (descriptor, sampleRate, bundle.c_str(), features.data());
+
+    if (instance == nullptr)
+    {
+        failure = "the plug-in did not instantiate";
+        return;
+    }
+
+    lv2_atom_forge_init (&forge, &map);
+
+    const auto ports = readPortIndices (bundle);
+    const auto port = [&] (const char* symbol) { return ports.count (symbol) ? ports.at (symbol) : -1; };
+
+    for (int c = 0; c < 2; ++c)
+    {
+        inputs[c].assign ((size_t) maxBlock, 0.0f);
+        outputs[c].assign ((size_t) maxBlock, 0.0f);
+    }
+
+    controlIn.assign ((size_t) sequenceSize / 8, 0);
+    controlOut.assign ((size_t) sequenceSize / 8, 0);
+
+    const std::pair<int, void*> connections[] {
+        { port ("audio_in_1"), inputs[0].data() },
+        { port ("audio_in_2"), inputs[1].data() },
+        { port ("audio_out_1"), outputs[0].data() },
+        { port ("audio_out_2"), outputs[1].data() },
+        { port ("in"), controlIn.data() },
+        { port ("out"), controlOut.data() },
+        { port ("latency"), &latency },
+        { port ("freeWheeling"), &freeWheeling },
+        { port ("enabled"), &enabled },
+    };
+
+    for (const auto& [index, data] : connections)
+    {
+        if (index < 0)
+        {
+            failure = "a port of the plug-in is missing from its description";
+            descriptor->cleanup (instance);
+            instance = nullptr;
+            return;
+        }
+
+        descriptor->connect_port (instance, (uint32_t) index, data);
+    }
+
+    if (descriptor->activate != nullptr)
+        descriptor->activate (instance);
+}
+
+Lv2PluginHost::~Lv2PluginHost()
+{
+    if (instance != nullptr)
+    {
+        if (descriptor->deactivate != nullptr)
+            descriptor->deactivate (instance);
+
+        descriptor->cleanup (instance);
+    }
+
+    // The library stays loaded: the framework inside it keeps threads and singletons until the
+    // process ends, as it does in every host.
+}
+
+void Lv2PluginHost::addPosition (int offset, const Position& position)
+{
+    pending.push_back ({ offset, 0, position, {}, 0.0f, {} });
+}
+
+void Lv2PluginHost::addParameter (int offset, const std::string& parameterUri, float plainValue)
+{
+    pending.push_back ({ offset, 1, {}, parameterUri, plainValue, {} });
+}
+
+void Lv2PluginHost::addMidi (int offset, const uint8_t* bytes, int size)
+{
+    pending.push_back ({ offset, 2, {}, {}, 0.0f, std::vector<uint8_t> (bytes, bytes + size) });
+}
+
+void Lv2PluginHost::forgeInput()
+{
+    std::stable_sort (pending.begin(), pending.end(),
+                      [] (const Event& a, const Event& b) { return a.offset < b.offset; });
+
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (controlIn.data()),
+                               controlIn.size() * sizeof (uint64_t));
+    lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+
+    for (const auto& event : pending)
+    {
+        lv2_atom_forge_frame_time (&forge, event.offset);
+
+        if (event.kind == 0)
+        {
+            // The keys and types jalv and Ardour send.
+            const auto& p = event.position;
+            lv2_atom_forge_object (&forge, &objectFrame, 0, urid (LV2_TIME__Position));
+            lv2_atom_forge_key (&forge, urid (LV2_TIME__frame));
+            lv2_atom_forge_long (&forge, p.frame);
+            lv2_atom_forge_key (&forge, urid (LV2_TIME__speed));
+            lv2_atom_forge_float (&forge, p.speed);
+            lv2_atom_forge_key (&forge, urid (LV2_TIME__barBeat));
+            lv2_atom_forge_float (&forge, p.barBeat);
+            lv2_atom_forge_key (&forge, urid (LV2_TIME__bar));
+            lv2_atom_forge_long (&forge, p.bar);
+            lv2_atom_forge_key (&forge, urid (LV2_TIME__beatUnit));
+            lv2_atom_forge_int (&forge, p.beatUnit);
+            lv2_atom_forge_key (&forge, urid (LV2_TIME__beatsPerBar));
+            lv2_atom_forge_float (&forge, p.beatsPerBar);
+            lv2_atom_forge_key (&forge, urid (LV2_TIME__beatsPerMinute));
+            lv2_atom_forge_float (&forge, p.bpm);
+            lv2_atom_forge_pop (&forge, &objectFrame);
+        }
+        else if (event.kind == 1)
+        {
+            lv2_atom_forge_object (&forge, &objectFrame, 0, urid (LV2_PATCH__Set));
+            lv2_atom_forge_key (&forge, urid (LV2_PATCH__property));
+            lv2_atom_forge_urid (&forge, urid (event.uri));
+            lv2_atom_forge_key (&forge, urid (LV2_PATCH__value));
+            lv2_atom_forge_float (&forge, event.value);
+            lv2_atom_forge_pop (&forge, &objectFrame);
+        }
+        else
+        {
+            lv2_atom_forge_atom (&forge, (uint32_t) event.midi.size(), urid (LV2_MIDI__MidiEvent));
+            lv2_atom_forge_write (&forge, event.midi.data(), (uint32_t) event.midi.size());
+        }
+    }
+
+    lv2_atom_forge_pop (&forge, &sequenceFrame);
+    pending.clear();
+}
+
+std::vector<float> Lv2PluginHost::run (const std::vector<float>& input)
+{
+    const auto n = std::min ((int) input.size(), maxBlockLength);
+
+    for (int c = 0; c < 2; ++c)
+        std::copy (input.begin(), input.begin() + n, inputs[c].begin());
+
+    forgeInput();
+
+    // The output sequence's size is its capacity, as the host hands it over.
+    auto* out = reinterpret_cast<LV2_Atom*> (controlOut.data());
+    out->type = 0;
+    out->size = (uint32_t) (controlOut.size() * sizeof (uint64_t) - sizeof (LV2_Atom));
+
+    descriptor->run (instance, (uint32_t) n);
+    return { outputs[0].begin(), outputs[0].begin() + n };
+}
+} // namespace kelpwick::testing

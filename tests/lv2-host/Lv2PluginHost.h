@@ -1,0 +1,98 @@
+#pragma once
+
+// A minimal LV2 host at the plug-in's binary interface, as jalv and Ardour drive a plug-in: it loads
+// the built bundle's library, instantiates it with the features the host offers, connects every port,
+// and runs it block by block with a control sequence of its own making (transport reports, parameter
+// messages and MIDI).
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/time/time.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kelpwick::testing
+{
+class Lv2PluginHost
+{
+public:
+    /** What the host says of its transport, in the form jalv and Ardour use: bar and beat in the bar,
+        never a beat count since the start. */
+    struct Position
+    {
+        long long frame = 0;
+        float speed = 0.0f;
+        long long bar = 0;
+        float barBeat = 0.0f;
+        int beatUnit = 4;
+        float beatsPerBar = 4.0f;
+        float bpm = 120.0f;
+    };
+
+    /** Loads the plug-in of the bundle folder and instantiates it; check loaded(). */
+    Lv2PluginHost (const std::string& bundle, const std::string& uri, double sampleRate, int maxBlock);
+    ~Lv2PluginHost();
+
+    Lv2PluginHost (const Lv2PluginHost&) = delete;
+    Lv2PluginHost& operator= (const Lv2PluginHost&) = delete;
+
+    bool loaded() const { return instance != nullptr; }
+    const std::string& error() const { return failure; }
+
+    /** Messages for the next run only, at sample offsets inside it. */
+    void addPosition (int offset, const Position& position);
+    void addParameter (int offset, const std::string& parameterUri, float plainValue);
+    void addMidi (int offset, const uint8_t* bytes, int size);
+
+    /** Runs one block of stereo input (the same on both sides); answers the left output. */
+    std::vector<float> run (const std::vector<float>& input);
+
+private:
+    struct Event
+    {
+        int offset;
+        int kind; // 0 position, 1 parameter, 2 MIDI
+        Position position;
+        std::string uri;
+        float value;
+        std::vector<uint8_t> midi;
+    };
+
+    static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri);
+    LV2_URID urid (const std::string& uri) { return mapUri (this, uri.c_str()); }
+    std::map<std::string, int> readPortIndices (const std::string& bundle);
+    void forgeInput();
+
+    std::string failure;
+    void* library = nullptr;
+    const LV2_Descriptor* descriptor = nullptr;
+    LV2_Handle instance = nullptr;
+    std::map<std::string, LV2_URID> uris;
+
+    LV2_URID_Map map { this, &Lv2PluginHost::mapUri };
+    int32_t maxBlockLength;
+    int32_t sequenceSize = 1 << 16;
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature mapFeature { LV2_URID__map, &map };
+    LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    LV2_Feature optionsFeature { LV2_OPTIONS__options, nullptr };
+    std::vector<const LV2_Feature*> features;
+
+    std::vector<float> inputs[2], outputs[2];
+    std::vector<uint64_t> controlIn, controlOut; // 8-byte aligned atom buffers
+    float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
+    std::vector<Event> pending;
+    LV2_Atom_Forge forge {};
+    // The forge keeps the addresses of the frames it has open.
+    LV2_Atom_Forge_Frame sequenceFrame {}, objectFrame {};
+};
+} // namespace kelpwick::testing
