@@ -147,7 +147,7 @@ void GesturePad::performAction (int id)
         case padRegenerate:
         {
             processor.captureUndoSnapshot();
-            const auto intensity = processor.apvts.state.getProperty (vx::ui::kGenerateIntensity, 1);
+            const auto intensity = processor.bank.liveState().getProperty (vx::ui::kGenerateIntensity, 1);
             bank.generateSelected (vx::safe::clampedInt (intensity, -1, 3, 1));
             repaint();
             break;
