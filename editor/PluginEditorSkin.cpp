@@ -108,8 +108,17 @@ void KelpwickEditor::loadSkinFile (const juce::File& file, bool copyToSkinsFolde
     currentSkinKey = placed.stored ? placed.target.getFileName() : juce::String();
     applySkin (&*read.document);
 
+    // One warning says all that went wrong with the file.
+    juce::StringArray problems;
+
+    if (read.pictureProblem.isNotEmpty())
+        problems.add (vx::skin::pictureRefusedMessage (file, read.pictureProblem));
+
     if (! placed.stored)
-        showWarning (vx::skin::notCopiedMessage (file, placed.problem));
+        problems.add (vx::skin::notCopiedMessage (file, placed.problem));
+
+    if (! problems.isEmpty())
+        showWarning (problems.joinIntoString ("\n\n"));
 }
 
 void KelpwickEditor::applySkin (const vx::skin::SkinDocument* document)
