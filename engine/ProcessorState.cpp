@@ -216,8 +216,7 @@ bool KelpwickProcessor::loadPresetWithUndo (const juce::String& name)
 {
     juce::ValueTree before;
 
-    const auto loaded = presetManager.loadPreset (name,
-                                                  [this, &before] { before = bank.copyLiveState(); });
+    const auto loaded = presetManager.loadPreset (name, [this, &before] { before = bank.copyLiveState(); });
 
     if (! loaded)
         return false;
@@ -282,7 +281,4 @@ void KelpwickProcessor::toggleAB()
     abIsB = ! abIsB;
 }
 
-void KelpwickProcessor::copyCurrentToOther()
-{
-    abOtherState = bank.copyLiveState();
-}
+void KelpwickProcessor::copyCurrentToOther() { abOtherState = bank.copyLiveState(); }

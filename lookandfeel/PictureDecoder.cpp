@@ -172,8 +172,7 @@ namespace
     }
 } // namespace
 
-juce::Image decodePicture (const void* data, std::size_t size, const DeclaredImageSize& declared,
-                           juce::String* problem)
+juce::Image decodePicture (const void* data, std::size_t size, const DeclaredImageSize& declared, juce::String* problem)
 {
     if (data == nullptr || size == 0)
         return {};

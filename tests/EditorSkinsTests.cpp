@@ -83,8 +83,8 @@ juce::MemoryBlock cmykJpegBytes()
     for (int i = 0; i < 64; ++i)
         jpeg.writeByte (1);
 
-    const juce::uint8 frame[] = { 0xff, 0xc0, 0x00, 0x14, 8,    0x00, 0x08, 0x00, 0x08, 4,    1,    0x11, 0,   2,
-                                  0x11,  0,   3,    0x11, 0,    4,    0x11, 0 };
+    const juce::uint8 frame[] = { 0xff, 0xc0, 0x00, 0x14, 8, 0x00, 0x08, 0x00, 0x08, 4,    1,
+                                  0x11, 0,    2,    0x11, 0, 3,    0x11, 0,    4,    0x11, 0 };
     jpeg.write (frame, sizeof (frame));
 
     for (const juce::uint8 tableClass : { 0x00, 0x10 })

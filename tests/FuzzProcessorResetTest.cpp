@@ -261,7 +261,8 @@ TEST (FuzzProcessorReset, EachModuleAndTheSendsPlayAsOnAFreshProcessorAfterAnyIn
         const auto gesture = [&gestureCase] (KelpwickProcessor& processor)
         {
             for (const auto module : gestureCase.modules)
-                setPlain (processor, vx::fields::defs[(size_t) GestureVoice::kOnSwitchFields[(size_t) module]].id, 1.0f);
+                setPlain (processor, vx::fields::defs[(size_t) GestureVoice::kOnSwitchFields[(size_t) module]].id,
+                          1.0f);
         };
 
         SCOPED_TRACE (gestureCase.name);

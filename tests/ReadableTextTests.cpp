@@ -20,7 +20,7 @@ struct Skin
 {
     const char* name;
     juce::String builtinId; // empty: none
-    juce::String fileText;  // empty: none
+    juce::String fileText; // empty: none
 };
 
 const Skin kSkins[] = {
@@ -72,12 +72,14 @@ TEST (ReadableText, ContrastRuleKeepsTheWindowsColourWhereItReadsAndPicksOneThat
     EXPECT_EQ (readableTextOver (juce::Colour (0xff3d3d3d), juce::Colour (0xff9d9e9b)), juce::Colour (0xff9d9e9b));
 
     // The pairs a light skin makes.
-    for (const auto& [surface, text] : { std::pair { 0xffffffffu, 0xff9d9e9bu }, std::pair { 0xffe2e2e8u, 0xff929390u },
-                                         std::pair { 0xffd8d8e0u, 0xff9d9e9bu }, std::pair { 0xfffd3d01u, 0xb3fd3d01u } })
+    for (const auto& [surface, text] :
+         { std::pair { 0xffffffffu, 0xff9d9e9bu }, std::pair { 0xffe2e2e8u, 0xff929390u },
+           std::pair { 0xffd8d8e0u, 0xff9d9e9bu }, std::pair { 0xfffd3d01u, 0xb3fd3d01u } })
     {
         const auto chosen = readableTextOver (juce::Colour (surface), juce::Colour (text));
         const auto shown = juce::Colour (surface).overlaidWith (chosen);
-        EXPECT_GE (contrastRatio (shown, juce::Colour (surface)), kMinTextContrast) << juce::String::toHexString ((int) text);
+        EXPECT_GE (contrastRatio (shown, juce::Colour (surface)), kMinTextContrast)
+            << juce::String::toHexString ((int) text);
         EXPECT_EQ (chosen.getAlpha(), juce::Colour (text).getAlpha());
     }
 }
