@@ -66,7 +66,7 @@ juce::String mappingDescription (int mapping)
 
 int KelpwickEditor::currentIntensity() const
 {
-    return juce::jlimit (0, 2, (int) processorRef.apvts.state.getProperty (kGenerateIntensity, 1));
+    return juce::jlimit (0, 2, (int) processorRef.bank.liveState().getProperty (kGenerateIntensity, 1));
 }
 
 void KelpwickEditor::generateSelectedGesture()
@@ -94,14 +94,14 @@ void KelpwickEditor::loadPresetFromBox()
     {
         if (processorRef.loadPresetWithUndo (name))
         {
-            processorRef.apvts.state.setProperty (kCurrentPresetName, name, nullptr);
+            processorRef.bank.liveState().setProperty (kCurrentPresetName, name, nullptr);
             presetBox.setTooltip (kPresetBoxTooltip);
         }
         else
         {
             // Nothing was loaded: the box goes back to the preset that is really in place, and the list
             // drops a preset whose file has gone.
-            const auto current = processorRef.apvts.state.getProperty (kCurrentPresetName).toString();
+            const auto current = processorRef.bank.liveState().getProperty (kCurrentPresetName).toString();
             refreshPresetList (current);
             if (current.isEmpty())
                 presetBox.setSelectedId (0, juce::dontSendNotification);
@@ -115,7 +115,7 @@ void KelpwickEditor::loadPresetFromBox()
 void KelpwickEditor::showStoredPresetName()
 {
     // A host restoring its project, undo and redo replace the name with the rest of the state.
-    const auto stored = processorRef.apvts.state.getProperty (kCurrentPresetName).toString();
+    const auto stored = processorRef.bank.liveState().getProperty (kCurrentPresetName).toString();
     if (stored == presetBox.getText())
         return;
 
@@ -161,7 +161,7 @@ void KelpwickEditor::refreshPresetList (const juce::String& nameToShow)
     if (nameToShow.isNotEmpty())
     {
         presetBox.setText (nameToShow, juce::dontSendNotification);
-        processorRef.apvts.state.setProperty (kCurrentPresetName, nameToShow, nullptr);
+        processorRef.bank.liveState().setProperty (kCurrentPresetName, nameToShow, nullptr);
     }
 
     updateFavButtonState();
@@ -326,7 +326,7 @@ void KelpwickEditor::showMacroLearnMenu (int target)
 void KelpwickEditor::darkSwitchClicked()
 {
     const bool dark = darkToggle.getToggleState();
-    processorRef.apvts.state.setProperty (kUiDarkMode, dark, nullptr);
+    processorRef.bank.liveState().setProperty (kUiDarkMode, dark, nullptr);
     lookAndFeel3d.setDarkMode (dark);
     modulePanel.setDarkMode (dark);
     motionPanel.setDarkMode (dark);

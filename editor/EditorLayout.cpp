@@ -57,7 +57,7 @@ void KelpwickEditor::resized()
         const auto scale = contentScale();
         const auto used = [] (int window, float filled)
         { return (float) window - filled < 1.0f ? window : juce::roundToInt (filled); };
-        auto& state = processorRef.apvts.state;
+        auto& state = processorRef.bank.liveState();
         state.setProperty (lite ? kUiLiteWidth : kUiWidth, used (getWidth(), scale * (float) designWidth), nullptr);
         state.setProperty (lite ? kUiLiteHeight : kUiHeight, used (getHeight(), scale * (float) designHeight), nullptr);
     }
@@ -168,7 +168,7 @@ void KelpwickEditor::applyLiteVisibility (bool lite)
 void KelpwickEditor::liteSwitchClicked()
 {
     const bool lite = liteToggle.getToggleState();
-    auto& state = processorRef.apvts.state;
+    auto& state = processorRef.bank.liveState();
     state.setProperty (kUiLiteMode, lite, nullptr);
 
     // The browser is laid out for the full view: over the compact one it would cover the pads and
@@ -193,7 +193,7 @@ void KelpwickEditor::liteSwitchClicked()
 void KelpwickEditor::spectrumSwitchClicked()
 {
     const bool spectrum = spectrumToggle.getToggleState();
-    auto& state = processorRef.apvts.state;
+    auto& state = processorRef.bank.liveState();
     state.setProperty (kUiLiteSpectrum, spectrum, nullptr);
     visualizer.setVisible (spectrum);
 
@@ -262,7 +262,7 @@ void KelpwickEditor::askAgainIfTheHostAnsweredOtherwise()
 
 void KelpwickEditor::motionSwitchClicked()
 {
-    processorRef.apvts.state.setProperty (kUiMotionEnabled, motionToggle.getToggleState(), nullptr);
+    processorRef.bank.liveState().setProperty (kUiMotionEnabled, motionToggle.getToggleState(), nullptr);
     resized();
     repaint();
 }

@@ -5,6 +5,7 @@
 #include "editor/EditorSupport.h"
 #include "editor/WindowStateIds.h"
 
+#include "lookandfeel/ReadableText.h"
 #include "lookandfeel/Theme.h"
 
 using namespace vx::ui;
@@ -142,6 +143,34 @@ void KelpwickEditor::lookAndFeelChanged()
     tempoLabel.setColour (juce::Label::textColourId, tempoLabel.findColour (juce::ComboBox::textColourId));
     selectedLabel.setColour (juce::Label::textColourId, vx::theme::accent);
     favouriteButton.setColour (juce::TextButton::buttonOnColourId, vx::theme::accent);
+
+    // The captions, values and switch labels on the bays: in the look's own colours on the window's
+    // bays, and in colours that read on a skin's.
+    const auto bay = darkToggle.getToggleState() ? vx::theme::bayDark : vx::theme::bayLight;
+    const auto readOnBay = [&bay] (juce::Component& component, int colourId)
+    {
+        component.removeColour (colourId);
+
+        if (vx::theme::skinActive)
+            component.setColour (colourId, vx::theme::readableTextOver (bay, component.findColour (colourId)));
+    };
+
+    for (auto* labels : { &macroLabels, &macroLabels2 })
+        for (auto& label : *labels)
+            readOnBay (label, juce::Label::textColourId);
+
+    for (auto* sliders : { &macroSliders, &macroSliders2 })
+        for (auto& slider : *sliders)
+            readOnBay (slider, juce::Slider::textBoxTextColourId);
+
+    for (auto* label : { &dryWetLabel, &outputLabel })
+        readOnBay (*label, juce::Label::textColourId);
+
+    for (auto* slider : { &dryWetSlider, &outputSlider })
+        readOnBay (*slider, juce::Slider::textBoxTextColourId);
+
+    for (auto* toggle : { &divToggle, &limitToggle })
+        readOnBay (*toggle, juce::ToggleButton::textColourId);
 }
 
 void KelpwickEditor::parentHierarchyChanged()

@@ -7,6 +7,7 @@
 #include "lookandfeel/ContextMenuLookAndFeel.h"
 #include "lookandfeel/DrovakLookAndFeel.h"
 #include "lookandfeel/Keld3dLookAndFeel.h"
+#include "lookandfeel/ReadableText.h"
 #include "lookandfeel/Theme.h"
 
 namespace
@@ -147,7 +148,7 @@ void GesturePad::performAction (int id)
         case padRegenerate:
         {
             processor.captureUndoSnapshot();
-            const auto intensity = processor.apvts.state.getProperty (vx::ui::kGenerateIntensity, 1);
+            const auto intensity = processor.bank.liveState().getProperty (vx::ui::kGenerateIntensity, 1);
             bank.generateSelected (vx::safe::clampedInt (intensity, -1, 3, 1));
             repaint();
             break;
@@ -281,10 +282,20 @@ void GesturePad::paint (juce::Graphics& g)
         g.fillPath (dashed);
     }
 
+    // The texts' colours were chosen for the window's own pad body. Over a skin's pads, and over the
+    // highlight (the accent itself for the tags, which are accent-coloured), each takes the colour that
+    // reads there.
+    const bool highlighted = lit || selected;
+    const auto surface = highlighted ? vx::theme::accentFill : vx::theme::skinColours.pads;
+    const auto textColour = [&] (juce::Colour own)
+    { return vx::theme::skinActive ? vx::theme::readableTextOver (surface, own) : own; };
+    const auto tagColour = highlighted ? vx::theme::readableTextOver (surface, vx::theme::accent)
+                                       : textColour (vx::theme::accent.withAlpha (0.7f));
+
     const auto keyCode = processor.bank.getPadKeyCode (index);
     if (keyCode > 0x20 && keyCode <= 0x10ffff)
     {
-        g.setColour (kKey.withAlpha (0.75f));
+        g.setColour (textColour (kKey.withAlpha (0.75f)));
         g.setFont (juce::Font (8.5f, juce::Font::plain));
         g.drawText (juce::String::charToString ((juce::juce_wchar) keyCode), getLocalBounds().reduced (9, 6),
                     juce::Justification::topRight, false);
@@ -300,17 +311,17 @@ void GesturePad::paint (juce::Graphics& g)
     const auto x = 16;
     const auto width = juce::jmax (w - 30, 0);
 
-    g.setColour (neutrals[padName]);
+    g.setColour (textColour (neutrals[padName]));
     g.setFont (juce::Font (18.0f, juce::Font::bold));
     g.drawText (processor.bank.getName (index), x, top, width, 24, juce::Justification::centredLeft, true);
 
-    g.setColour (neutrals[padDivision]);
+    g.setColour (textColour (neutrals[padDivision]));
     g.setFont (juce::Font ("Courier New", 11.5f, juce::Font::plain));
     g.drawText (label, x, top + 24, width, 16, juce::Justification::topLeft, true);
 
     if (hasTag)
     {
-        g.setColour (vx::theme::accent.withAlpha (0.7f));
+        g.setColour (tagColour);
         g.setFont (juce::Font ("Courier New", 10.0f, juce::Font::plain));
         g.drawText (tag, x, top + 40, width, 14, juce::Justification::topLeft, true);
     }

@@ -97,7 +97,7 @@ void KelpwickEditor::TriggerButton::mouseUp (const juce::MouseEvent& e)
 KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEditor (p), processorRef (p)
 {
     auto& apvts = processorRef.apvts;
-    const auto& state = apvts.state;
+    const auto& state = processorRef.bank.liveState();
 
     const bool lite = readFlag (state, kUiLiteMode, false);
     const bool spectrum = readFlag (state, kUiLiteSpectrum, true);
@@ -191,7 +191,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
     keysToggle.setToggleState (readFlag (state, kUiKeysEnabled, true), juce::dontSendNotification);
     keysToggle.onClick = [this]
     {
-        processorRef.apvts.state.setProperty (kUiKeysEnabled, keysToggle.getToggleState(), nullptr);
+        processorRef.bank.liveState().setProperty (kUiKeysEnabled, keysToggle.getToggleState(), nullptr);
         if (! keysToggle.getToggleState())
             releaseHeldPadKeys();
     };
@@ -279,7 +279,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
 
     intensityBank = std::make_unique<ChoiceBank> (
         [this] { return currentIntensity(); },
-        [this] (int index) { processorRef.apvts.state.setProperty (kGenerateIntensity, index, nullptr); },
+        [this] (int index) { processorRef.bank.liveState().setProperty (kGenerateIntensity, index, nullptr); },
         juce::StringArray { "SUBTLE", "CREATIVE", "EXTREME" });
     intensityBank->setTooltip ("Randomization intensity (Random)");
     content.addAndMakeVisible (*intensityBank);

@@ -39,7 +39,7 @@ const std::vector<KelpwickEditor::BuiltinSkin>& KelpwickEditor::builtinSkins()
 
 void KelpwickEditor::loadSkinFromState()
 {
-    const auto stored = vx::skin::storedSkinFromState (processorRef.apvts.state);
+    const auto stored = vx::skin::storedSkinFromState (processorRef.bank.liveState());
 
     switch (stored.kind)
     {
@@ -74,7 +74,7 @@ void KelpwickEditor::loadBuiltinSkin (const juce::String& id)
     if (choice->switchesDarkModeOn)
     {
         darkToggle.setToggleState (true, juce::dontSendNotification);
-        processorRef.apvts.state.setProperty (vx::ui::kUiDarkMode, true, nullptr);
+        processorRef.bank.liveState().setProperty (vx::ui::kUiDarkMode, true, nullptr);
     }
 
     const auto document = vx::skin::parseSkinText (juce::String::fromUTF8 (choice->skin->data, choice->skin->size));
@@ -108,8 +108,17 @@ void KelpwickEditor::loadSkinFile (const juce::File& file, bool copyToSkinsFolde
     currentSkinKey = placed.stored ? placed.target.getFileName() : juce::String();
     applySkin (&*read.document);
 
+    // One warning says all that went wrong with the file.
+    juce::StringArray problems;
+
+    if (read.pictureProblem.isNotEmpty())
+        problems.add (vx::skin::pictureRefusedMessage (file, read.pictureProblem));
+
     if (! placed.stored)
-        showWarning (vx::skin::notCopiedMessage (file, placed.problem));
+        problems.add (vx::skin::notCopiedMessage (file, placed.problem));
+
+    if (! problems.isEmpty())
+        showWarning (problems.joinIntoString ("\n\n"));
 }
 
 void KelpwickEditor::applySkin (const vx::skin::SkinDocument* document)
@@ -132,7 +141,7 @@ void KelpwickEditor::applySkin (const vx::skin::SkinDocument* document)
     }
 
     if (document == nullptr || currentSkinKey.isNotEmpty())
-        processorRef.apvts.state.setProperty (vx::skin::kSkinProperty, currentSkinKey, nullptr);
+        processorRef.bank.liveState().setProperty (vx::skin::kSkinProperty, currentSkinKey, nullptr);
 
     darkToggle.setEnabled (true);
     const bool dark = darkToggle.getToggleState();

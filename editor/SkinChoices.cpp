@@ -166,4 +166,10 @@ juce::String notCopiedMessage (const juce::File& file, const juce::String& probl
     return "The skin \"" + file.getFileName() + "\" is shown until Kelpwick closes, but it could not be copied into "
            + "the skins folder, so Kelpwick will not find it the next time it opens.\n\n" + problem;
 }
+
+juce::String pictureRefusedMessage (const juce::File& file, const juce::String& pictureProblem)
+{
+    return "The skin \"" + file.getFileName() + "\" is shown with its colours but without its picture.\n\n"
+           + pictureProblem;
+}
 } // namespace vx::skin

@@ -93,4 +93,7 @@ juce::String invalidSkinMessage (const juce::File& file, const juce::String& pro
 
 /** The warning for a valid skin that could not be copied into the skins folder. */
 juce::String notCopiedMessage (const juce::File& file, const juce::String& problem);
+
+/** The warning for a valid skin whose picture was left out (pictureProblem says why). */
+juce::String pictureRefusedMessage (const juce::File& file, const juce::String& pictureProblem);
 } // namespace vx::skin

@@ -45,9 +45,25 @@ void GestureBank::reattach()
     pushSlotToParams (selectedSlot.load());
 }
 
+juce::ValueTree& GestureBank::liveState() const
+{
+    // The audio thread never reaches the tree; a host thread reads only copies of it.
+    if (completeWaitingRestore && juce::MessageManager::existsAndIsCurrentThread())
+        completeWaitingRestore();
+
+    return apvts.state;
+}
+
+juce::ValueTree GestureBank::copyLiveState()
+{
+    liveState();
+    flushPendingEdit();
+    return apvts.copyState();
+}
+
 bool GestureBank::replaceState (juce::ValueTree newState)
 {
-    if (! newState.isValid() || ! newState.hasType (apvts.state.getType()))
+    if (! newState.isValid() || ! newState.hasType (liveState().getType()))
         return false;
 
     vx::safe::sanitiseParameterNodes (apvts, newState);
@@ -67,7 +83,7 @@ void GestureBank::ensureTreeShape()
     if (! gestures.isValid())
     {
         gestures = juce::ValueTree (kGesturesId);
-        apvts.state.appendChild (gestures, nullptr);
+        liveState().appendChild (gestures, nullptr);
     }
 
     const auto legacyCount = juce::jmin (gestures.getNumChildren(), kSlotsPerBank);
@@ -280,6 +296,9 @@ void GestureBank::timerCallback() { flushPendingEdit(); }
 
 void GestureBank::flushPendingEdit()
 {
+    // A waiting restore goes in first: the edits belong to the restored Gestures.
+    liveState();
+
     // The snapshots still hold the Gestures of the tree that was replaced; writing them now would
     // overwrite the new tree's Gestures. The reattach reloads everything anyway.
     if (awaitingReattach.load())
@@ -334,7 +353,7 @@ void GestureBank::writeSnapshotToNode (int absoluteSlot, juce::ValueTree& node) 
         node.setProperty (propertyIds[(size_t) i], (double) snapshot[(size_t) i].load(), nullptr);
 }
 
-juce::ValueTree GestureBank::getGesturesTree() const { return apvts.state.getChildWithName (kGesturesId); }
+juce::ValueTree GestureBank::getGesturesTree() const { return liveState().getChildWithName (kGesturesId); }
 
 juce::ValueTree GestureBank::gestureNodeAt (int absoluteSlot) const
 {

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 /** The 64 Gestures (4 banks of 16 slots), kept twice: as lock-free snapshots the audio thread
     reads, and as GESTURE nodes of the parameter state's tree, which the plug-in state, presets and
@@ -32,6 +33,21 @@ public:
         snapshot from it and pushes the selected slot of the active bank into the parameters.
         Whoever replaces the parameter state's tree calls this afterwards. Message thread. */
     void reattach();
+
+    /** The live state tree. Message thread: every read, copy, edit or replacement of the tree goes
+        through here (or through copyLiveState and replaceState, which come here), so that a restore
+        a host thread made, whose tree still waits for the message thread, is put in place before
+        anything meets the tree it replaces. Other threads get the tree as it stands and must not
+        touch it. */
+    juce::ValueTree& liveState() const;
+
+    /** A copy of the live state with every pending Gesture edit written into it (message thread). */
+    juce::ValueTree copyLiveState();
+
+    /** Set by the owner: puts a waiting host-thread restore in place. Called on the message thread
+        only, before every use of the live tree; it may itself use the tree (calls while it runs do
+        nothing more). */
+    std::function<void()> completeWaitingRestore;
 
     /** Replaces the parameter state's tree with newState for a restore, an undo or a preset load:
         unsafe parameter values in it are made safe first, the parameter changes of the swap are not

@@ -153,7 +153,7 @@ void GestureBank::pasteBankFromClipboard (int bank)
 
 int GestureBank::getGenerateLocks() const
 {
-    const auto mask = vx::safe::clampedInt (apvts.state.getProperty (kLocksId), std::numeric_limits<int>::min(),
+    const auto mask = vx::safe::clampedInt (liveState().getProperty (kLocksId), std::numeric_limits<int>::min(),
                                             std::numeric_limits<int>::max(), 0);
     return mask & kAllModulesMask;
 }
@@ -165,7 +165,7 @@ void GestureBank::setGenerateLock (int module, bool locked)
 
     auto mask = getGenerateLocks();
     mask = locked ? (mask | (1 << module)) : (mask & ~(1 << module));
-    apvts.state.setProperty (kLocksId, mask, nullptr);
+    liveState().setProperty (kLocksId, mask, nullptr);
 }
 
 juce::String GestureBank::getName (int slot) const
@@ -182,13 +182,13 @@ int GestureBank::getPadKeyCode (int pad) const
 {
     const auto clamped = juce::jlimit (0, kSlotsPerBank - 1, pad);
     const auto fallback = (int) kDefaultPadKeys[clamped];
-    return vx::safe::clampedInt (apvts.state.getProperty (padKeyId (clamped)), std::numeric_limits<int>::min(),
+    return vx::safe::clampedInt (liveState().getProperty (padKeyId (clamped)), std::numeric_limits<int>::min(),
                                  std::numeric_limits<int>::max(), fallback);
 }
 
 void GestureBank::setPadKeyCode (int pad, int keyCode)
 {
-    apvts.state.setProperty (padKeyId (juce::jlimit (0, kSlotsPerBank - 1, pad)), keyCode, nullptr);
+    liveState().setProperty (padKeyId (juce::jlimit (0, kSlotsPerBank - 1, pad)), keyCode, nullptr);
 }
 
 juce::Colour GestureBank::getColour (int) const { return juce::Colour (0xff9d9e9b); }

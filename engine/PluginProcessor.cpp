@@ -24,6 +24,8 @@ KelpwickProcessor::KelpwickProcessor()
         notice.store (kNoNotice);
 
     hostThreadState.publishIfChanged (apvts);
+    bank.completeWaitingRestore = [this] { completeHostThreadRestore(); };
+    presetManager.onBeforeStateAccess = [this] { bank.liveState(); };
 
     if (wrapperType == wrapperType_Standalone)
         vx::standalone::installQuitSignalHandlers();

@@ -118,12 +118,7 @@ public:
     juce::AudioProcessorValueTreeState apvts;
     GestureBank bank { apvts };
     GestureEngine engine;
-    PresetManager presetManager { apvts, [this] { bank.reattach(); },
-                                  [this]
-                                  {
-                                      completeHostThreadRestore();
-                                      bank.flushPendingEdit();
-                                  } };
+    PresetManager presetManager { apvts, [this] { bank.reattach(); }, [this] { bank.flushPendingEdit(); } };
     TempoClock tempoClock;
     CircularBuffer captureBuffer;
 
@@ -285,9 +280,11 @@ private:
     void bringUpToDateWithAtomics (juce::ValueTree& copy) const;
 
     /** Message thread: carries out a restore that a host thread made and that still waits for the
-        live tree, if any. Every message-thread operation that copies or replaces the state does this
-        first, so that it never meets the restored parameters beside the tree they replaced. */
+        live tree, if any. The bank's accessor of the live tree (GestureBank::liveState), through which
+        every use of the tree passes, calls it first, so that nothing meets the restored parameters
+        beside the tree they replaced. */
     void completeHostThreadRestore();
+    bool completingRestore = false;
 
     MessageThreadService messageThreadService { *this };
 

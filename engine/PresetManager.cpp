@@ -277,6 +277,9 @@ bool PresetManager::loadPreset (const juce::String& name) { return loadPreset (n
 
 bool PresetManager::loadPreset (const juce::String& name, const std::function<void()>& beforeReplacing)
 {
+    if (onBeforeStateAccess)
+        onBeforeStateAccess();
+
     const auto xml = parsePreset (name);
 
     // Compared exactly: the framework's hasTagName ignores case, and a tree of another type would

@@ -120,6 +120,10 @@ public:
     std::function<void()> onPresetLoaded;
     std::function<void()> onBeforeSave;
 
+    /** Called before a load reads or replaces the live state: the owner puts into the tree whatever
+        still waits to go there. */
+    std::function<void()> onBeforeStateAccess;
+
 private:
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -22,17 +22,9 @@ void KelpwickProcessor::getStateInformation (juce::MemoryBlock& destData)
     juce::ValueTree copy;
 
     if (onMessageThread())
-    {
-        // The live tree still holds what a host-thread restore replaced, while the parameters and
-        // the Gestures already hold the restore: copied now, the two would be saved as one state.
-        completeHostThreadRestore();
-        bank.flushPendingEdit();
-        copy = apvts.copyState();
-    }
+        copy = bank.copyLiveState();
     else
-    {
         copy = stateCopyForHostThread();
-    }
 
     if (! copy.isValid())
         return;
@@ -150,6 +142,11 @@ void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void KelpwickProcessor::completeHostThreadRestore()
 {
+    // Putting the restore in place uses the live tree, whose every use comes here first.
+    if (completingRestore)
+        return;
+
+    const juce::ScopedValueSetter<bool> completing (completingRestore, true);
     const auto generation = restoreGeneration.load();
     auto tree = hostThreadState.waitingRestoreCopy (generation);
 
@@ -200,12 +197,7 @@ void KelpwickProcessor::importLegacyMappings (const juce::ValueTree& state)
 }
 
 //==============================================================================
-void KelpwickProcessor::captureUndoSnapshot()
-{
-    completeHostThreadRestore();
-    bank.flushPendingEdit();
-    pushUndoSnapshot (apvts.copyState());
-}
+void KelpwickProcessor::captureUndoSnapshot() { pushUndoSnapshot (bank.copyLiveState()); }
 
 void KelpwickProcessor::pushUndoSnapshot (juce::ValueTree snapshot)
 {
@@ -224,19 +216,14 @@ bool KelpwickProcessor::loadPresetWithUndo (const juce::String& name)
 {
     juce::ValueTree before;
 
-    const auto loaded = presetManager.loadPreset (name,
-                                                  [this, &before]
-                                                  {
-                                                      bank.flushPendingEdit();
-                                                      before = apvts.copyState();
-                                                  });
+    const auto loaded = presetManager.loadPreset (name, [this, &before] { before = bank.copyLiveState(); });
 
     if (! loaded)
         return false;
 
-    apvts.state.setProperty (PresetManager::kPresetNameProperty, name, nullptr);
+    bank.liveState().setProperty (PresetManager::kPresetNameProperty, name, nullptr);
 
-    if (! apvts.copyState().isEquivalentTo (before))
+    if (! bank.copyLiveState().isEquivalentTo (before))
         pushUndoSnapshot (std::move (before));
 
     return true;
@@ -247,14 +234,12 @@ bool KelpwickProcessor::undoState()
     if (undoStack.empty())
         return false;
 
-    completeHostThreadRestore();
-    bank.flushPendingEdit();
-    redoStack.push_back (apvts.copyState());
+    redoStack.push_back (bank.copyLiveState());
 
     auto previous = undoStack.back().createCopy();
     undoStack.pop_back();
     // The history is of the sound; the window's own settings stay as they are now.
-    PresetManager::keepInstallationProperties (apvts.state, previous);
+    PresetManager::keepInstallationProperties (bank.liveState(), previous);
     bank.replaceState (previous);
     bank.reattach();
     return true;
@@ -265,13 +250,11 @@ bool KelpwickProcessor::redoState()
     if (redoStack.empty())
         return false;
 
-    completeHostThreadRestore();
-    bank.flushPendingEdit();
-    undoStack.push_back (apvts.copyState());
+    undoStack.push_back (bank.copyLiveState());
 
     auto next = redoStack.back().createCopy();
     redoStack.pop_back();
-    PresetManager::keepInstallationProperties (apvts.state, next);
+    PresetManager::keepInstallationProperties (bank.liveState(), next);
     bank.replaceState (next);
     bank.reattach();
     return true;
@@ -279,17 +262,13 @@ bool KelpwickProcessor::redoState()
 
 void KelpwickProcessor::restoreState (const juce::ValueTree& state)
 {
-    completeHostThreadRestore();
-
     if (bank.replaceState (state.createCopy()))
         bank.reattach();
 }
 
 void KelpwickProcessor::toggleAB()
 {
-    completeHostThreadRestore();
-    bank.flushPendingEdit();
-    const auto current = apvts.copyState();
+    const auto current = bank.copyLiveState();
 
     if (! abOtherState.isValid())
         abOtherState = current.createCopy();
@@ -302,9 +281,4 @@ void KelpwickProcessor::toggleAB()
     abIsB = ! abIsB;
 }
 
-void KelpwickProcessor::copyCurrentToOther()
-{
-    completeHostThreadRestore();
-    bank.flushPendingEdit();
-    abOtherState = apvts.copyState();
-}
+void KelpwickProcessor::copyCurrentToOther() { abOtherState = bank.copyLiveState(); }

@@ -119,6 +119,33 @@ juce::Font DrovakLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 
 juce::Font DrovakLookAndFeel::getLabelFont (juce::Label& label) { return label.getFont(); }
 
+namespace
+{
+/** A label that the framework places beside its component (a dialog's captions) is one line, as wide
+    as the framework measures its text. */
+bool isCaptionBeside (const juce::Label& label)
+{
+    return label.getAttachedComponent() != nullptr && label.isAttachedOnLeft();
+}
+} // namespace
+
+juce::BorderSize<int> DrovakLookAndFeel::getLabelBorderSize (juce::Label& label)
+{
+    auto border = juce::LookAndFeel_V4::getLabelBorderSize (label);
+
+    if (! isCaptionBeside (label))
+        return border;
+
+    // The framework sizes a caption beside its component by its text as written, and this look draws
+    // it in capitals, which are wider: the difference goes into the border, so that the framework
+    // makes room for what is drawn.
+    const auto& text = label.getText();
+    const auto measured = getLabelFont (label).getStringWidthFloat (text);
+    const auto drawn = withEmbeddedTypeface (getLabelFont (label)).getStringWidthFloat (text.toUpperCase());
+    border.setLeft (border.getLeft() + juce::jmax (0, (int) std::ceil (drawn - measured)));
+    return border;
+}
+
 //==============================================================================
 void DrovakLookAndFeel::applyColourScheme()
 {
@@ -259,7 +286,8 @@ void DrovakLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
 
     const auto colourId =
         button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId;
-    g.setColour (button.findColour (colourId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.setColour (textButtonTextColour (button, button.findColour (colourId))
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
 
     const auto bounds = button.getLocalBounds();
 
@@ -486,7 +514,12 @@ void DrovakLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const float alpha = label.isEnabled() ? 1.0f : 0.5f;
     const auto font = withEmbeddedTypeface (getLabelFont (label));
     const auto area = label.getLocalBounds();
-    const int lines = juce::jmax (1, label.getHeight() / juce::jmax (1, static_cast<int> (font.getHeight())));
+    // A caption beside a list (as tall as the list) stays one line; one whose column is narrower than
+    // its text is squeezed rather than cut.
+    const bool beside = isCaptionBeside (label);
+    const int lines =
+        beside ? 1 : juce::jmax (1, label.getHeight() / juce::jmax (1, static_cast<int> (font.getHeight())));
+    const float squeeze = beside ? 0.6f : 1.0f;
     const auto justification = label.getJustificationType();
 
     g.setFont (font);
@@ -494,13 +527,13 @@ void DrovakLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     if (flag (label, embossProperty))
     {
         g.setColour (juce::Colours::black.withAlpha (0.45f * alpha));
-        g.drawFittedText (text, area.translated (1, 1), justification, lines, 1.0f);
+        g.drawFittedText (text, area.translated (1, 1), justification, lines, squeeze);
         g.setColour (juce::Colours::white.withAlpha (0.18f * alpha));
-        g.drawFittedText (text, area.translated (-1, -1), justification, lines, 1.0f);
+        g.drawFittedText (text, area.translated (-1, -1), justification, lines, squeeze);
     }
 
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
-    g.drawFittedText (text, area, justification, lines, 1.0f);
+    g.drawFittedText (text, area, justification, lines, squeeze);
 }
 
 //==============================================================================

@@ -36,6 +36,7 @@ public:
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
     juce::Font getLabelFont (juce::Label&) override;
+    juce::BorderSize<int> getLabelBorderSize (juce::Label&) override;
 
     // Sliders
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
@@ -54,6 +55,10 @@ public:
 
     // The recessed screen behind combo boxes and the tempo display, in this look's screen colours.
     void drawScreenPanel (juce::Graphics&, juce::Rectangle<float> area);
+
+    // The colour a text button's text is drawn in, given the colour the button asks for: the asked one
+    // here; a look whose button bodies a skin re-tints chooses one that reads on them.
+    virtual juce::Colour textButtonTextColour (const juce::TextButton&, juce::Colour asked) const { return asked; }
 
     // The neutral colours (text, backgrounds, pad body) for a component.
     static const juce::Colour* neutralsFor (const juce::Component&);

@@ -1,4 +1,5 @@
 #include "Keld3dLookAndFeel.h"
+#include "ReadableText.h"
 
 #include <cmath>
 
@@ -72,6 +73,34 @@ const juce::Image& Keld3dLookAndFeel::buttonSprite (const juce::Button& button) 
     if (flag (button, kHeaderButton))
         return skin.keyHeader;
     return skin.key;
+}
+
+juce::Colour Keld3dLookAndFeel::textButtonTextColour (const juce::TextButton& button, juce::Colour asked) const
+{
+    // A skin tints the keys (buttonSprite) with its own colours; a text whose colour was chosen for the
+    // window's keys takes one that reads where the skin's key does not carry it.
+    if (! vx::theme::skinActive || ! buttonSprite (button).isValid())
+        return asked;
+
+    const auto& tints = vx::theme::skinColours;
+    const bool on = button.getToggleState();
+    juce::Colour key;
+
+    if (isTrigger (button) && ! on)
+        return asked;
+
+    if (on)
+        key = tints.accent;
+    else if (flag (button, kDim))
+        key = tints.accent.darker (0.35f).withMultipliedSaturation (0.7f);
+    else if (flag (button, kModuleButton))
+        key = tints.modules;
+    else if (flag (button, kHeaderButton))
+        key = tints.bay;
+    else
+        return asked;
+
+    return vx::theme::readableTextOver (key, asked);
 }
 
 void Keld3dLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,

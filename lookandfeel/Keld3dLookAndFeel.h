@@ -72,6 +72,7 @@ public:
 
     // The sprite the button's body is drawn from (may be invalid: then the flat body is drawn).
     const juce::Image& buttonSprite (const juce::Button&) const noexcept;
+    juce::Colour textButtonTextColour (const juce::TextButton&, juce::Colour asked) const override;
     // The fader cap for the current mode, accent and skin.
     const juce::Image& faderCapSprite() const noexcept;
 

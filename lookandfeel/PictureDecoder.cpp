@@ -91,6 +91,7 @@ namespace
         jpeg_progress_mgr progress {};
         std::vector<std::uint8_t> pixels;
         int width = 0, height = 0;
+        bool inkColours = false;
     };
 
     bool runJpegDecoder (JpegDecoding& state, const void* data, std::size_t size, const DeclaredImageSize& declared)
@@ -114,6 +115,15 @@ namespace
             || (std::int64_t) state.info.image_width != declared.width
             || (std::int64_t) state.info.image_height != declared.height)
         {
+            jpeg_destroy_decompress (&state.info);
+            return false;
+        }
+
+        // The library turns printing inks into screen colours only on request and only roughly; such a
+        // picture is refused with its reason rather than shown in wrong colours.
+        if (state.info.jpeg_color_space == JCS_CMYK || state.info.jpeg_color_space == JCS_YCCK)
+        {
+            state.inkColours = true;
             jpeg_destroy_decompress (&state.info);
             return false;
         }
@@ -145,18 +155,24 @@ namespace
         return true;
     }
 
-    juce::Image decodeJpeg (const void* data, std::size_t size, const DeclaredImageSize& declared)
+    juce::Image decodeJpeg (const void* data, std::size_t size, const DeclaredImageSize& declared,
+                            juce::String* problem)
     {
         JpegDecoding state;
 
         if (! runJpegDecoder (state, data, size, declared))
+        {
+            if (state.inkColours && problem != nullptr)
+                *problem = "Its picture is a CMYK JPEG; only RGB and greyscale pictures can be shown.";
+
             return {};
+        }
 
         return imageFromRows (state.pixels.data(), state.width, state.height, 3);
     }
 } // namespace
 
-juce::Image decodePicture (const void* data, std::size_t size, const DeclaredImageSize& declared)
+juce::Image decodePicture (const void* data, std::size_t size, const DeclaredImageSize& declared, juce::String* problem)
 {
     if (data == nullptr || size == 0)
         return {};
@@ -166,7 +182,7 @@ juce::Image decodePicture (const void* data, std::size_t size, const DeclaredIma
         case PictureFormat::png:
             return decodePng (data, size, declared);
         case PictureFormat::jpeg:
-            return decodeJpeg (data, size, declared);
+            return decodeJpeg (data, size, declared, problem);
         case PictureFormat::gif:
             return decodeGif (data, size, declared.pixels());
     }

@@ -13,6 +13,8 @@ namespace vx::images
 {
 /** The picture, or a null image when the bytes cannot be decoded as the format that `declared`
     names. The caller has checked the declared size; a decoder that finds another size in the
-    stream gives a null image. */
-juce::Image decodePicture (const void* data, std::size_t size, const DeclaredImageSize& declared);
+    stream gives a null image. When problem is given and the decoder knows a reason the user can act on
+    (a CMYK JPEG), it receives it as a sentence; it stays as it was otherwise. */
+juce::Image decodePicture (const void* data, std::size_t size, const DeclaredImageSize& declared,
+                           juce::String* problem = nullptr);
 } // namespace vx::images

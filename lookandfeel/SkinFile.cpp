@@ -84,10 +84,11 @@ juce::Image parseDataUrlImage (const juce::var& value, juce::String* problem)
         return fail ("Its picture is " + juce::String (declared->width) + " x " + juce::String (declared->height)
                      + " pixels, larger than 16 megapixels.");
 
-    const auto image = vx::images::decodePicture (decoded.getData(), decoded.getDataSize(), *declared);
+    juce::String why;
+    const auto image = vx::images::decodePicture (decoded.getData(), decoded.getDataSize(), *declared, &why);
 
     if (! image.isValid())
-        return fail ("Its picture could not be decoded.");
+        return fail (why.isNotEmpty() ? why : juce::String ("Its picture could not be decoded."));
 
     return image;
 }

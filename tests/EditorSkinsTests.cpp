@@ -28,6 +28,91 @@ juce::String pictureSkinText (int width, int height, juce::Colour colour, bool o
                                     + ",\"bays\":" + (onBays ? "true" : "false") + "}");
 }
 
+juce::uint32 crc32Of (const juce::uint8* bytes, size_t size)
+{
+    juce::uint32 crc = 0xffffffff;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= bytes[i];
+
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+
+    return ~crc;
+}
+
+void appendBigEndian (juce::MemoryOutputStream& out, juce::uint32 value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.writeByte ((char) ((value >> (8 * i)) & 0xff));
+}
+
+/** The signature and header of a PNG picture of that size, and no pixels. */
+juce::MemoryBlock pngHeaderBytes (juce::uint32 width, juce::uint32 height)
+{
+    juce::MemoryOutputStream chunk;
+    chunk.write ("IHDR", 4);
+    appendBigEndian (chunk, width, 4);
+    appendBigEndian (chunk, height, 4);
+    const juce::uint8 rest[] = { 8, 2, 0, 0, 0 };
+    chunk.write (rest, sizeof (rest));
+
+    juce::MemoryOutputStream png;
+    const juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+    png.write (signature, sizeof (signature));
+    appendBigEndian (png, 13, 4);
+    png.write (chunk.getData(), chunk.getDataSize());
+    appendBigEndian (png, crc32Of (static_cast<const juce::uint8*> (chunk.getData()), chunk.getDataSize()), 4);
+    return png.getMemoryBlock();
+}
+
+/** A whole baseline JPEG of 8 x 8 pixels with four colour components and no Adobe marker, which
+    decoders take for CMYK: one quantisation table, one Huffman code per table (DC difference 0, end
+    of block), so the one block of each component is the byte 0x00. */
+juce::MemoryBlock cmykJpegBytes()
+{
+    juce::MemoryOutputStream jpeg;
+    const juce::uint8 start[] = { 0xff, 0xd8 };
+    jpeg.write (start, sizeof (start));
+
+    const juce::uint8 quantisation[] = { 0xff, 0xdb, 0x00, 0x43, 0x00 };
+    jpeg.write (quantisation, sizeof (quantisation));
+
+    for (int i = 0; i < 64; ++i)
+        jpeg.writeByte (1);
+
+    const juce::uint8 frame[] = { 0xff, 0xc0, 0x00, 0x14, 8, 0x00, 0x08, 0x00, 0x08, 4,    1,
+                                  0x11, 0,    2,    0x11, 0, 3,    0x11, 0,    4,    0x11, 0 };
+    jpeg.write (frame, sizeof (frame));
+
+    for (const juce::uint8 tableClass : { 0x00, 0x10 })
+    {
+        const juce::uint8 table[] = { 0xff, 0xc4, 0x00, 0x14, tableClass };
+        jpeg.write (table, sizeof (table));
+        jpeg.writeByte (1); // one code of one bit
+
+        for (int length = 2; length <= 16; ++length)
+            jpeg.writeByte (0);
+
+        jpeg.writeByte (0); // DC: difference 0; AC: end of block
+    }
+
+    const juce::uint8 scan[] = { 0xff, 0xda, 0x00, 0x0e, 4, 1, 0x00, 2, 0x00, 3, 0x00, 4, 0x00, 0, 63, 0 };
+    jpeg.write (scan, sizeof (scan));
+    const juce::uint8 data[] = { 0x00, 0xff, 0xd9 };
+    jpeg.write (data, sizeof (data));
+    return jpeg.getMemoryBlock();
+}
+
+juce::String skinWithPicture (const juce::String& name, const juce::MemoryBlock& picture, const char* mediaType)
+{
+    return skinText (name, "{\"data\":\"data:" + juce::String (mediaType) + ";base64,"
+                               + juce::Base64::toBase64 (picture.getData(), picture.getSize())
+                               + "\",\"opacity\":1,\"chassis\":true,\"bays\":false}");
+}
+
 juce::File write (const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();
@@ -336,4 +421,56 @@ TEST_F (EditorSkins, ASkinWhoseNameBeginsWithATildeIsCopiedChosenAndFoundAgain)
     open();
     EXPECT_EQ (appliedName(), "Mine");
     EXPECT_EQ (storedSkin(), "~Mine.kelpwickskin");
+}
+
+TEST_F (EditorSkins, APickedSkinWhosePictureIsRefusedIsShownWithoutItAndSaysWhy)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        const char* why;
+    };
+
+    const Case cases[] = {
+        { "Huge", skinWithPicture ("Huge", pngHeaderBytes (5000, 4000), "image/png"),
+          "5000 x 4000 pixels, larger than 16 megapixels" },
+        { "Print", skinWithPicture ("Print", cmykJpegBytes(), "image/jpeg"), "CMYK" },
+    };
+
+    auto& window = open();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        warnings.clear();
+        const auto picked = write (elsewhere.getChildFile (juce::String (c.name) + ".kelpwickskin"), c.text);
+        window.loadSkinFile (picked, true);
+
+        // The colours apply, without the picture.
+        EXPECT_EQ (appliedName(), c.name);
+        EXPECT_FALSE (window.skinImage.isValid());
+
+        ASSERT_EQ (warnings.size(), 1);
+        EXPECT_TRUE (warnings[0].contains ("\"" + picked.getFileName() + "\"")) << warnings[0];
+        EXPECT_TRUE (warnings[0].contains (c.why)) << warnings[0];
+    }
+
+    // Refused and not copied: one warning says both.
+    warnings.clear();
+    vx::skin::skinsDirectory().deleteRecursively();
+    write (vx::skin::skinsDirectory(), "in the way");
+    window.loadSkinFile (write (elsewhere.getChildFile ("Again.kelpwickskin"), cases[1].text), true);
+    ASSERT_EQ (warnings.size(), 1);
+    EXPECT_TRUE (warnings[0].contains ("could not be copied")) << warnings[0];
+    EXPECT_TRUE (warnings[0].contains ("CMYK")) << warnings[0];
+    vx::skin::skinsDirectory().deleteFile();
+
+    // A skin whose picture shows says nothing.
+    warnings.clear();
+    window.loadSkinFile (write (elsewhere.getChildFile ("Fine.kelpwickskin"),
+                                pictureSkinText (40, 30, juce::Colours::teal, true, false)),
+                         true);
+    EXPECT_TRUE (window.skinImage.isValid());
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -63,9 +64,13 @@ const auto pad = [] (int number) { return KelpwickProcessor::kFirstPadNote + num
 /** What every scenario is judged by: quantized presses (the first on the very first grid line),
     controllers, the limiter and the output gain, and time for the voices to ring. It learns nothing:
     every processor of a process shares one mapping table. */
-std::vector<float> probe (KelpwickProcessor& processor)
+std::vector<float> probe (KelpwickProcessor& processor, const std::function<void (KelpwickProcessor&)>& gesture = {})
 {
     Played played;
+
+    if (gesture)
+        gesture (processor);
+
     setPlain (processor, "global.limiter", 1.0f);
     setPlain (processor, "global.outputGain", 6.0f);
 
@@ -127,6 +132,21 @@ juce::MemoryBlock stateBlockWithLegacyMappings (KelpwickProcessor& processor)
     return block;
 }
 
+/** Every setting of the selected Gesture at 70 % of its range (which switches every module on), a
+    wide Space macro, and a press that rings for a while: every module's inner state moves. */
+void playEveryModuleAwayFromDefaults (KelpwickProcessor& processor)
+{
+    for (const auto& field : vx::fields::defs)
+        processor.apvts.getParameter (field.id)->setValueNotifyingHost (0.7f);
+
+    setPlain (processor, "macro.space", 90.0f);
+    Played played;
+    playBlock (processor, played, midiOf ({ { 5, juce::MidiMessage::noteOn (1, pad (0), (juce::uint8) 127) } }));
+
+    for (int block = 0; block < 30; ++block)
+        playBlock (processor, played);
+}
+
 struct Scenario
 {
     const char* name;
@@ -178,6 +198,7 @@ const std::vector<Scenario> scenarios {
           processor.pendingBankRequest.store (3);
           processor.pendingTargetNotices[2].store ((int64_t) processor.bank.parameterLoadCount());
       } },
+    { "every module on with its settings away from their defaults, played", playEveryModuleAwayFromDefaults },
     { "one block with a press on the first grid line",
       [] (KelpwickProcessor& processor)
       {
@@ -213,5 +234,52 @@ TEST (FuzzProcessorReset, AfterAnyInputTheProcessorPlaysTheNextAsAFreshOneWould)
 
         EXPECT_EQ (firstDifference, heard.size()) << "first different sample " << firstDifference;
         expectSameSettings (*reused, *fresh);
+    }
+}
+
+TEST (FuzzProcessorReset, EachModuleAndTheSendsPlayAsOnAFreshProcessorAfterAnyInput)
+{
+    // The default Gesture is a stutter alone; each case switches one more module on (both sends
+    // together in the last), so that whatever a module keeps across a reset is heard.
+    struct Case
+    {
+        std::string name;
+        std::vector<int> modules;
+    };
+
+    std::vector<Case> cases;
+
+    for (int module = 0; module < GestureVoice::numModules; ++module)
+        cases.push_back ({ vx::fields::defs[(size_t) GestureVoice::kOnSwitchFields[(size_t) module]].id, { module } });
+
+    cases.push_back ({ "both sends", { GestureVoice::delayModule, GestureVoice::reverbModule } });
+
+    auto reused = preparedProcessor();
+
+    for (const auto& gestureCase : cases)
+    {
+        const auto gesture = [&gestureCase] (KelpwickProcessor& processor)
+        {
+            for (const auto module : gestureCase.modules)
+                setPlain (processor, vx::fields::defs[(size_t) GestureVoice::kOnSwitchFields[(size_t) module]].id,
+                          1.0f);
+        };
+
+        SCOPED_TRACE (gestureCase.name);
+        fuzz::resetProcessor (*reused, kRate, reused->getMappingsFile());
+        playEveryModuleAwayFromDefaults (*reused);
+        fuzz::resetProcessor (*reused, kRate, reused->getMappingsFile());
+
+        auto fresh = preparedProcessor();
+        const auto heard = probe (*reused, gesture);
+        const auto expected = probe (*fresh, gesture);
+        ASSERT_EQ (heard.size(), expected.size());
+
+        size_t firstDifference = 0;
+
+        while (firstDifference < heard.size() && heard[firstDifference] == expected[firstDifference])
+            ++firstDifference;
+
+        EXPECT_EQ (firstDifference, heard.size()) << "first different sample " << firstDifference;
     }
 }

@@ -1,3 +1,4 @@
+#include "engine/ModuleTables.h"
 #include "engine/PluginProcessor.h"
 #include "tests/support/ProcessorTestSupport.h"
 
@@ -548,6 +549,161 @@ TEST (StateBlock, CopiesOnTheMessageThreadAfterAHostThreadRestoreHoldTheRestored
         EXPECT_EQ (processor.bank.getName (3), "Restored") << copy.route;
         EXPECT_FLOAT_EQ (processor.bank.snapshots[3][filterCutoff].load(), 333.0f) << copy.route;
         EXPECT_FLOAT_EQ (rawValue (processor, "filter.cutoff"), 333.0f) << copy.route;
+    }
+}
+
+/** Everything an operation may leave behind: the live state with its Gestures and bank, the
+    histories, the A/B copy and a state block saved on the message thread. */
+juce::String everythingOf (KelpwickProcessor& processor, juce::Range<int> drawnSlots = {})
+{
+    processor.bank.flushPendingEdit();
+    auto state = processor.apvts.copyState();
+
+    // What the randomiser drew is compared by what it must keep: names, colours and locked modules.
+    const auto locked = vx::fields::kModuleRanges[3];
+
+    for (auto slot = drawnSlots.getStart(); slot < drawnSlots.getEnd(); ++slot)
+    {
+        auto node = state.getChildWithName (kGestures).getChild (slot);
+
+        for (int field = 0; field < vx::fields::kNumFields; ++field)
+            if (field < locked.first || field > locked.last)
+                node.removeProperty (vx::fields::treePropertyName (field), nullptr);
+    }
+
+    // The selected Gesture's fields are in the parameters too.
+    if (! drawnSlots.isEmpty())
+        for (int field = 0; field < vx::fields::kNumFields; ++field)
+            if (field < locked.first || field > locked.last)
+                state.removeChild (state.getChildWithProperty ("id", vx::fields::defs[(size_t) field].id), nullptr);
+
+    auto text = state.toXmlString() + "\nbank " + juce::String (processor.bank.activeBank.load());
+
+    for (const auto& step : processor.undoStack)
+        text << "\nundo " << step.toXmlString();
+
+    for (const auto& step : processor.redoStack)
+        text << "\nredo " << step.toXmlString();
+
+    if (processor.abOtherState.isValid())
+        text << "\nother " << processor.abOtherState.toXmlString();
+
+    return text;
+}
+
+TEST (StateBlock, EveryOperationRightAfterAHostThreadRestoreActsAsAfterARestoreOnTheMessageThread)
+{
+    // The project the host restores differs from what the processor holds before in everything the
+    // tree alone keeps (preset name, Gesture names and colours, locks, intensity) and in what lives in
+    // atomics (active bank, selection, parameters).
+    KelpwickProcessor project;
+    project.apvts.state.setProperty ("currentPresetName", "The project", nullptr);
+    project.apvts.state.setProperty ("generateIntensity", 2, nullptr);
+    project.bank.setGenerateLock (3, true);
+    project.bank.setActiveBank (2);
+    project.bank.selectSlot (4);
+    project.bank.getGesturesTree().getChild (36).setProperty ("name", "Restored", nullptr);
+    project.bank.getGesturesTree().getChild (36).setProperty ("colour", 9, nullptr);
+    setParameter (project, "macro.repeatDiv", 0.0f);
+    setParameter (project, "filter.cutoff", 333.0f);
+    const auto block = saveState (project);
+
+    const auto before = [] (KelpwickProcessor& p)
+    {
+        p.apvts.state.setProperty ("currentPresetName", "Before", nullptr);
+        p.apvts.state.setProperty ("generateIntensity", 0, nullptr);
+        p.bank.setGenerateLock (6, true);
+        p.bank.setActiveBank (1);
+        p.bank.getGesturesTree().getChild (36).setProperty ("name", "Replaced", nullptr);
+        setParameter (p, "macro.repeatDiv", 1.0f);
+        setParameter (p, "delay.mix", 12.0f);
+    };
+
+    struct Operation
+    {
+        const char* name;
+        std::function<void (KelpwickProcessor&)> run;
+        juce::Range<int> drawnSlots {};
+    };
+
+    const Operation operations[] = {
+        { "preset load", [] (KelpwickProcessor& p) { EXPECT_TRUE (p.loadPresetWithUndo ("Chaos Engine")); } },
+        { "preset load, then undo",
+          [] (KelpwickProcessor& p)
+          {
+              p.loadPresetWithUndo ("Chaos Engine");
+              p.undoState();
+          } },
+        { "undo snapshot", [] (KelpwickProcessor& p) { p.captureUndoSnapshot(); } },
+        { "undo and redo",
+          [] (KelpwickProcessor& p)
+          {
+              p.captureUndoSnapshot();
+              setParameter (p, "filter.cutoff", 1000.0f);
+              p.undoState();
+              p.redoState();
+          } },
+        { "restore of a snapshot",
+          [] (KelpwickProcessor& p)
+          {
+              p.captureUndoSnapshot();
+              p.restoreState (p.undoStack.back());
+          } },
+        { "A/B switch", [] (KelpwickProcessor& p) { p.toggleAB(); } },
+        { "A/B copy", [] (KelpwickProcessor& p) { p.copyCurrentToOther(); } },
+        { "state block saved and restored",
+          [] (KelpwickProcessor& p)
+          {
+              const auto saved = saveState (p);
+              restore (p, saved);
+          } },
+        { "preset save and load",
+          [] (KelpwickProcessor& p)
+          {
+              EXPECT_TRUE (p.presetManager.savePreset ("After a restore", "Ambient"));
+              EXPECT_TRUE (p.loadPresetWithUndo ("After a restore"));
+              p.presetManager.userPresetFile ("After a restore").deleteFile();
+          } },
+        { "pad selected", [] (KelpwickProcessor& p) { p.bank.selectSlot (9); } },
+        { "bank switched", [] (KelpwickProcessor& p) { p.switchBank (0); } },
+        { "pad cleared", [] (KelpwickProcessor& p) { p.bank.clearSelected(); } },
+        { "bank cleared", [] (KelpwickProcessor& p) { p.bank.clearBank (2); } },
+        { "pad copied and pasted",
+          [] (KelpwickProcessor& p)
+          {
+              p.bank.copySlotToClipboard (4);
+              p.bank.pasteClipboardToSlot (11);
+          } },
+        { "bank copied and pasted",
+          [] (KelpwickProcessor& p)
+          {
+              p.bank.copyBankToClipboard (2);
+              p.bank.pasteBankFromClipboard (0);
+          } },
+        { "pad randomised", [] (KelpwickProcessor& p) { p.bank.generateSelected (1); }, { 36, 37 } },
+        { "bank randomised", [] (KelpwickProcessor& p) { p.bank.regenerateBank (2, 2); }, { 32, 48 } },
+        { "module locked", [] (KelpwickProcessor& p) { p.bank.setGenerateLock (1, true); } },
+        { "names read", [] (KelpwickProcessor& p) { EXPECT_EQ (p.bank.getName (4), "Restored"); } },
+    };
+
+    for (const auto& operation : operations)
+    {
+        // The reference: the same restore on the message thread, then the operation.
+        KelpwickProcessor sequential;
+        before (sequential);
+        restore (sequential, block);
+        operation.run (sequential);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        KelpwickProcessor processor;
+        before (processor);
+        std::thread host ([&] { restore (processor, block); });
+        host.join();
+        operation.run (processor);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        EXPECT_EQ (everythingOf (processor, operation.drawnSlots), everythingOf (sequential, operation.drawnSlots))
+            << operation.name;
     }
 }
 } // namespace

@@ -7,7 +7,7 @@
 void ReverbModule::prepare (double sampleRate, int)
 {
     if (sampleRate > 0.0)
-        reverb.setSampleRate (sampleRate);
+        preparedRate = sampleRate;
 
     reset();
 }
@@ -15,7 +15,17 @@ void ReverbModule::prepare (double sampleRate, int)
 KELPWICK_AUDIO_PATH
 void ReverbModule::reset() noexcept
 {
-    reverb.reset();
+    // The framework's reset clears only the lines: the smoothed damping, feedback and gains would go on
+    // gliding from where the last settings left them. The default settings and the prepared rate once
+    // more (the lines keep their lengths, so nothing is allocated) put every one of them where a newly
+    // prepared reverb starts, and clear the lines too.
+    reverb.setParameters (juce::Reverb::Parameters {});
+
+    if (preparedRate > 0.0)
+        reverb.setSampleRate (preparedRate);
+    else
+        reverb.reset();
+
     levelRamp.snapToNext();
     returnGainRamp.snapToNext();
 }

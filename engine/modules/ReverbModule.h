@@ -10,7 +10,8 @@ class ReverbModule
 public:
     void prepare (double sampleRate, int numChannels);
 
-    /** Silences the reverb's state. The voice calls this when the send's tail has run out and when a
+    /** Silences the reverb and puts its smoothed settings back to where a newly prepared one starts.
+        The voice calls this when the send's tail has run out and when a
         trigger latches the send again, so an earlier Gesture's reverberation never comes back. */
     void reset() noexcept;
 
@@ -24,6 +25,7 @@ public:
     float sendLevel = 0.3f;
 
 private:
+    double preparedRate = 0.0;
     SegmentRamp levelRamp;
     SegmentRamp returnGainRamp;
 };

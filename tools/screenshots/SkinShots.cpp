@@ -38,6 +38,11 @@ juce::Image renderWindow (const juce::String& builtinId, bool dark, const juce::
     auto& state = processor.apvts.state;
     state.setProperty ("uiDarkMode", dark, nullptr);
 
+    // The selected pad carries module tags, as the pad being edited usually does.
+    processor.bank.snapshots[0][vx::fields::flangerOn].store (1.0f);
+    processor.bank.snapshots[0][vx::fields::filterOn].store (1.0f);
+    processor.bank.writeSlotToTreeAt (0);
+
     if (builtinId.isNotEmpty())
         state.setProperty (vx::skin::kSkinProperty, vx::skin::kBuiltinPrefix + builtinId, nullptr);
 
@@ -63,6 +68,13 @@ juce::Image renderWindow (const juce::String& builtinId, bool dark, const juce::
     return image;
 }
 
+/** A user skin with light bays, pads and keys. */
+juce::String lightUserSkin()
+{
+    return R"({"format":"kelpwickskin","version":1,"name":"Paper","colours":{"accent":"#3050ff","chassis":"#e2e2e8",)"
+           R"("bay":"#d8d8e0","pads":"#ffffff","modules":"#e2e2e8"},"image":null})";
+}
+
 juce::String baysOnlySkin()
 {
     return R"({"format":"kelpwickskin","version":1,"name":"Bays Only","colours":{"accent":"#ffb000",)"
@@ -79,6 +91,9 @@ KELPWICK_SHOT (skin_window_fluo_full_light) { return renderWindow ("fluo-full", 
 KELPWICK_SHOT (skin_window_fluo_full_dark) { return renderWindow ("fluo-full", true); }
 KELPWICK_SHOT (skin_window_bays_only_light) { return renderWindow ({}, false, baysOnlySkin()); }
 KELPWICK_SHOT (skin_window_bays_only_dark) { return renderWindow ({}, true, baysOnlySkin()); }
+KELPWICK_SHOT (skin_window_light_user_light) { return renderWindow ({}, false, lightUserSkin()); }
+KELPWICK_SHOT (skin_window_light_user_dark) { return renderWindow ({}, true, lightUserSkin()); }
+KELPWICK_SHOT (skin_window_factory_light) { return renderWindow ({}, false); }
 
 // The SKIN menu with three skin files, the second applied (files named, not read).
 KELPWICK_SHOT (skin_menu_with_files)
