@@ -205,10 +205,17 @@ protected:
         pumpMessages (80);
         const auto dialogShows = [this] { return openDialog() != nullptr && isViewable (*openDialog()); };
 
-        input.pressButton();
-        input.releaseButton();
+        // What is tried here is the keyboard. Under a window manager a click on SAVE just after the last
+        // dialog closed is now and then not delivered (the pointer's window is being refocused): a
+        // person clicks again, and so does this.
+        for (int click = 0; click < 2 && ! dialogShows(); ++click)
+        {
+            input.pressButton();
+            input.releaseButton();
+            waitUntil (dialogShows, {}, 2500);
+        }
 
-        if (! waitUntil (dialogShows, {}, 5000))
+        if (! dialogShows())
             return "no dialog";
 
         if (pointer == Pointer::movedOntoTheDialog)
