@@ -200,9 +200,9 @@ void KelpwickEditor::saveFromDialog (std::unique_ptr<KeyboardOwningDialog> dialo
         return;
     }
 
-    auto confirm = std::make_unique<KeyboardOwningDialog> (
-        "Replace Preset", "\"" + name + "\" is saved as \"" + legal + "\", and a preset named \"" + legal
-                              + "\" already exists.\n\nReplace it?");
+    auto confirm = std::make_unique<KeyboardOwningDialog> ("Replace Preset", "\"" + name + "\" is saved as \"" + legal
+                                                                                 + "\", and a preset named \"" + legal
+                                                                                 + "\" already exists.\n\nReplace it?");
     confirm->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
     confirm->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     confirm->setKeyboardOwner (nullptr);
@@ -217,8 +217,9 @@ void KelpwickEditor::saveFromDialog (std::unique_ptr<KeyboardOwningDialog> dialo
                                    if (editor == nullptr || saveDialog == nullptr)
                                        return;
                                    if (result == 1)
-                                       editor->finishSave (std::move (saveDialog),
-                                                           editor->processorRef.presetManager.savePreset (name, category));
+                                       editor->finishSave (
+                                           std::move (saveDialog),
+                                           editor->processorRef.presetManager.savePreset (name, category));
                                    else
                                        editor->runSaveDialog (std::move (saveDialog));
                                });

@@ -251,8 +251,7 @@ PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, c
     return writePresetFile (file, legalName, category);
 }
 
-PresetManager::SaveResult PresetManager::saveListedPreset (const juce::String& listedName,
-                                                          const juce::String& category)
+PresetManager::SaveResult PresetManager::saveListedPreset (const juce::String& listedName, const juce::String& category)
 {
     // A copied-in file may be named what savePreset would never write ("Kick #2"): its own file is
     // the one to replace, not the file its legal name leads to, which may be another preset.
@@ -265,7 +264,7 @@ PresetManager::SaveResult PresetManager::saveListedPreset (const juce::String& l
 }
 
 PresetManager::SaveResult PresetManager::writePresetFile (const juce::File& file, const juce::String& name,
-                                                         const juce::String& category)
+                                                          const juce::String& category)
 {
     if (onBeforeSave)
         onBeforeSave();

@@ -778,14 +778,16 @@ TEST_F (EditorTest, TimerTakesNoFocusWhileADialogAMenuOrTheBrowserIsOpen)
     juce::AlertWindow dialog ("Dialog", "A message", juce::MessageBoxIconType::NoIcon);
     dialog.addButton ("OK", 1);
 
-    for (const auto& c : { Case { "save dialog", [&] { e.promptSavePreset(); }, closeModals },
-                           Case { "another dialog", [&] { dialog.enterModalState (false); }, closeModals },
-                           Case { "menu",
-                                  [&] { menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 300, 300, 1, 1 })); },
-                                  closeModals },
-                           Case { "preset browser",
-                                  [&] { e.browseButton.triggerClick(); },
-                                  [&] { e.presetBrowser.setVisible (false); } } })
+    for (const auto& c :
+         { Case { "save dialog", [&] { e.promptSavePreset(); }, closeModals },
+           Case { "another dialog", [&] { dialog.enterModalState (false); }, closeModals },
+           Case { "menu",
+                  [&] {
+                      menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 300, 300, 1, 1 }));
+                  },
+                  closeModals },
+           Case { "preset browser", [&] { e.browseButton.triggerClick(); },
+                  [&] { e.presetBrowser.setVisible (false); } } })
     {
         c.open();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);

@@ -71,7 +71,7 @@ private:
 enum class WindowKind
 {
     standalone, // a top-level window of its own, framed by the window manager
-    embedded    // inside a host's window, as a plug-in editor is
+    embedded // inside a host's window, as a plug-in editor is
 };
 
 enum class Pointer
@@ -152,10 +152,10 @@ protected:
 
         auto* display = XOpenDisplay (nullptr);
         XWindowAttributes attributes {};
-        const bool viewable = XGetWindowAttributes (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(),
-                                                    &attributes)
-                                  != 0
-                              && attributes.map_state == IsViewable;
+        const bool viewable =
+            XGetWindowAttributes (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &attributes)
+                != 0
+            && attributes.map_state == IsViewable;
         XCloseDisplay (display);
         return viewable;
     }
@@ -170,8 +170,8 @@ protected:
         XTranslateCoordinates (display, (::Window) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle(),
                                DefaultRootWindow (display), 0, 0, &x, &y, &child);
         XCloseDisplay (display);
-        return juce::Point<int> (x, y)
-               + editor->getLocalArea (&control, control.getLocalBounds()).getCentre() + offsetFromCentre;
+        return juce::Point<int> (x, y) + editor->getLocalArea (&control, control.getLocalBounds()).getCentre()
+               + offsetFromCentre;
     }
 
     static juce::AlertWindow* openDialog()
@@ -281,16 +281,17 @@ TEST_F (SaveDialogUnderWindowManager, ATypedNameIsSavedWhereverThePointerIs)
 
             for (int t = 0; t < kTries; ++t)
             {
-                const juce::String name = juce::String ("n") + (char) ('a' + (int) pointer)
-                                          + (char) ('a' + (int) window) + (char) ('a' + t);
+                const juce::String name =
+                    juce::String ("n") + (char) ('a' + (int) pointer) + (char) ('a' + (int) window) + (char) ('a' + t);
                 const auto problem = saveByKeyboard (pointer, name, 60 + (t % 4) * 80);
                 if (problem.isNotEmpty() && failed++ == 0)
                     firstProblem = "try " + juce::String (t + 1) + ": " + problem;
             }
 
             if (failed > 0)
-                failures.add (juce::String (describe (window)) + ", " + describe (pointer) + ": " + juce::String (failed)
-                              + " of " + juce::String (kTries) + " failed, first: " + firstProblem);
+                failures.add (juce::String (describe (window)) + ", " + describe (pointer) + ": "
+                              + juce::String (failed) + " of " + juce::String (kTries)
+                              + " failed, first: " + firstProblem);
         }
 
         editor.reset();
