@@ -16,29 +16,6 @@ constexpr int kFirstBankTarget = 8;
 const juce::String kSaveDialogMessage = "Name and category:";
 const juce::String kSaveDialogNameField = "name";
 
-/** Runs the save dialog until `finish` says it is done with the result, then deletes it. The name
-    field takes the keyboard focus each time with its text selected, so that typing a name and
-    pressing Return saves. */
-void runSaveDialog (juce::AlertWindow* dialog, std::function<bool (int result)> finish)
-{
-    dialog->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [dialog, finish] (int result)
-                                 {
-                                     std::unique_ptr<juce::AlertWindow> owned (dialog);
-
-                                     if (! finish (result))
-                                         runSaveDialog (owned.release(), finish);
-                                 }),
-                             false);
-
-    if (auto* field = dialog->getTextEditor (kSaveDialogNameField))
-    {
-        field->grabKeyboardFocus();
-        field->selectAll();
-    }
-}
-
 enum BankAction
 {
     regenerateAction = 1,
@@ -169,44 +146,97 @@ void KelpwickEditor::refreshPresetList (const juce::String& nameToShow)
 
 void KelpwickEditor::promptSavePreset()
 {
-    auto* window = new juce::AlertWindow ("Save Preset", kSaveDialogMessage, juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor (kSaveDialogNameField, presetBox.getText());
+    auto dialog = std::make_unique<KeyboardOwningDialog> ("Save Preset", kSaveDialogMessage);
+    dialog->addTextEditor (kSaveDialogNameField, presetBox.getText());
 
     juce::StringArray categories { "(No category)" };
     for (const auto* category : PresetManager::kCategories)
         categories.add (category);
-    window->addComboBox ("category", categories, "Category");
-    if (auto* box = window->getComboBoxComponent ("category"))
+    dialog->addComboBox ("category", categories, "Category");
+    if (auto* box = dialog->getComboBoxComponent ("category"))
         box->setSelectedItemIndex (0, juce::dontSendNotification);
 
-    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    dialog->setKeyboardOwner (dialog->getTextEditor (kSaveDialogNameField));
 
-    // The window is deleted once done with, also when the editor has gone meanwhile.
-    juce::Component::SafePointer<KelpwickEditor> editor (this);
-    runSaveDialog (window, [editor, window] (int result)
-                   { return editor == nullptr || result != 1 || editor->saveFromDialog (*window); });
+    runSaveDialog (std::move (dialog));
 }
 
-bool KelpwickEditor::saveFromDialog (juce::AlertWindow& dialog)
+void KelpwickEditor::runSaveDialog (std::unique_ptr<KeyboardOwningDialog> dialog)
 {
-    const auto name = dialog.getTextEditorContents (kSaveDialogNameField).trim();
+    // The window is deleted once done with, also when the editor has gone meanwhile.
+    juce::Component::SafePointer<KelpwickEditor> editor (this);
+    KeyboardOwningDialog::run (std::move (dialog),
+                               [editor] (std::unique_ptr<KeyboardOwningDialog> closed, int result)
+                               {
+                                   if (editor != nullptr && result == 1)
+                                       editor->saveFromDialog (std::move (closed));
+                               });
+}
+
+void KelpwickEditor::saveFromDialog (std::unique_ptr<KeyboardOwningDialog> dialog)
+{
+    const auto name = dialog->getTextEditorContents (kSaveDialogNameField).trim();
     juce::String category;
-    if (auto* box = dialog.getComboBoxComponent ("category"); box != nullptr && box->getSelectedItemIndex() > 0)
+    if (auto* box = dialog->getComboBoxComponent ("category"); box != nullptr && box->getSelectedItemIndex() > 0)
         category = box->getText();
 
-    // The file is written under the name's legal form ("Kick/Snare" becomes "KickSnare"): show that one.
-    const auto saved = processorRef.presetManager.savePreset (name, category);
+    auto& presets = processorRef.presetManager;
+    const auto shown = processorRef.apvts.state.getProperty (kCurrentPresetName).toString();
 
+    // The preset in place keeps its own file, whatever characters its name holds.
+    if (name == shown && presets.userPresetFile (name).existsAsFile())
+    {
+        finishSave (std::move (dialog), presets.saveListedPreset (name, category));
+        return;
+    }
+
+    // A name that a file cannot hold as it stands lands on another name, which may be another preset's.
+    const auto legal = PresetManager::legalPresetName (name);
+    if (legal.isEmpty() || legal == name || ! presets.userPresetFile (legal).existsAsFile())
+    {
+        finishSave (std::move (dialog), presets.savePreset (name, category));
+        return;
+    }
+
+    auto confirm = std::make_unique<KeyboardOwningDialog> ("Replace Preset", "\"" + name + "\" is saved as \"" + legal
+                                                                                 + "\", and a preset named \"" + legal
+                                                                                 + "\" already exists.\n\nReplace it?");
+    confirm->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    confirm->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    confirm->setKeyboardOwner (nullptr);
+
+    // The save dialog waits behind the question, and comes back when the answer is no.
+    juce::Component::SafePointer<KelpwickEditor> editor (this);
+    auto waiting = std::make_shared<std::unique_ptr<KeyboardOwningDialog>> (std::move (dialog));
+    KeyboardOwningDialog::run (std::move (confirm),
+                               [editor, waiting, name, category] (std::unique_ptr<KeyboardOwningDialog>, int result)
+                               {
+                                   auto saveDialog = std::move (*waiting);
+                                   if (editor == nullptr || saveDialog == nullptr)
+                                       return;
+                                   if (result == 1)
+                                       editor->finishSave (
+                                           std::move (saveDialog),
+                                           editor->processorRef.presetManager.savePreset (name, category));
+                                   else
+                                       editor->runSaveDialog (std::move (saveDialog));
+                               });
+}
+
+void KelpwickEditor::finishSave (std::unique_ptr<KeyboardOwningDialog> dialog, const PresetManager::SaveResult& saved)
+{
     if (saved)
     {
         refreshPresetList (saved.name);
-        return true;
+        return;
     }
 
+    // The file is written under the name's legal form ("Kick/Snare" becomes "KickSnare"): show that one.
     const auto what = saved.name.isNotEmpty() ? "\"" + saved.name + "\"" : juce::String ("the preset");
-    dialog.setMessage ("Could not save " + what + ". " + saved.problem + "\n\n" + kSaveDialogMessage);
-    return false;
+    dialog->setMessage ("Could not save " + what + ". " + saved.problem + "\n\n" + kSaveDialogMessage);
+    runSaveDialog (std::move (dialog));
 }
 
 //==============================================================================

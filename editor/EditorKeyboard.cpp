@@ -1,4 +1,5 @@
 // Playing and managing Gestures from the computer keyboard while the window has the focus.
+#include "editor/EditorSupport.h"
 #include "editor/GesturePad.h"
 #include "editor/NativeKeyboard.h"
 #include "editor/PluginEditor.h"
@@ -91,7 +92,7 @@ bool KelpwickEditor::keyStateChanged (bool)
         return false;
     }
 
-    if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
+    if (vx::editor::isTextEntry (juce::Component::getCurrentlyFocusedComponent()))
         return false;
 
     auto& bank = processorRef.bank;

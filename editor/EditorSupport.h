@@ -22,4 +22,7 @@ inline bool runsStandalone (const juce::AudioProcessor& p)
 {
     return p.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 }
+
+/** Whether the component takes typed text: a text field, or a label or box being edited. */
+inline bool isTextEntry (const juce::Component* c) { return dynamic_cast<const juce::TextInputTarget*> (c) != nullptr; }
 } // namespace vx::editor

@@ -55,16 +55,31 @@ bool KelpwickEditor::isPointerOverWindow (juce::Point<int> mouseScreenPosition) 
     return underMouse != nullptr && (underMouse == this || isParentOf (underMouse));
 }
 
+bool KelpwickEditor::keyboardIsSpokenFor() const
+{
+    // A dialog, a menu or a combo box's list is open (in this window or any other): it reads the keys
+    // until it closes. On X11 a dialog's window takes the focus only once the server has mapped it,
+    // and under a window manager that comes a moment after it is shown: focus taken meanwhile would
+    // leave the dialog's window focused with its name field deaf.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return true;
+
+    // Text is being typed (the browser's search, any text field of any window).
+    if (vx::editor::isTextEntry (juce::Component::getCurrentlyFocusedComponent()))
+        return true;
+
+    // The browser is open: its search field is where typing goes, even before it is clicked.
+    return presetBrowser.isVisible();
+}
+
 bool KelpwickEditor::mayTakeKeyboardFocus (juce::Point<int> mouseScreenPosition) const
 {
-    if (! keysToggle.getToggleState() || ! isPointerOverWindow (mouseScreenPosition))
+    if (! keysToggle.getToggleState() || keyboardIsSpokenFor() || ! isPointerOverWindow (mouseScreenPosition))
         return false;
 
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
     {
         if (focused == this || isParentOf (focused))
-            return false;
-        if (dynamic_cast<juce::TextEditor*> (focused) != nullptr)
             return false;
         // A focused control of another window keeps its focus.
         if (focused->getTopLevelComponent() != getTopLevelComponent())
@@ -80,7 +95,7 @@ bool KelpwickEditor::mayGiveKeyboardBack (juce::Point<int> mouseScreenPosition) 
 
     // A menu or dialog of the window still reads the keys (Escape, Return); and a pad key still held
     // is let go here first, so that its Gesture does not stop as the pointer wanders off.
-    if (juce::Component::getCurrentlyModalComponent() != nullptr)
+    if (keyboardIsSpokenFor())
         return false;
     return std::none_of (keyDownStates.begin(), keyDownStates.begin() + KelpwickProcessor::kNumPads,
                          [] (bool down) { return down; });

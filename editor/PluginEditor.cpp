@@ -263,8 +263,8 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
         processorRef.captureUndoSnapshot();
         processorRef.bank.generateAll (currentIntensity());
     };
-    clearButton.setTooltip ("Resets the SELECTED Gesture (Backspace key, or Alt + right-click a pad). Locked "
-                            "modules are spared. Undoable");
+    clearButton.setTooltip ("Resets the SELECTED Gesture; Ctrl+Backspace over a pad, or Clear in its right-click menu, "
+                            "resets that pad's. Locked modules are spared. Undoable");
     clearButton.onClick = [this] { clearSelectedGesture(); };
     clearAllButton.setTooltip (
         "Resets all 16 Gestures and stops everything playing (start from scratch, no randomness)");
@@ -331,6 +331,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
 
     presetBrowser.onClose = [this] { presetBrowser.setVisible (false); };
     presetBrowser.onPresetLoaded = [this] (const juce::String& name) { refreshPresetList (name); };
+    presetBrowser.onFavouriteChanged = [this] (const juce::String&) { updateFavButtonState(); };
     content.addChildComponent (presetBrowser);
 
     refreshPresetList (state.getProperty (kCurrentPresetName).toString());

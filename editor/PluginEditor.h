@@ -6,6 +6,7 @@
 #include "editor/EditorSizeConstrainer.h"
 #include "editor/GestureGridView.h"
 #include "editor/KelpwickLayout.h"
+#include "editor/KeyboardOwningDialog.h"
 #include "editor/ModulePanel.h"
 #include "editor/MotionPanel.h"
 #include "editor/NativeKeyboard.h"
@@ -172,6 +173,9 @@ public:
     void configureStandaloneFrame (juce::DocumentWindow& window);
 
     /** Whether the timer may take the keyboard focus with the mouse at this screen position. */
+    /** Something other than the pads reads the keys: a dialog or menu is open, text is being typed,
+        or the preset browser is open. The window's hover focus then takes and gives back nothing. */
+    bool keyboardIsSpokenFor() const;
     bool mayTakeKeyboardFocus (juce::Point<int> mouseScreenPosition) const;
     /** Whether the timer may give the focus it took back, with the mouse at this screen position. */
     bool mayGiveKeyboardBack (juce::Point<int> mouseScreenPosition) const;
@@ -258,8 +262,12 @@ private:
     /** The preset box follows the name the state holds, whatever replaced it. */
     void showStoredPresetName();
     void favouriteClicked();
-    /** Saves what the save dialog holds; when that fails the dialog says why and stays open. */
-    bool saveFromDialog (juce::AlertWindow& dialog);
+    /** Runs the save dialog until it is cancelled or its preset saved. */
+    void runSaveDialog (std::unique_ptr<vx::ui::KeyboardOwningDialog> dialog);
+    /** Saves what the save dialog holds, first asking before another preset's file is replaced. */
+    void saveFromDialog (std::unique_ptr<vx::ui::KeyboardOwningDialog> dialog);
+    /** Shows a saved preset; after a failed save the dialog comes back saying why. */
+    void finishSave (std::unique_ptr<vx::ui::KeyboardOwningDialog> dialog, const PresetManager::SaveResult& saved);
     void tempoDragStarted();
     void tempoDragged (int steps, bool shift);
     void tempoReleased (bool wasClick);

@@ -230,6 +230,8 @@ void PresetBrowserView::listBoxItemClicked (int row, const juce::MouseEvent& eve
         auto& presets = processor.presetManager;
         presets.setFavorite (name, ! presets.isFavorite (name));
         list.repaint();
+        if (onFavouriteChanged)
+            onFavouriteChanged (name);
         return;
     }
 

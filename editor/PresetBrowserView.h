@@ -30,6 +30,9 @@ public:
     /** Called by the Close button. */
     std::function<void()> onClose;
 
+    /** Called after a click in the star column marked or unmarked a preset, with its name. */
+    std::function<void (const juce::String&)> onFavouriteChanged;
+
     /** Rows of the star column, in the row's own coordinates: a click at this x or left of it marks
         the preset instead of loading it. */
     static constexpr int kStarColumnRight = 27;

@@ -254,6 +254,24 @@ PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, c
     if (file == juce::File())
         return { false, legalName, "Its name cannot be a file in the preset folder." };
 
+    return writePresetFile (file, legalName, category);
+}
+
+PresetManager::SaveResult PresetManager::saveListedPreset (const juce::String& listedName, const juce::String& category)
+{
+    // A copied-in file may be named what savePreset would never write ("Kick #2"): its own file is
+    // the one to replace, not the file its legal name leads to, which may be another preset.
+    const auto file = userPresetFile (listedName);
+
+    if (file == juce::File() || ! file.existsAsFile())
+        return savePreset (listedName, category);
+
+    return writePresetFile (file, listedName, category);
+}
+
+PresetManager::SaveResult PresetManager::writePresetFile (const juce::File& file, const juce::String& name,
+                                                          const juce::String& category)
+{
     if (onBeforeSave)
         onBeforeSave();
 
@@ -265,12 +283,12 @@ PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, c
     const auto xml = copy.createXml();
 
     if (xml == nullptr)
-        return { false, legalName, "The state could not be turned into a preset." };
+        return { false, name, "The state could not be turned into a preset." };
 
     if (auto problem = writeReplacing (*xml, file); problem.isNotEmpty())
-        return { false, legalName, std::move (problem) };
+        return { false, name, std::move (problem) };
 
-    return { true, legalName, {} };
+    return { true, name, {} };
 }
 
 bool PresetManager::loadPreset (const juce::String& name) { return loadPreset (name, {}); }

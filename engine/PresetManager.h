@@ -85,6 +85,10 @@ public:
     juce::StringArray listPresets() const;
 
     SaveResult savePreset (const juce::String& name, const juce::String& category);
+
+    /** Saves over the user file that listPresets lists under exactly this name (userPresetFile),
+        whatever characters its name holds; as savePreset when there is no such file. */
+    SaveResult saveListedPreset (const juce::String& listedName, const juce::String& category);
     bool loadPreset (const juce::String& name);
 
     /** As loadPreset, but calls beforeReplacing (e.g. the caller's undo snapshot) once the preset has
@@ -125,5 +129,8 @@ public:
     std::function<void()> onBeforeStateAccess;
 
 private:
+    /** The state as a preset of that name and category, written over the file. */
+    SaveResult writePresetFile (const juce::File& file, const juce::String& name, const juce::String& category);
+
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <utility>
+#include <vector>
 
 using vx::ui::kCurrentPresetName;
 
@@ -301,3 +303,162 @@ TEST_F (EditorCommandsTest, MenusOfferWhatTheStateAllows)
     EXPECT_EQ (itemTexts (editor->createMacroLearnMenu (5)), juce::StringArray ({ "MIDI Learn (controller or note)" }));
 }
 } // namespace
+
+namespace
+{
+/** The dry/wet value a preset file holds, or -1 when it holds none. */
+float storedDryWet (const juce::File& file)
+{
+    if (auto xml = juce::XmlDocument::parse (file))
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == "global.dryWet")
+                return (float) param->getDoubleAttribute ("value");
+    return -1.0f;
+}
+
+bool isSaveDialog (juce::AlertWindow* dialog) { return dialog != nullptr && dialog->getTextEditor ("name") != nullptr; }
+
+bool isReplaceQuestion (juce::AlertWindow* dialog)
+{
+    return dialog != nullptr && dialog->getTextEditor ("name") == nullptr && dialog->getName() == "Replace Preset";
+}
+} // namespace
+
+// A save writes the file of the preset the user sees, or asks before it replaces another preset's
+// file: "Kick #2" is written as "Kick 2", which is a different preset of the user's.
+TEST_F (EditorCommandsTest, SavingNeverReplacesAnotherPresetUnasked)
+{
+    const auto folder = processor.presetManager.getPresetDirectory();
+    const auto kick2 = folder.getChildFile ("Kick 2.vexline");
+    const auto kickHash2 = folder.getChildFile ("Kick #2.vexline");
+
+    struct Case
+    {
+        const char* loaded;      // the preset in place when SAVE is clicked
+        const char* typed;       // the name in the dialog when Save is pressed
+        std::vector<int> asked;  // the answers to each replace question (1 replace, 0 cancel); none: no question
+        const char* written;     // the file that gets the new sound (nullptr: none)
+    };
+
+    for (const auto& c : { Case { "Kick #2", "Kick #2", {}, "Kick #2" },
+                           Case { "Freefall", "Kick #2", { 0 }, nullptr },
+                           Case { "Freefall", "Kick #2", { 0, 1 }, "Kick 2" },
+                           Case { "Kick #2", "Kick 2", {}, "Kick 2" },
+                           Case { "Freefall", "Kick 2", {}, "Kick 2" },
+                           Case { "Kick 2", "Kick 2", {}, "Kick 2" } })
+    {
+        const auto label = juce::String (c.loaded) + " -> " + c.typed;
+        ASSERT_TRUE (kick2.replaceWithText (
+            "<VexlineState presetCategory=\"Drum Fills\"><PARAM id=\"global.dryWet\" value=\"30\"/></VexlineState>"));
+        ASSERT_TRUE (kickHash2.replaceWithText ("<VexlineState><PARAM id=\"global.dryWet\" value=\"70\"/></VexlineState>"));
+        const auto kick2Before = kick2.loadFileAsString();
+        const auto kickHash2Before = kickHash2.loadFileAsString();
+
+        editor->refreshPresetList ({});
+        editor->presetBox.setText (c.loaded, juce::sendNotificationSync);
+        ASSERT_EQ (processor.apvts.state[kCurrentPresetName].toString(), c.loaded) << label;
+        processor.apvts.getParameter ("global.dryWet")->setValueNotifyingHost (0.55f);
+        const auto newDryWet = dryWet();
+
+        editor->promptSavePreset();
+        ASSERT_TRUE (isSaveDialog (openDialog())) << label;
+        EXPECT_EQ (openDialog()->getTextEditorContents ("name"), c.loaded) << label;
+        answerSaveDialog (c.typed, 1);
+
+        for (size_t i = 0; i < c.asked.size(); ++i)
+        {
+            const auto answer = c.asked[i];
+            ASSERT_TRUE (isReplaceQuestion (openDialog())) << label;
+            openDialog()->exitModalState (answer);
+            pump();
+            if (answer == 0)
+            {
+                // Back in the save dialog, with the name as typed.
+                ASSERT_TRUE (isSaveDialog (openDialog())) << label;
+                EXPECT_EQ (openDialog()->getTextEditorContents ("name"), c.typed) << label;
+                if (i + 1 < c.asked.size())
+                    answerSaveDialog (c.typed, 1);
+            }
+        }
+
+        if (c.written == nullptr)
+        {
+            ASSERT_TRUE (isSaveDialog (openDialog())) << label;
+            answerSaveDialog (c.typed, 0);
+        }
+        EXPECT_EQ (openDialog(), nullptr) << label;
+
+        const auto written = juce::String (c.written == nullptr ? "" : c.written);
+        for (const auto& [file, before] : { std::pair { kick2, kick2Before }, std::pair { kickHash2, kickHash2Before } })
+        {
+            if (file.getFileNameWithoutExtension() == written)
+            {
+                EXPECT_NEAR (storedDryWet (file), newDryWet, 1.0e-3f) << label << ": " << file.getFileName();
+            }
+            else
+            {
+                EXPECT_EQ (file.loadFileAsString(), before) << label << ": " << file.getFileName();
+            }
+        }
+        if (c.written != nullptr)
+        {
+            EXPECT_EQ (editor->presetBox.getText(), written) << label;
+        }
+    }
+}
+
+// The star beside the box follows the favourites, whoever marks them: a star clicked in the browser
+// on the preset shown lights it at once.
+TEST_F (EditorCommandsTest, TheStarFollowsAFavouriteMarkedInTheBrowser)
+{
+    editor->refreshPresetList ("Freefall");
+    ASSERT_FALSE (editor->favouriteButton.getToggleState());
+
+    editor->browseButton.triggerClick();
+    pump();
+    auto& browser = editor->presetBrowser;
+    const auto row = browser.getShownPresets().indexOf ("Freefall");
+    ASSERT_GE (row, 0);
+
+    const auto clickStar = [&]
+    {
+        const juce::Point<float> at (10.0f, 5.0f);
+        const auto now = juce::Time::getCurrentTime();
+        browser.listBoxItemClicked (row, juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {},
+                                                           1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &browser.list, &browser.list,
+                                                           now, at, now, 1, false));
+    };
+
+    clickStar();
+    EXPECT_TRUE (processor.presetManager.isFavorite ("Freefall"));
+    EXPECT_TRUE (editor->favouriteButton.getToggleState());
+    clickStar();
+    EXPECT_FALSE (processor.presetManager.isFavorite ("Freefall"));
+    EXPECT_FALSE (editor->favouriteButton.getToggleState());
+}
+
+// Tooltips promise only shortcuts the window has: the Ctrl shortcuts over a pad, no plain Backspace
+// and no Alt-click.
+TEST_F (EditorCommandsTest, TooltipsNameOnlyShortcutsThatExist)
+{
+    const juce::StringArray shortcuts { "Ctrl+R", "Ctrl+Backspace", "Ctrl+C", "Ctrl+V" };
+
+    std::function<void (juce::Component&)> check = [&] (juce::Component& c)
+    {
+        if (auto* client = dynamic_cast<juce::TooltipClient*> (&c))
+        {
+            const auto tip = client->getTooltip();
+            EXPECT_FALSE (tip.containsIgnoreCase ("Alt +") || tip.containsIgnoreCase ("Alt+")) << tip;
+            EXPECT_FALSE (tip.containsIgnoreCase ("Backspace key")) << tip;
+            for (auto at = tip.indexOf ("Ctrl+"); at >= 0; at = tip.indexOf (at + 1, "Ctrl+"))
+            {
+                const auto named = tip.substring (at).upToFirstOccurrenceOf (" ", false, false).trimCharactersAtEnd (",.;)");
+                EXPECT_TRUE (shortcuts.contains (named)) << named << " in: " << tip;
+            }
+        }
+        for (auto* child : c.getChildren())
+            check (*child);
+    };
+    check (*editor);
+    EXPECT_TRUE (editor->clearButton.getTooltip().contains ("Ctrl+Backspace"));
+}

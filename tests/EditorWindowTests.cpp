@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace
@@ -730,6 +731,73 @@ TEST_F (EditorTest, TimerTakesTheFocusOnlyFromItsOwnWindow)
     ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
     e.timerCallback();
     EXPECT_TRUE (e.hasKeyboardFocus (true));
+
+    e.removeFromDesktop();
+}
+
+// While a dialog, a menu or the preset browser is open, the keys are theirs: the window's hover focus takes
+// nothing, wherever the focus is at that moment (a new dialog's window takes the focus only a moment after
+// it shows, and in between no component has it).
+TEST_F (EditorTest, TimerTakesNoFocusWhileADialogAMenuOrTheBrowserIsOpen)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+
+    auto& e = open();
+    e.setTopLeftPosition (100, 100);
+    e.addToDesktop (0);
+    e.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    const juce::Point<int> overEditor { 200, 200 };
+    const auto focusNowhere = []
+    {
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+            focused->giveAwayKeyboardFocus();
+    };
+    const auto closeModals = []
+    {
+        for (int i = 0; i < 4 && juce::Component::getCurrentlyModalComponent() != nullptr; ++i)
+        {
+            juce::Component::getCurrentlyModalComponent()->exitModalState (0);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
+    };
+
+    focusNowhere();
+    ASSERT_TRUE (e.mayTakeKeyboardFocus (overEditor));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open, close;
+    };
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "One");
+    juce::AlertWindow dialog ("Dialog", "A message", juce::MessageBoxIconType::NoIcon);
+    dialog.addButton ("OK", 1);
+
+    for (const auto& c :
+         { Case { "save dialog", [&] { e.promptSavePreset(); }, closeModals },
+           Case { "another dialog", [&] { dialog.enterModalState (false); }, closeModals },
+           Case { "menu",
+                  [&] {
+                      menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 300, 300, 1, 1 }));
+                  },
+                  closeModals },
+           Case { "preset browser", [&] { e.browseButton.triggerClick(); },
+                  [&] { e.presetBrowser.setVisible (false); } } })
+    {
+        c.open();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        focusNowhere();
+        EXPECT_FALSE (e.mayTakeKeyboardFocus (overEditor)) << c.what;
+        c.close();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        focusNowhere();
+        EXPECT_TRUE (e.mayTakeKeyboardFocus (overEditor)) << "after the " << c.what;
+    }
 
     e.removeFromDesktop();
 }

@@ -14,7 +14,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-    libgtest-dev xvfb xauth lilv-utils iproute2 util-linux
+    libgtest-dev xvfb xauth openbox lilv-utils iproute2 util-linux
     clang-14 libclang-rt-14-dev llvm-14
 )
 

@@ -76,6 +76,44 @@ juce::Image saveDialog (bool dark, bool failed)
     return shot;
 }
 
+/** The question a save asks before it replaces another preset's file: a name typed with a "#" that
+    a file name cannot hold lands on a preset that exists. */
+juce::Image replaceQuestion (bool dark)
+{
+    EditorScene scene (dark);
+
+    // A name no file has yet, so that no preset of the user's is ever written over.
+    const auto existing =
+        scene.processor.presetManager.getPresetDirectory().getNonexistentChildFile ("Tape Sick 2", ".vexline", false);
+    if (! existing.replaceWithText ("<VexlineState/>"))
+        return {};
+
+    const auto openDialog = []
+    { return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)); };
+
+    scene.editor->promptSavePreset();
+    if (auto* dialog = openDialog())
+    {
+        dialog->getTextEditor ("name")->setText (
+            existing.getFileNameWithoutExtension().replaceFirstOccurrenceOf (" 2", " #2"));
+        dialog->exitModalState (1);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    juce::Image shot;
+    if (auto* question = openDialog(); question != nullptr && question->getTextEditor ("name") == nullptr)
+        shot = vx::shots::snapshot (*question, 2.0f);
+
+    for (int i = 0; i < 3 && openDialog() != nullptr; ++i)
+    {
+        openDialog()->exitModalState (0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    existing.deleteFile();
+    return shot;
+}
+
 juce::Image tempoScreenLearning (bool dark)
 {
     EditorScene scene (dark);
@@ -93,5 +131,7 @@ KELPWICK_SHOT (command_save_dialog) { return saveDialog (false, false); }
 KELPWICK_SHOT (command_save_dialog_dark) { return saveDialog (true, false); }
 KELPWICK_SHOT (command_save_dialog_failed) { return saveDialog (false, true); }
 KELPWICK_SHOT (command_save_dialog_failed_dark) { return saveDialog (true, true); }
+KELPWICK_SHOT (command_replace_question) { return replaceQuestion (false); }
+KELPWICK_SHOT (command_replace_question_dark) { return replaceQuestion (true); }
 KELPWICK_SHOT (command_tempo_midi_learn_light) { return tempoScreenLearning (false); }
 KELPWICK_SHOT (command_tempo_midi_learn_dark) { return tempoScreenLearning (true); }
