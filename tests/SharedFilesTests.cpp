@@ -78,6 +78,11 @@ int runSharedFilesPeer()
                 serveRequests (processor);
             }
         }
+        else if (command == "reset-pad")
+        {
+            processor.resetPadNote (std::stoi (rest));
+            serveRequests (processor);
+        }
         else if (command == "learn-note")
         {
             int target = 0, note = 0;
@@ -407,4 +412,22 @@ TEST_F (SharedFiles, TheLastLearnWinsAlsoWhereItGivesBackWhatThisProcessReadAtSt
     ASSERT_EQ (a.send ("learn-pad 2 60"), "ok");
 
     EXPECT_EQ (folders.mappingsFile().loadFileAsString(), mappingFileText ({ 1 }, { { 2, 60 } }));
+}
+
+TEST_F (SharedFiles, APadResetInOneProcessIsNotUndoneByTheOthersNextSave)
+{
+    ASSERT_TRUE (folders.mappingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (folders.mappingsFile().replaceWithText (mappingFileText ({ 1 }, { { 2, 60 } })));
+
+    Peer a;
+    Peer b;
+    ASSERT_TRUE (a.started && b.started);
+
+    // A gives pad 2 its default note back; B, which still sees pad 2 on note 60, learns other
+    // things and saves twice: the reset stays, and so does everything else.
+    ASSERT_EQ (a.send ("reset-pad 2"), "ok");
+    ASSERT_EQ (b.send ("learn 1 7"), "ok");
+    ASSERT_EQ (b.send ("learn-pad 5 61"), "ok");
+
+    EXPECT_EQ (folders.mappingsFile().loadFileAsString(), mappingFileText ({ 1, 7 }, { { 5, 61 } }));
 }
