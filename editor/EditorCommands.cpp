@@ -314,6 +314,7 @@ void KelpwickEditor::applyLearnMenuChoice (int target, int choice)
     else if (choice == removeAssignmentChoice)
     {
         owner.macroCC[(size_t) target].exchange (-1);
+        owner.mappingTable->markTargetSet (target);
         owner.requestMappingsSave();
     }
     else if (choice == cancelLearnChoice)

@@ -204,18 +204,43 @@ void MidiMappingTable::writeFile (const juce::File& file)
     const auto fileRead = merged.readFile (file);
 
     const std::lock_guard<std::mutex> lock (fileWork);
+
+    // Taken before the entries are read: whatever the user sets after this is marked again, and
+    // written by the next call.
+    std::array<bool, kNumTargets> targetWasSet {};
+    std::array<bool, kNumPads> padWasSet {};
+
+    for (size_t target = 0; target < targetWasSet.size(); ++target)
+        targetWasSet[target] = targetsSet[target].exchange (false);
+
+    for (size_t pad = 0; pad < padWasSet.size(); ++pad)
+        padWasSet[pad] = padsSet[pad].exchange (false);
+
     const auto own = entries();
-    auto values = merged.entries();
+    const auto onDisk = merged.entries();
+    auto values = onDisk;
+
+    // An entry the user set here replaces what is on disk. One that changed here only because
+    // of such a change was worked out from what this process saw, which may be out of date: it
+    // is taken only where no other process has changed that entry since.
+    const auto takeOwn = [fileRead] (bool wasSet, int mine, int before, int theirs)
+    { return ! fileRead || wasSet || (mine != before && theirs == before); };
 
     for (size_t target = 0; target < values.targets.size(); ++target)
-        if (! fileRead || own.targets[target] != atLastFileWork.targets[target])
+        if (takeOwn (targetWasSet[target], own.targets[target], atLastFileWork.targets[target], onDisk.targets[target]))
             values.targets[target] = own.targets[target];
 
     for (size_t pad = 0; pad < values.padNotes.size(); ++pad)
-        if (! fileRead || own.padNotes[pad] != atLastFileWork.padNotes[pad])
+        if (takeOwn (padWasSet[pad], own.padNotes[pad], atLastFileWork.padNotes[pad], onDisk.padNotes[pad]))
             values.padNotes[pad] = own.padNotes[pad];
 
     merged.store (values);
+
+    // What the user's pads take from the file as it is now goes as learning makes it go there.
+    for (size_t pad = 0; pad < padWasSet.size(); ++pad)
+        if (padWasSet[pad])
+            merged.givePadNote ((int) pad, values.padNotes[pad]);
+
     merged.mendAsLearningWould();
 
     // The framework's XML text, as the file has always been written.
@@ -224,7 +249,58 @@ void MidiMappingTable::writeFile (const juce::File& file)
 
     // Written through a temporary file, so a failed write leaves the previous mappings in place.
     if (vx::userfiles::replaceAtomically (file, text.getData(), text.getDataSize()).isEmpty())
+    {
         atLastFileWork = own;
+        return;
+    }
+
+    // Not written: the user's entries are still to be written over the others.
+    for (size_t target = 0; target < targetWasSet.size(); ++target)
+        if (targetWasSet[target])
+            targetsSet[target].store (true);
+
+    for (size_t pad = 0; pad < padWasSet.size(); ++pad)
+        if (padWasSet[pad])
+            padsSet[pad].store (true);
+}
+
+void MidiMappingTable::givePadNote (int pad, int note) noexcept
+{
+    if (pad < 0 || pad >= kNumPads)
+        return;
+
+    padNotes[(size_t) pad].store (note);
+    markPadSet (pad);
+
+    if (note < 0)
+        return;
+
+    // The pad that gave the note up goes back to its default note, unless that one is taken too.
+    for (int other = 0; other < kNumPads; ++other)
+    {
+        if (other == pad || padNotes[(size_t) other].load() != note)
+            continue;
+
+        const auto fallback = defaultNoteUnlessTaken (other);
+        padNotes[(size_t) other].store (fallback);
+
+        if (fallback >= 0)
+            unmapTargetsOnNote (fallback);
+    }
+
+    unmapTargetsOnNote (note);
+}
+
+void MidiMappingTable::markTargetSet (int target) noexcept
+{
+    if (target >= 0 && target < kNumTargets)
+        targetsSet[(size_t) target].store (true);
+}
+
+void MidiMappingTable::markPadSet (int pad) noexcept
+{
+    if (pad >= 0 && pad < kNumPads)
+        padsSet[(size_t) pad].store (true);
 }
 
 void MidiMappingTable::unmapTargetsOnNote (int note) noexcept

@@ -51,6 +51,18 @@ public:
         the previous file, and the changes are written by the next call. */
     void writeFile (const juce::File& file);
 
+    /** Pad 0..15 takes note `note` (-1 none), as learning gives it: a pad that held the note goes
+        back to its default note unless that is taken too, and no target stays on a note a pad
+        plays. Marked as set by the user, as markTargetSet does. */
+    void givePadNote (int pad, int note) noexcept;
+
+    /** The user set this entry here (a learn, a removal, a reset): the next write puts it over
+        what other processes wrote, and what it displaces there goes as learning makes it go.
+        Entries that changed here only as a consequence (a pad sent back to its default note, a
+        target unmapped) are taken only where no other process changed them meanwhile. */
+    void markTargetSet (int target) noexcept;
+    void markPadSet (int pad) noexcept;
+
     /** Unmaps every target on note `note`. */
     void unmapTargetsOnNote (int note) noexcept;
 
@@ -79,6 +91,10 @@ private:
         wrote the file: an entry that differs from those is a change of this process's own. */
     std::mutex fileWork;
     Entries atLastFileWork;
+
+    /** Which entries the user set since the file was last written; set by any thread. */
+    std::array<std::atomic<bool>, kNumTargets> targetsSet {};
+    std::array<std::atomic<bool>, kNumPads> padsSet {};
 
     JUCE_DECLARE_NON_COPYABLE (MidiMappingTable)
 };

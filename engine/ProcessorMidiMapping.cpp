@@ -149,6 +149,8 @@ void KelpwickProcessor::learnTarget (int target, bool isController, int number) 
         macroCC[(size_t) target].store (kNoteMappingOffset + number);
     }
 
+    mappingTable->markTargetSet (target);
+
     midiLearnTarget.store (-1);
     mappingsSaveRequested.store (true);
 }
@@ -156,22 +158,7 @@ void KelpwickProcessor::learnTarget (int target, bool isController, int number) 
 KELPWICK_AUDIO_PATH
 void KelpwickProcessor::learnPadNote (int pad, int note) noexcept
 {
-    padNotes[(size_t) pad].store (note);
-
-    // The pad that gave the note up goes back to its default note, unless that one is taken too.
-    for (int other = 0; other < kNumPads; ++other)
-    {
-        if (other == pad || padNotes[(size_t) other].load() != note)
-            continue;
-
-        const auto fallback = mappingTable->defaultNoteUnlessTaken (other);
-        padNotes[(size_t) other].store (fallback);
-
-        if (fallback >= 0)
-            mappingTable->unmapTargetsOnNote (fallback);
-    }
-
-    mappingTable->unmapTargetsOnNote (note);
+    mappingTable->givePadNote (pad, note);
 
     midiLearnTarget.store (-1);
     mappingsSaveRequested.store (true);
@@ -236,6 +223,7 @@ void KelpwickProcessor::resetPadNote (int pad)
 
     const auto note = mappingTable->defaultNoteUnlessTaken (pad);
     padNotes[(size_t) pad].store (note);
+    mappingTable->markPadSet (pad);
 
     if (note >= 0)
         mappingTable->unmapTargetsOnNote (note);

@@ -78,6 +78,20 @@ int runSharedFilesPeer()
                 serveRequests (processor);
             }
         }
+        else if (command == "reset-pad")
+        {
+            processor.resetPadNote (std::stoi (rest));
+            serveRequests (processor);
+        }
+        else if (command == "learn-note")
+        {
+            int target = 0, note = 0;
+            std::istringstream (rest) >> target >> note;
+            processor.midiLearnTarget.store (target);
+            playOneMessage (processor, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+            playOneMessage (processor, juce::MidiMessage::noteOff (1, note));
+            serveRequests (processor);
+        }
         else if (command == "learn-pad")
         {
             int pad = 0, note = 0;
@@ -348,4 +362,72 @@ TEST_F (SharedFiles, FavouritesStarredInTwoProcessesAreAllKept)
     ASSERT_EQ (b.send ("unstar Kick #2"), "ok");
     names.removeString ("Kick #2");
     EXPECT_EQ (favouritesOnDisk(), names);
+}
+
+TEST_F (SharedFiles, ALearnTakesFromTheOtherProcessOnlyWhatItReallyClashesWith)
+{
+    // REPEAT on note 70 in the file both processes read at start.
+    ASSERT_TRUE (folders.mappingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (folders.mappingsFile().replaceWithText (mappingFileText ({ 128 + 70 })));
+
+    Peer a;
+    Peer b;
+    ASSERT_TRUE (a.started && b.started);
+
+    // B moves REPEAT to controller 3 and pad 4 to note 60. A, which still sees REPEAT on note 70
+    // and pad 4 on its default note 40, gives those two notes to pads 0 and 1: on disk they
+    // clash with nothing, and B's learns stay.
+    ASSERT_EQ (b.send ("learn 0 3"), "ok");
+    ASSERT_EQ (b.send ("learn-pad 4 60"), "ok");
+    ASSERT_EQ (a.send ("learn-pad 0 70"), "ok");
+    ASSERT_EQ (a.send ("learn-pad 1 40"), "ok");
+
+    EXPECT_EQ (folders.mappingsFile().loadFileAsString(), mappingFileText ({ 3 }, { { 0, 70 }, { 1, 40 }, { 4, 60 } }));
+
+    // What does clash still goes as a learn makes it go: a pad taking B's note sends B's pad
+    // back to its default note (taken by pad 1 here, so to none), and a pad taking the note of
+    // B's target unmaps it.
+    ASSERT_EQ (a.send ("learn-pad 5 60"), "ok");
+    ASSERT_EQ (b.send ("learn-note 2 90"), "ok");
+    ASSERT_EQ (a.send ("learn-pad 6 90"), "ok");
+
+    Peer third;
+    ASSERT_TRUE (third.started);
+    EXPECT_EQ (third.send ("mappings"), mappingsAnswer ({ 3, -1, -1 }, { 70, 40, 38, 39, -1, 60, 90 }));
+}
+
+TEST_F (SharedFiles, TheLastLearnWinsAlsoWhereItGivesBackWhatThisProcessReadAtStart)
+{
+    ASSERT_TRUE (folders.mappingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (folders.mappingsFile().replaceWithText (mappingFileText ({ 1 }, { { 2, 60 } })));
+
+    Peer a;
+    Peer b;
+    ASSERT_TRUE (a.started && b.started);
+
+    // B moves REPEAT and pad 2 elsewhere; then A's user learns them to what A has always seen.
+    ASSERT_EQ (b.send ("learn 0 5"), "ok");
+    ASSERT_EQ (b.send ("learn-pad 2 61"), "ok");
+    ASSERT_EQ (a.send ("learn 0 1"), "ok");
+    ASSERT_EQ (a.send ("learn-pad 2 60"), "ok");
+
+    EXPECT_EQ (folders.mappingsFile().loadFileAsString(), mappingFileText ({ 1 }, { { 2, 60 } }));
+}
+
+TEST_F (SharedFiles, APadResetInOneProcessIsNotUndoneByTheOthersNextSave)
+{
+    ASSERT_TRUE (folders.mappingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (folders.mappingsFile().replaceWithText (mappingFileText ({ 1 }, { { 2, 60 } })));
+
+    Peer a;
+    Peer b;
+    ASSERT_TRUE (a.started && b.started);
+
+    // A gives pad 2 its default note back; B, which still sees pad 2 on note 60, learns other
+    // things and saves twice: the reset stays, and so does everything else.
+    ASSERT_EQ (a.send ("reset-pad 2"), "ok");
+    ASSERT_EQ (b.send ("learn 1 7"), "ok");
+    ASSERT_EQ (b.send ("learn-pad 5 61"), "ok");
+
+    EXPECT_EQ (folders.mappingsFile().loadFileAsString(), mappingFileText ({ 1, 7 }, { { 5, 61 } }));
 }
