@@ -6,8 +6,10 @@
 #include "engine/UntrustedXml.h"
 #include "tests/support/DeepXml.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <pthread.h>
 
 namespace
@@ -26,43 +28,68 @@ void checkWithinLimit (const std::unique_ptr<juce::XmlElement>& read)
         fail ("the reader accepted a tree deeper than its limit");
 }
 
-struct Input
+/** The input to read, handed to the reading thread and back. */
+struct Handover
 {
-    const uint8_t* data;
-    size_t size;
+    std::mutex lock;
+    std::condition_variable changed;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    bool pending = false;
 };
 
-void* readBothWays (void* argument)
-{
-    const auto& input = *static_cast<const Input*> (argument);
+Handover handover;
 
+void readOne (const uint8_t* data, size_t size)
+{
     // As a file's text is read (a byte order mark and UTF-16 are taken into account).
-    checkWithinLimit (vx::xml::parseUntrusted (juce::String::createStringFromData (input.data, (int) input.size)));
+    checkWithinLimit (vx::xml::parseUntrusted (juce::String::createStringFromData (data, (int) size)));
 
     // As a host hands over a state block: the framework's wrapping around the bytes.
     juce::MemoryOutputStream block;
     block.writeInt (0x21324356);
-    block.writeInt ((int) input.size);
-    block.write (input.data, input.size);
+    block.writeInt ((int) size);
+    block.write (data, size);
     block.writeByte (0);
     checkWithinLimit (vx::xml::parseStateBlock (block.getData(), (int) block.getDataSize()));
-    return nullptr;
+}
+
+/** One thread, started once, reads every input: a thread per input cost far more than reading it. */
+void* readInputsForEver (void*)
+{
+    for (;;)
+    {
+        std::unique_lock<std::mutex> hold (handover.lock);
+        handover.changed.wait (hold, [] { return handover.pending; });
+        readOne (handover.data, handover.size);
+        handover.pending = false;
+        handover.changed.notify_all();
+    }
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    Input input { data, size };
-
     pthread_attr_t attributes;
     pthread_attr_init (&attributes);
     pthread_attr_setstacksize (&attributes, kReaderStackBytes);
     pthread_t reader;
 
-    if (pthread_create (&reader, &attributes, readBothWays, &input) != 0)
+    if (pthread_create (&reader, &attributes, readInputsForEver, nullptr) != 0)
         fail ("the reading thread could not be started");
 
-    pthread_join (reader, nullptr);
     pthread_attr_destroy (&attributes);
+    pthread_detach (reader);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    std::unique_lock<std::mutex> hold (handover.lock);
+    handover.data = data;
+    handover.size = size;
+    handover.pending = true;
+    handover.changed.notify_all();
+    handover.changed.wait (hold, [] { return ! handover.pending; });
     return 0;
 }
