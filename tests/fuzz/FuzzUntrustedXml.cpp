@@ -42,8 +42,9 @@ Handover handover;
 
 void readOne (const uint8_t* data, size_t size)
 {
-    // As a file's text is read (a byte order mark and UTF-16 are taken into account).
-    checkWithinLimit (vx::xml::parseUntrusted (juce::String::createStringFromData (data, (int) size)));
+    // As a file's text is read (through a stream, minding a byte order mark and UTF-16).
+    juce::MemoryInputStream file (data, size, false);
+    checkWithinLimit (vx::xml::parseUntrusted (file.readEntireStreamAsString()));
 
     // As a host hands over a state block: the framework's wrapping around the bytes.
     juce::MemoryOutputStream block;
