@@ -38,7 +38,9 @@ struct Handover
     bool pending = false;
 };
 
-Handover handover;
+// Never destroyed: the reading thread waits on it until the process ends, and destroying a
+// condition variable that a thread waits on blocks the exit.
+Handover& handover = *new Handover();
 
 void readOne (const uint8_t* data, size_t size)
 {
