@@ -1,5 +1,7 @@
 #include "engine/UntrustedXml.h"
 
+#include "engine/StreamingXmlReader.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -8,18 +10,6 @@ namespace vx::xml
 {
 namespace
 {
-    /** The position just past the next occurrence of the terminator, or the end. */
-    size_t skipPast (const std::string& text, size_t from, const char* terminator)
-    {
-        const auto found = text.find (terminator, from);
-        return found == std::string::npos ? text.size() : found + std::char_traits<char>::length (terminator);
-    }
-
-    bool startsAt (const std::string& text, size_t at, const char* prefix)
-    {
-        return text.compare (at, std::char_traits<char>::length (prefix), prefix) == 0;
-    }
-
     /** Length of the well-formed UTF-8 sequence at `at`, or 0 when the bytes there are not one
         (stray continuation bytes, overlong forms, surrogates, code points past U+10FFFF, a
         sequence cut short). */
@@ -104,85 +94,6 @@ namespace
                != bytes.end();
     }
 
-    bool nestsDeeper (const std::string& bytes, int maxDepth)
-    {
-        const auto size = bytes.size();
-        int depth = 0;
-        size_t at = 0;
-
-        while (at < size)
-        {
-            at = bytes.find ('<', at);
-
-            if (at == std::string::npos)
-                break;
-
-            ++at;
-
-            if (startsAt (bytes, at, "!--"))
-            {
-                at = skipPast (bytes, at + 3, "-->");
-                continue;
-            }
-
-            if (startsAt (bytes, at, "![CDATA["))
-            {
-                at = skipPast (bytes, at + 8, "]]>");
-                continue;
-            }
-
-            if (startsAt (bytes, at, "?"))
-            {
-                at = skipPast (bytes, at + 1, "?>");
-                continue;
-            }
-
-            if (startsAt (bytes, at, "!") || startsAt (bytes, at, "/"))
-            {
-                if (bytes[at] == '/')
-                    --depth;
-
-                at = skipPast (bytes, at, ">");
-                continue;
-            }
-
-            if (++depth > maxDepth)
-                return true;
-
-            // Through the tag to its closing '>', outside quoted values; "/>" closes it at once.
-            char quote = 0;
-            char previous = 0;
-
-            for (; at < size; ++at)
-            {
-                const auto c = bytes[at];
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    if (previous == '/')
-                        --depth;
-
-                    ++at;
-                    break;
-                }
-
-                if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-                    previous = c;
-            }
-        }
-
-        return false;
-    }
-
     bool hasInstructionAfterDeclaration (const std::string& bytes)
     {
         // Leading white space is ASCII white space: text that starts with anything else before a
@@ -203,8 +114,6 @@ namespace
         return rest.find ("<?") != std::string_view::npos;
     }
 } // namespace
-
-bool nestsDeeperThan (const juce::String& text, int maxDepth) { return nestsDeeper (text.toStdString(), maxDepth); }
 
 bool hasProcessingInstructionAfterDeclaration (const juce::String& text)
 {
@@ -233,24 +142,6 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     return parseUntrusted (juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length));
 }
 
-namespace
-{
-    /** Whether the document element is closed somewhere in the text: the framework's parser hands back
-    what it read of an element whose start tag was cut off, which would load as a nearly empty state. */
-    bool documentElementIsClosed (std::string_view bytes, const std::string& tagName)
-    {
-        const auto start = bytes.find ("<" + tagName);
-        if (start == std::string_view::npos)
-            return false;
-
-        const auto startTagEnd = bytes.find ('>', start);
-        if (startTagEnd == std::string_view::npos)
-            return false;
-
-        return bytes[startTagEnd - 1] == '/' || bytes.find ("</" + tagName, startTagEnd) != std::string_view::npos;
-    }
-} // namespace
-
 std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedText)
 {
     const auto bytes = validUtf8Bytes (untrustedText);
@@ -259,14 +150,16 @@ std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedT
         || containsIgnoringAsciiCase (bytes, "<!entity"))
         return nullptr;
 
-    if (nestsDeeper (bytes, kMaxNesting) || hasInstructionAfterDeclaration (bytes))
+    if (hasInstructionAfterDeclaration (bytes))
         return nullptr;
 
-    auto element = juce::XmlDocument::parse (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()));
+    // The framework's parser skipped white space before an XML declaration; expat wants the
+    // declaration at the very start.
+    const auto firstMarkup = bytes.find_first_not_of (" \t\r\n");
 
-    if (element == nullptr || ! documentElementIsClosed (bytes, element->getTagName().toStdString()))
+    if (firstMarkup == std::string::npos)
         return nullptr;
 
-    return element;
+    return readElementTree (bytes.substr (firstMarkup), kMaxNesting);
 }
 } // namespace vx::xml

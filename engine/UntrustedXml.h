@@ -8,23 +8,19 @@
 namespace vx::xml
 {
 /** Deeper than any document this program writes (a preset nests three levels), and far too
-    shallow to exhaust the stack of the framework's recursive parser. */
+    shallow to exhaust the stack of anything that walks a tree it was handed. */
 inline constexpr int kMaxNesting = 32;
-
-/** Whether elements in the text nest deeper than maxDepth. Tags are followed through quoted
-    attribute values, comments, CDATA sections and processing instructions, so a value cannot
-    hide a tag from the count. */
-bool nestsDeeperThan (const juce::String& text, int maxDepth);
 
 /** The document element of the text, or nullptr when the text is empty, is not well-formed,
     declares a document type or entities (the door to entity expansion and to reading other
     files), or nests deeper than kMaxNesting. The text is parsed as it is: nothing it names is
-    ever opened. */
+    ever opened. It is read without recursion (StreamingXmlReader.h): the depth is counted by
+    the parser that builds the tree, as it builds it. */
 std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& text);
 
 /** Whether the text holds a processing instruction ("<?") anywhere but in an XML declaration at
-    its start. The framework's parser loops for ever on one inside an element, so such text is
-    refused; nothing this program writes has one. */
+    its start. Such text is refused: nothing this program writes has one, and the framework's
+    parser, which read these documents before, looped for ever on one inside an element. */
 bool hasProcessingInstructionAfterDeclaration (const juce::String& text);
 
 /** The document element of a plug-in state block (the framework's binary wrapping of XML text),

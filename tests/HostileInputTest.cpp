@@ -2,6 +2,7 @@
 // also lie in the fuzz seed corpus (tests/fuzz/corpus/<target>/regression-*), so every fuzz run
 // replays them under AddressSanitizer.
 #include "engine/PluginProcessor.h"
+#include "tests/support/DeepXml.h"
 
 #include <gtest/gtest.h>
 
@@ -143,5 +144,50 @@ TEST (HostileInput, MalformedUtf8InsideStateBlocksAndPresetsIsReplacedNotFollowe
         EXPECT_TRUE (processor.presetManager.loadPreset ("Damaged"));
         EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("global.dryWet")->load(), 35.0f);
         file.deleteFile();
+    }
+}
+
+TEST (HostileInput, AStrayQuoteHidesNoLevelsFromTheReaders)
+{
+    using kelpwick::testing::strayQuoteDocument;
+
+    for (const char quote : { '"', '\'' })
+    {
+        SCOPED_TRACE (std::string ("stray ") + quote);
+
+        // As the mapping file, read when the processor is built (the standalone crashed at start).
+        {
+            const auto text = strayQuoteDocument (kelpwick::testing::kMappingsOpening, quote);
+            const auto processor = processorReadingMappingFile (juce::MemoryBlock (text.data(), text.size()));
+
+            for (const auto& mapping : processor->macroCC)
+                EXPECT_EQ (mapping.load(), -1);
+
+            for (int pad = 0; pad < KelpwickProcessor::kNumPads; ++pad)
+                EXPECT_EQ (processor->padNotes[(size_t) pad].load(), KelpwickProcessor::kFirstPadNote + pad);
+        }
+
+        const auto stateText = strayQuoteDocument (kelpwick::testing::kStateOpening, quote);
+
+        // As a preset file: the browser asks its category for its row, then the user loads it.
+        {
+            KelpwickProcessor processor;
+            const auto before = processor.apvts.getRawParameterValue ("global.dryWet")->load();
+            const auto file = processor.presetManager.getPresetDirectory().getChildFile ("Stray quote.vexline");
+            ASSERT_TRUE (file.replaceWithData (stateText.data(), stateText.size()));
+            EXPECT_EQ (processor.presetManager.getPresetCategory ("Stray quote"), juce::String());
+            EXPECT_FALSE (processor.presetManager.loadPreset ("Stray quote"));
+            EXPECT_EQ (processor.apvts.getRawParameterValue ("global.dryWet")->load(), before);
+            file.deleteFile();
+        }
+
+        // As a host's state block.
+        {
+            KelpwickProcessor processor;
+            const auto before = processor.apvts.getRawParameterValue ("global.dryWet")->load();
+            const auto block = stateBlock (stateText.data(), stateText.size());
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+            EXPECT_EQ (processor.apvts.getRawParameterValue ("global.dryWet")->load(), before);
+        }
     }
 }

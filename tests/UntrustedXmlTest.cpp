@@ -1,8 +1,30 @@
+#include "engine/PresetManager.h"
 #include "engine/UntrustedXml.h"
+#include "tests/support/DeepXml.h"
 
 #include <gtest/gtest.h>
 
-TEST (UntrustedXml, NestingIsCountedThroughQuotesCommentsAndSections)
+using kelpwick::testing::depthOf;
+
+namespace
+{
+std::string wrappedIn (int levels, const std::string& inner)
+{
+    std::string text;
+
+    for (int level = 0; level < levels; ++level)
+        text += "<w>";
+
+    text += inner;
+
+    for (int level = 0; level < levels; ++level)
+        text += "</w>";
+
+    return text;
+}
+} // namespace
+
+TEST (UntrustedXml, TheDepthCountedIsTheDepthTheTreeReaches)
 {
     struct Case
     {
@@ -14,24 +36,32 @@ TEST (UntrustedXml, NestingIsCountedThroughQuotesCommentsAndSections)
         { "<a/>", 1 },
         { "<a><b><c/></b></a>", 3 },
         { "<a><b/><b/><b/></a>", 2 },
-        { "<?xml version=\"1.0\"?><a><b x=\"1\" /></a>", 2 },
         { "<a x=\"/>\"><b x='/>'><c/></b></a>", 3 },
-        { "<a x=\"<b>\"></a>", 1 },
+        { "<a x=\"&lt;b>\"></a>", 1 },
+        { "<a x='\"'><b y=\"'\"/></a>", 2 },
         { "<a><!-- <b><c><d> --></a>", 1 },
         { "<a><![CDATA[<b><c><d>]]></a>", 1 },
         { "<a>\r\n  <b\r\n     y=\"2\"/>\r\n</a>", 2 },
-        { "<a><b><c>", 3 },
+        { "<a>text<b>more<c/>text</b></a>", 3 },
     };
 
     for (const auto& c : cases)
     {
-        EXPECT_FALSE (vx::xml::nestsDeeperThan (c.text, c.depth)) << c.text;
-        EXPECT_TRUE (vx::xml::nestsDeeperThan (c.text, c.depth - 1)) << c.text;
+        // Just as deep as allowed: read, to the depth it has.
+        const auto atLimit = wrappedIn (vx::xml::kMaxNesting - c.depth, c.text);
+        const auto read = vx::xml::parseUntrusted (atLimit);
+        ASSERT_NE (read, nullptr) << atLimit;
+        EXPECT_EQ (depthOf (*read), vx::xml::kMaxNesting) << atLimit;
+
+        // One level deeper: refused.
+        EXPECT_EQ (vx::xml::parseUntrusted (wrappedIn (vx::xml::kMaxNesting - c.depth + 1, c.text)), nullptr) << c.text;
     }
 }
 
 TEST (UntrustedXml, HostileDocumentsAreRefusedWithoutCrashing)
 {
+    using kelpwick::testing::strayQuoteDocument;
+
     juce::MemoryOutputStream deep;
     deep << "<VexlineState>";
 
@@ -43,10 +73,20 @@ TEST (UntrustedXml, HostileDocumentsAreRefusedWithoutCrashing)
         "not xml at all",
         "<a><b></a>",
         deep.toString(),
+        // One stray quote in a tag, then far more levels than any stack holds.
+        strayQuoteDocument (kelpwick::testing::kMappingsOpening, '"'),
+        strayQuoteDocument (kelpwick::testing::kMappingsOpening, '\''),
+        strayQuoteDocument (kelpwick::testing::kStateOpening, '"'),
+        strayQuoteDocument (kelpwick::testing::kStateOpening, '\''),
+        strayQuoteDocument ("", '"'),
+        // The same stray quote, closed, shallow: still not XML.
+        "<KELPWICK_MIDIMAPPINGS><TARGET index=\"0\" note\"/></KELPWICK_MIDIMAPPINGS>",
+        "<a x=\"1\" y='2\"/></a>",
         "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x\">]><a v=\"&e;\"/>",
         "<?xml version=\"1.0\"?><!doctype a SYSTEM \"file:///etc/passwd\"><a/>",
         "<a><!ENTITY e \"x\"></a>",
-        // Cut off inside the document element's start tag: the framework's parser hands back the
+        "<a><?x?></a>",
+        // Cut off inside the document element's start tag: the framework's parser handed back the
         // element read so far, which would load as a nearly empty state.
         "<VexlineState uiWidth=\"1237\" generateIntensity=\"1\"",
         "<VexlineState uiWidth=\"1237\" generateIntensity",
@@ -63,4 +103,71 @@ TEST (UntrustedXml, HostileDocumentsAreRefusedWithoutCrashing)
 
     for (const auto* complete : { "<a x=\"1\"/>", "<a x=\"1\" />\n<!-- written by hand -->\n", "<a></a>" })
         EXPECT_NE (vx::xml::parseUntrusted (complete), nullptr) << complete;
+}
+
+TEST (UntrustedXml, DocumentsReadAsTheFrameworksParserReadsThem)
+{
+    // Every character a name may hold, as the framework's writer escapes it: control characters
+    // and U+FFFE, U+FFFF become references that XML itself does not allow.
+    juce::String everyCharacter;
+
+    for (juce::juce_wchar c = 1; c < 0x800; ++c)
+        everyCharacter += juce::String::charToString (c);
+
+    for (const juce::juce_wchar c : { 0xd7ff, 0xe000, 0xfdd0, 0xfffd, 0xfffe, 0xffff, 0x10000, 0x1f600, 0x10ffff })
+        everyCharacter += juce::String::charToString (c);
+
+    juce::XmlElement written ("VexlineState");
+    written.setAttribute ("currentPresetName", everyCharacter);
+    written.setAttribute ("uiWidth", 1237);
+    written.setAttribute ("base64:blob", "12.ABCDEF");
+    auto* gestures = written.createNewChildElement ("GESTURES");
+
+    for (int slot = 0; slot < 3; ++slot)
+    {
+        auto* gesture = gestures->createNewChildElement ("GESTURE");
+        gesture->setAttribute ("name", everyCharacter.substring (slot * 200, slot * 200 + 300));
+        gesture->setAttribute ("stutter_on", slot);
+        gesture->createNewChildElement ("MOTION")->setAttribute ("curve", "0 0.5 1");
+    }
+
+    written.createNewChildElement ("PARAM")->setAttribute ("id", "global.dryWet");
+
+    const juce::String texts[] = {
+        // As preset and mapping files are written, and as a host's state block holds it.
+        written.toString(),
+        written.toString (juce::XmlElement::TextFormat().singleLine()),
+        // As someone may have written one by hand.
+        "  \r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- mine -->\r\n<a x='1' y=\"a > b\">\r\n"
+        "\t<b z=\"&amp;&lt;&gt;&quot;&apos;&#233;&#x41;\"></b>\r\n</a>\r\n",
+        "<!-- ---------------- presets -- of mine ---------------- -->\n<a x=\"1\"/>\n<a x=\"2\"/>",
+        "<a><b/></a> trailing text",
+        "<a x=\"line\nbreak\ttab\"/>",
+    };
+
+    for (const auto& text : texts)
+    {
+        const auto ours = vx::xml::parseUntrusted (text);
+        const auto framework = juce::XmlDocument::parse (text);
+        ASSERT_NE (ours, nullptr) << text.substring (0, 200);
+        ASSERT_NE (framework, nullptr) << text.substring (0, 200);
+        EXPECT_TRUE (ours->isEquivalentTo (framework.get(), false)) << text.substring (0, 200);
+    }
+
+    // The presets that come with the program.
+    for (const auto& preset : PresetManager::factoryPresets())
+    {
+        const auto text = juce::String::fromUTF8 (preset.data, preset.size);
+        const auto ours = vx::xml::parseUntrusted (text);
+        ASSERT_NE (ours, nullptr) << preset.name;
+        EXPECT_TRUE (ours->isEquivalentTo (juce::XmlDocument::parse (text).get(), false)) << preset.name;
+    }
+
+    // The state block wrapping, as the framework writes and reads it.
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (written, block);
+    const auto fromBlock = vx::xml::parseStateBlock (block.getData(), (int) block.getSize());
+    ASSERT_NE (fromBlock, nullptr);
+    EXPECT_TRUE (fromBlock->isEquivalentTo (&written, false));
+    EXPECT_EQ (fromBlock->getStringAttribute ("currentPresetName"), everyCharacter);
 }

@@ -13,7 +13,7 @@ packages=(
     juce-modules-source ableton-link-dev libasio-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
-    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
     libgtest-dev xvfb xauth openbox lilv-utils iproute2 util-linux
     clang-14 libclang-rt-14-dev llvm-14
 )

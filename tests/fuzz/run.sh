@@ -12,7 +12,7 @@ build="$(cd "$1" && pwd)"
 seconds="$2"
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_state_information fuzz_preset_load fuzz_mapping_file fuzz_midi_stream fuzz_skin_text)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_state_information fuzz_preset_load fuzz_mapping_file fuzz_midi_stream fuzz_skin_text fuzz_untrusted_xml)
 
 for target in "${targets[@]}"; do
     binary="$build/tests/fuzz/$target"
@@ -30,6 +30,8 @@ for target in "${targets[@]}"; do
         fuzz_state_information | fuzz_preset_load) options+=(-dict="$here/dict/xml.dict" -max_len=2048) ;;
         fuzz_mapping_file) options+=(-dict="$here/dict/xml.dict") ;;
         fuzz_skin_text) options+=(-dict="$here/dict/skin.dict" -max_len=4096) ;;
+        # Except for the reader itself: its depth limit must hold at 100,000 levels of "<a>".
+        fuzz_untrusted_xml) options+=(-dict="$here/dict/xml-structure.dict" -max_len=300100) ;;
     esac
 
     # The processor targets run every input on one processor, so an input that keeps memory (a state
@@ -40,7 +42,7 @@ for target in "${targets[@]}"; do
     # it ends, with where it was allocated; a single allocation over 512 MB stays a finding of its
     # input (FuzzSanitizerOptions.cpp).
     case "$target" in
-        fuzz_skin_text) ;;
+        fuzz_skin_text | fuzz_untrusted_xml) ;;
         *) options+=(-detect_leaks=0) ;;
     esac
 
