@@ -253,9 +253,13 @@ TEST_F (HostSizedWindowTest, EveryControlStaysInsideTheSizesAHostGives)
           A::growsOnly,
           { hostSize (412, 1000), hostSize (700, 1000), hostSize (300, 500), clickLite } },
         // The host answers the drag's requests with sizes of its own while the button is still down.
-        { "full view at a wide host size, its corner dragged", false, A::growsOnly,
+        { "full view at a wide host size, its corner dragged",
+          false,
+          A::growsOnly,
           { hostSize (1800, 800), dragCorner (-10, 150) } },
-        { "compact view at a tall host size, its corner dragged", true, A::growsOnly,
+        { "compact view at a tall host size, its corner dragged",
+          true,
+          A::growsOnly,
           { hostSize (412, 1000), dragCorner (60, 20), clickLite } },
     };
 
