@@ -14,7 +14,9 @@ namespace vx::editor
     editor always covers the window exactly, and its content scale is worked out afresh from that size.
 
     A drag of the editor's own corner (between resizeStart and resizeEnd) and a frame that asks for a
-    checked size (checkBounds alone, as the standalone window's frame does) get the full rules. */
+    checked size (checkBounds alone, as the standalone window's frame does) get the full rules. A host that
+    answers the drag's requests while the button is still down has its size held to those rules too; once the
+    drag ends, the window around lays the editor out again, so the editor takes the size the host last gave. */
 class EditorSizeConstrainer : public juce::ComponentBoundsConstrainer
 {
 public:
@@ -28,5 +30,6 @@ public:
 private:
     juce::Rectangle<int> lastAsked;
     bool userIsDragging = false;
+    juce::Component::SafePointer<juce::Component> dragged;
 };
 } // namespace vx::editor

@@ -153,11 +153,14 @@ struct Step
     {
         hostSize, // the host gives the window this size
         clickLite, // a real click on the Lite switch
+        dragCorner, // a real drag of the editor's own corner by this much, held while the host answers
     } kind;
     Size size {};
 };
 
 Step hostSize (int width, int height) { return { Step::hostSize, { width, height } }; }
+
+Step dragCorner (int dx, int dy) { return { Step::dragCorner, { dx, dy } }; }
 
 const Step clickLite { Step::clickLite };
 
@@ -249,6 +252,15 @@ TEST_F (HostSizedWindowTest, EveryControlStaysInsideTheSizesAHostGives)
           true,
           A::growsOnly,
           { hostSize (412, 1000), hostSize (700, 1000), hostSize (300, 500), clickLite } },
+        // The host answers the drag's requests with sizes of its own while the button is still down.
+        { "full view at a wide host size, its corner dragged",
+          false,
+          A::growsOnly,
+          { hostSize (1800, 800), dragCorner (-10, 150) } },
+        { "compact view at a tall host size, its corner dragged",
+          true,
+          A::growsOnly,
+          { hostSize (412, 1000), dragCorner (60, 20), clickLite } },
     };
 
     for (const bool spectrum : { true, false })
@@ -287,6 +299,21 @@ TEST_F (HostSizedWindowTest, EveryControlStaysInsideTheSizesAHostGives)
                 if (step.kind == Step::hostSize)
                 {
                     host.impose (step.size);
+                }
+                else if (step.kind == Step::dragCorner)
+                {
+                    const auto corner = window->getLocalPoint (editor.get(), editor->getLocalBounds().getBottomRight())
+                                        - juce::Point<int> (4, 4);
+                    const auto start = host.pluginWindowOnScreen() + corner;
+                    input.moveTo (start);
+                    input.pressButton();
+                    for (int k = 1; k <= 5; ++k)
+                    {
+                        input.moveTo (start + step.size * k / 5);
+                        pumpMessages (30);
+                    }
+                    pumpMessages (300);
+                    input.releaseButton();
                 }
                 else
                 {
