@@ -285,7 +285,9 @@ struct ModelHost : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
     {
-        if (! present || (onlyOnChange && ! changed))
+        // An LV2 host's reports reach the processor through the LV2 glue, not the framework's play head,
+        // which forgets them at every run.
+        if (! present || onlyOnChange)
             return {};
 
         PositionInfo info;
@@ -568,7 +570,7 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
                 transportChanged = true;
                 note << "host takes over at beat " << hostBeat << "; ";
             }
-            else
+            else if (kind != HostKind::onlyOnChange) // an LV2 host's transport, once reported, stays
             {
                 // Playing or not, the internal clock carries on from where the host's last block ended.
                 host.present = false;
@@ -648,6 +650,18 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
                 const auto [barStart, barNumber] = bars.barAt (hostBeat);
                 host.barStart = barStart;
                 host.barNumber = barNumber;
+            }
+
+            if (host.onlyOnChange && host.changed)
+            {
+                SparseHostTransport::Report report;
+                report.bpm = host.bpm;
+                report.speed = host.playing ? 1.0 : 0.0;
+                report.hasPpq = true;
+                report.ppq = host.reportedPpq;
+                report.numerator = host.numerator;
+                report.denominator = host.denominator;
+                session.rig.processor.sparseHostTransport.receive (report);
             }
         }
         else
@@ -968,12 +982,30 @@ std::optional<std::string> playLinkSession (juce::int64 seed)
         const auto after = micros();
 
         const auto timeline = link.basicLink->captureAppSessionState();
-        const auto read = before + (after - before) / 2 + std::chrono::microseconds (link.lookAheadMicros());
+        const auto lookAhead = std::chrono::microseconds (link.lookAheadMicros());
+        const auto earliest = timeline.beatAtTime (before + lookAhead, LinkSync::kQuantum);
+        const auto latest = timeline.beatAtTime (after + lookAhead, LinkSync::kQuantum);
+
+        // The block read the session at some moment while it ran, which a loaded machine can stretch over
+        // many samples; a line that close to the block's start lies on either side of it depending on that
+        // moment. The beat it read must lie inside that window; the lines are then placed from that beat.
+        const auto seen = session.rig.processor.tempoClock.ppqPosition;
+        const auto slack = 1.0e-6;
+
+        if (seen < earliest - slack || seen > latest + slack)
+        {
+            link.enabled.store (false);
+            std::ostringstream problem;
+            problem.precision (12);
+            problem << "Link session, seed " << seed << ": block " << b << " read beat " << seen
+                    << ", outside the session's timeline while it ran (" << earliest << " to " << latest << ")";
+            return problem.str();
+        }
 
         BlockTruth truth;
         truth.playing = true;
         truth.numSamples = n;
-        truth.start = timeline.beatAtTime (read, LinkSync::kQuantum);
+        truth.start = seen;
         truth.samplesPerBeat = 60.0 / timeline.tempo() * rate;
 
         const auto [beats, bars] = lengthGrid (session.length);
@@ -1019,9 +1051,7 @@ std::optional<std::string> playLinkSession (juce::int64 seed)
         autoRan = session.autoOn && grid > 0.0;
         runEnd = truth.start + n / truth.samplesPerBeat;
 
-        const auto uncertainty = (double) (after - before).count() * 1.0e-6 * rate / 2.0;
-
-        if (auto problem = session.compare (truth, 2 + (int) std::ceil (uncertainty), "Link"))
+        if (auto problem = session.compare (truth, 2, "Link"))
         {
             link.enabled.store (false);
             return problem;
@@ -1061,8 +1091,8 @@ TEST (GridSchedulingModel, BarGridsCountFromTheBarsTheHostReportsThroughChangesO
 }
 
 // The processor carries a position that a host reports only when its transport changes (the LV2 hosts'
-// way) from one report to the next; until that carrying is in, this family stays off.
-TEST (GridSchedulingModel, DISABLED_EveryStartWithAHostReportingOnlyChanges)
+// way) from one report to the next.
+TEST (GridSchedulingModel, EveryStartWithAHostReportingOnlyChanges)
 {
     for (const auto seed : seedsOr ({ 5, 1234, 777 }))
     {
