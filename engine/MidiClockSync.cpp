@@ -44,7 +44,12 @@ void MidiClockSync::forgetMeasurement() noexcept
 {
     hasTempo = false;
     tempoAssumed = false;
-    running = false;
+
+    // A Start or Continue whose first tick has not come yet still says where that tick plays: the grid falls
+    // back meanwhile, and the tick, however late, is the downbeat.
+    if (! awaitingTick)
+        running = false;
+
     haveLastTick = false;
     intervalCount = 0;
     intervalWrite = 0;
@@ -97,6 +102,10 @@ void MidiClockSync::tick() noexcept
     // A device that keeps sending clock after Stop only keeps the tempo fresh; the position holds.
     if (running)
     {
+        // The first tick after a Start or Continue that outwaited the time-out leads at the tempo measured last.
+        if (awaitingTick && ! hasTempo)
+            tempoAssumed = true;
+
         ppq = (double) tickCount / kTicksPerBeat;
         ++tickCount;
         awaitingTick = false;

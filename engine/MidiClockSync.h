@@ -29,7 +29,8 @@ public:
             samplesSinceTick += numSamples;
 
         // Every block after the time-out comes here; only the first has anything to forget.
-        if (samplesSinceTick > sampleRate && (hasTempo || running || haveLastTick || intervalCount != 0))
+        if (samplesSinceTick > sampleRate
+            && (hasTempo || tempoAssumed || (running && ! awaitingTick) || haveLastTick || intervalCount != 0))
             forgetMeasurement();
     }
 

@@ -213,8 +213,9 @@ public:
     juce::File getMappingsFile() const;
 
     /** Audio thread, from processBlock: MIDI clock, Start, Continue, Stop and Song Position messages drive
-        midiClock at their sample positions, clamped to 0..numSamples. */
-    void feedMidiClock (const juce::MidiBuffer& midi, int numSamples) noexcept;
+        midiClock at their sample positions, clamped to 0..numSamples. Answers the sample at which the clock
+        began to move in this block (its first tick after a Start or Continue), 0 when it did not. */
+    int feedMidiClock (const juce::MidiBuffer& midi, int numSamples) noexcept;
 
     /** Audio thread, from processBlock: the learn rules while a learn is armed, the mapped controls
         otherwise. It only raises atomics; the message-thread service does the file and bank work. */
@@ -340,6 +341,10 @@ private:
                      vx::LazyNoDenormals& noDenormals) noexcept;
 
     int preparedBlockSize = 0;
+
+    // In the block being processed, the samples before this one are played with the clock standing: the
+    // MIDI clock begins to move only at its first tick after a Start or Continue.
+    int clockStandsUntil = 0;
 
     // The host's bypass: 0 processing, 1 bypassed, moving by bypassStep a sample in between; the
     // input of a block in which it moves, kept to glide into.

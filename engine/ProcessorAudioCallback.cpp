@@ -254,12 +254,18 @@ void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::M
 
     // Clock messages move the MIDI clock at their own sample positions before the tempo source is chosen,
     // so a clock that falls silent is dropped in the very block in which its second runs out.
+    auto midiClockMovesFrom = 0;
+
     if (noMidi)
         midiClock.advance (numSamples);
     else
-        feedMidiClock (midi, numSamples);
+        midiClockMovesFrom = feedMidiClock (midi, numSamples);
 
     const auto source = updateTempoClock (numSamples);
+
+    // The MIDI clock gives the position of the block's first sample as if it had moved all along; before the
+    // tick that started it no line may play, however long the block.
+    clockStandsUntil = source == clockMidi && tempoClock.playing ? midiClockMovesFrom : 0;
 
     // Stored only when they change, which the window cannot tell apart from every block.
     if (clockSource.load (std::memory_order_relaxed) != source)
@@ -343,11 +349,17 @@ void KelpwickProcessor::processSwitchedOn (juce::AudioBuffer<float>& buffer, con
 
     auto engineParams = makeEngineParams (padNoteTable);
 
-    // A host block longer than promised is played in pieces the prepared buffers can hold.
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    // A host block longer than promised is played in pieces the prepared buffers can hold, and one in which
+    // the clock begins to move is split where it does.
+    for (int start = 0; start < numSamples;)
     {
-        const auto pieceLength = std::min (preparedBlockSize, numSamples - start);
-        renderPiece (buffer, start, pieceLength, midi, start + pieceLength >= numSamples, engineParams, noDenormals);
+        auto end = std::min (start + preparedBlockSize, numSamples);
+
+        if (start < clockStandsUntil && clockStandsUntil < end)
+            end = clockStandsUntil;
+
+        renderPiece (buffer, start, end - start, midi, end >= numSamples, engineParams, noDenormals);
+        start = end;
 
         // The trigger parameter's edge belongs to the block's first sample only.
         engineParams.triggerEdge = 0;
@@ -453,7 +465,9 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
     // Later pieces of a long block see the clock where they start.
     auto pieceClock = tempoClock;
 
-    if (startSample > 0 && pieceClock.playing)
+    if (startSample < clockStandsUntil)
+        pieceClock.playing = false;
+    else if (startSample > 0 && pieceClock.playing)
         pieceClock.ppqPosition += (double) startSample / pieceClock.samplesPerBeat();
 
     // Most blocks on stage have nothing to play or start, and their output stays their input.

@@ -52,9 +52,11 @@ ControlMessage classifyControl (const juce::uint8* data, int numBytes) noexcept
 // Audio thread
 
 KELPWICK_AUDIO_PATH
-void KelpwickProcessor::feedMidiClock (const juce::MidiBuffer& midi, int numSamples) noexcept
+int KelpwickProcessor::feedMidiClock (const juce::MidiBuffer& midi, int numSamples) noexcept
 {
     int last = 0;
+    int movesFrom = 0;
+    auto wasMoving = midiClock.isMoving();
 
     for (const auto metadata : midi)
     {
@@ -91,9 +93,16 @@ void KelpwickProcessor::feedMidiClock (const juce::MidiBuffer& midi, int numSamp
                 midiClock.songPosition ((metadata.data[1] & 0x7f) | ((metadata.data[2] & 0x7f) << 7));
                 break;
         }
+
+        if (! wasMoving && midiClock.isMoving())
+        {
+            movesFrom = position;
+            wasMoving = true;
+        }
     }
 
     midiClock.advance (numSamples - last);
+    return movesFrom;
 }
 
 KELPWICK_AUDIO_PATH

@@ -41,9 +41,18 @@ struct TempoClock
                  int blockSamples = 0) noexcept;
 
     /** After update: a bar starts at barStart, and (when the source counts them) it is bar number
-        barNumber of the timeline. */
+        barNumber of the timeline. A bar start that is not the start of the bar holding the position (not a
+        number, after the position, or a whole bar or more before it) is ignored, as if none was given. */
     void placeBars (double barStart, bool hasBarNumber, long long barNumber) noexcept
     {
+        // A host that reports garbage here would otherwise place bar lines nowhere near the music, or where
+        // no sample can be told from the next, and a grid of bars would play on every block or never.
+        const auto intoBar = ppqPosition - barStart;
+        constexpr double tolerance = 1.0e-6;
+
+        if (! (intoBar >= -tolerance && intoBar < beatsPerBar() + tolerance))
+            return;
+
         barStartKnown = true;
         barStartPpq = barStart;
         barCountKnown = hasBarNumber;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace kelpwick::testing;
@@ -329,4 +331,129 @@ TEST (MidiClockTransport, ContinueAfterAPauseResumesOnTheNextLineAndAClockThatVa
         << "a clock that vanishes without Stop falls back after a second";
     EXPECT_FALSE (startsBetween (log.samples, 720000 + 48000, 720000 + 96000).empty())
         << "and the internal clock plays on";
+}
+
+TEST (MidiClockTransport, AStartWhoseFirstTickComesLateStillPlaysThatTickAsTheDownbeat)
+{
+    // A first run leaves a measured tempo, then the sequencer starts and sends its first tick only a second and
+    // a half later (a count-in, a slow device): the clock fell back meanwhile, and the late tick is beat 0.
+    PlayedProcessor rig (kRate, 512);
+    StartSamples log;
+    rig.processor.engine.startObserver = &log;
+    giveEveryGestureOnlyADelaySend (rig.processor.bank);
+    rig.set ("global.triggerMode", 1.0f);
+    rig.set ("global.gestureLength", 2.0f); // 1/4
+
+    TimedMidi events;
+    addRun (events, 0, 96000);
+    events.emplace_back (200000, juce::MidiMessage::midiStart());
+    const long long firstTick = 200000 + 72000;
+
+    for (auto tick = firstTick; tick < 400000; tick += 1200)
+        events.emplace_back (tick, juce::MidiMessage::midiClock());
+
+    playUntil (rig, log, 400000, events);
+    rig.processor.engine.startObserver = nullptr;
+
+    std::vector<long long> lines;
+
+    for (auto line = firstTick; line < 400000; line += 28800)
+        lines.push_back (line);
+
+    EXPECT_EQ (startsBetween (log.samples, firstTick, 400000), lines);
+}
+
+TEST (MidiClockTransport, NothingStartsInALargeBlockBeforeTheTickThatStartsTheClock)
+{
+    // Blocks of 8,192 samples; Auto on sixteenths (7,200 samples at 100 BPM). The sequencer, stopped, starts
+    // again (or continues from beat 8 after a Song Position Pointer) and its first tick falls late in a block:
+    // the lines the clock would have had before that tick are not played.
+    for (const bool continues : { false, true })
+    {
+        PlayedProcessor rig (kRate, 8192);
+        StartSamples log;
+        rig.processor.engine.startObserver = &log;
+        giveEveryGestureOnlyADelaySend (rig.processor.bank);
+        rig.set ("global.triggerMode", 1.0f);
+        rig.set ("global.gestureLength", 0.0f); // 1/16
+
+        TimedMidi events;
+        addRun (events, 100, 96000);
+        const long long resumeAt = 8192 * 20 + 100;
+        const long long firstTick = 8192 * 21 - 200;
+
+        if (continues)
+            events.emplace_back (resumeAt - 50, juce::MidiMessage::songPositionPointer (32));
+
+        events.emplace_back (resumeAt, continues ? juce::MidiMessage::midiContinue() : juce::MidiMessage::midiStart());
+
+        for (auto tick = firstTick; tick < 300000; tick += 1200)
+            events.emplace_back (tick, juce::MidiMessage::midiClock());
+
+        playUntil (rig, log, 300000, events);
+        rig.processor.engine.startObserver = nullptr;
+
+        std::vector<long long> lines;
+
+        for (auto line = firstTick; line < 300000; line += 7200)
+            lines.push_back (line);
+
+        EXPECT_EQ (startsBetween (log.samples, 96000, 300000), lines) << (continues ? "Continue" : "Start");
+    }
+}
+
+namespace
+{
+/** A 4/4 host at 120 BPM whose bar start is whatever it is told to report. */
+struct WrongBarStartHost : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (true);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setPpqPositionOfLastBarStart (barStart);
+        return info;
+    }
+
+    double ppq = 0.0;
+    double barStart = 0.0;
+};
+} // namespace
+
+TEST (HostBars, ABarStartThatIsNoBarOfThePositionLeavesTheBarsOnWholeBarsFromBeatZero)
+{
+    // Not a number, infinite, or so far from the position that no sample can be told apart there: the bars
+    // lie where a host that reports no bar start has them. Auto on bars, and a press quantized to a bar.
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    for (const double barStart : { std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1.0e300, -1.0e300, 1.0e18 })
+    {
+        for (const bool autoOnBars : { true, false })
+        {
+            PlayedProcessor rig (kRate, 512);
+            WrongBarStartHost host;
+            host.barStart = barStart;
+            rig.processor.setPlayHead (&host);
+            StartSamples log;
+            rig.processor.engine.startObserver = &log;
+            giveEveryGestureOnlyADelaySend (rig.processor.bank);
+            rig.set ("global.triggerMode", autoOnBars ? 1.0f : 0.0f);
+            rig.set ("global.quantize", autoOnBars ? 0.0f : 6.0f); // 1 Bar
+            rig.set ("global.gestureLength", autoOnBars ? 4.0f : 2.0f);
+
+            const TimedMidi press { { sampleOfBeat (4.5), padNote (true) } };
+            playUntil (rig, log, sampleOfBeat (13.0), autoOnBars ? TimedMidi {} : press,
+                       [&] { host.ppq = (double) rig.now / kSamplesPerBeat; });
+            rig.processor.engine.startObserver = nullptr;
+            rig.processor.setPlayHead (nullptr);
+
+            const auto expected = autoOnBars ? std::vector<long long> { 0, sampleOfBeat (4.0), sampleOfBeat (8.0),
+                                                                        sampleOfBeat (12.0) }
+                                             : std::vector<long long> { sampleOfBeat (8.0) };
+            EXPECT_EQ (log.samples, expected) << "bar start " << barStart << (autoOnBars ? ", Auto" : ", pressed");
+        }
+    }
 }
