@@ -118,7 +118,7 @@ Lv2PluginHost::Lv2PluginHost (const std::string& bundle, const std::string& uri,
 
     lv2_atom_forge_init (&forge, &map);
 
-    const auto ports = readPortIndices (bundle);
+    const auto& ports = portIndices = readPortIndices (bundle);
     const auto port = [&] (const char* symbol) { return ports.count (symbol) ? ports.at (symbol) : -1; };
 
     for (int c = 0; c < 2; ++c)
@@ -173,19 +173,30 @@ Lv2PluginHost::~Lv2PluginHost()
     // process ends, as it does in every host.
 }
 
+void Lv2PluginHost::disconnect (const std::string& symbol)
+{
+    if (instance != nullptr && portIndices.count (symbol) > 0)
+        descriptor->connect_port (instance, (uint32_t) portIndices.at (symbol), nullptr);
+}
+
 void Lv2PluginHost::addPosition (int offset, const Position& position)
 {
-    pending.push_back ({ offset, 0, position, {}, 0.0f, {} });
+    pending.push_back ({ offset, 0, position, {}, 0.0f, {}, {} });
+}
+
+void Lv2PluginHost::addPosition (int offset, const std::vector<Property>& properties)
+{
+    pending.push_back ({ offset, 3, {}, {}, 0.0f, {}, properties });
 }
 
 void Lv2PluginHost::addParameter (int offset, const std::string& parameterUri, float plainValue)
 {
-    pending.push_back ({ offset, 1, {}, parameterUri, plainValue, {} });
+    pending.push_back ({ offset, 1, {}, parameterUri, plainValue, {}, {} });
 }
 
 void Lv2PluginHost::addMidi (int offset, const uint8_t* bytes, int size)
 {
-    pending.push_back ({ offset, 2, {}, {}, 0.0f, std::vector<uint8_t> (bytes, bytes + size) });
+    pending.push_back ({ offset, 2, {}, {}, 0.0f, std::vector<uint8_t> (bytes, bytes + size), {} });
 }
 
 void Lv2PluginHost::forgeInput()
@@ -222,6 +233,28 @@ void Lv2PluginHost::forgeInput()
             lv2_atom_forge_float (&forge, p.bpm);
             lv2_atom_forge_pop (&forge, &objectFrame);
         }
+        else if (event.kind == 3)
+        {
+            lv2_atom_forge_object (&forge, &objectFrame, 0, urid (LV2_TIME__Position));
+
+            for (const auto& property : event.properties)
+            {
+                lv2_atom_forge_key (&forge, urid (property.key));
+
+                if (property.type == 'i')
+                    lv2_atom_forge_int (&forge, (int32_t) property.value);
+                else if (property.type == 'l')
+                    lv2_atom_forge_long (&forge, (int64_t) property.value);
+                else if (property.type == 'f')
+                    lv2_atom_forge_float (&forge, (float) property.value);
+                else if (property.type == 'b')
+                    lv2_atom_forge_bool (&forge, property.value != 0.0);
+                else
+                    lv2_atom_forge_double (&forge, property.value);
+            }
+
+            lv2_atom_forge_pop (&forge, &objectFrame);
+        }
         else if (event.kind == 1)
         {
             lv2_atom_forge_object (&forge, &objectFrame, 0, urid (LV2_PATCH__Set));
@@ -242,7 +275,8 @@ void Lv2PluginHost::forgeInput()
     pending.clear();
 }
 
-std::vector<float> Lv2PluginHost::run (const std::vector<float>& input)
+std::vector<float> Lv2PluginHost::run (const std::vector<float>& input,
+                                       const std::function<void (LV2_Atom_Sequence&)>& tamper)
 {
     const auto n = std::min ((int) input.size(), maxBlockLength);
 
@@ -250,6 +284,9 @@ std::vector<float> Lv2PluginHost::run (const std::vector<float>& input)
         std::copy (input.begin(), input.begin() + n, inputs[c].begin());
 
     forgeInput();
+
+    if (tamper)
+        tamper (*reinterpret_cast<LV2_Atom_Sequence*> (controlIn.data()));
 
     // The output sequence's size is its capacity, as the host hands it over.
     auto* out = reinterpret_cast<LV2_Atom*> (controlOut.data());

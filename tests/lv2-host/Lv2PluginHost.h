@@ -16,6 +16,7 @@
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,23 +49,39 @@ public:
     bool loaded() const { return instance != nullptr; }
     const std::string& error() const { return failure; }
 
+    /** One property of a time:Position as a host may forge it: its key, its atom type ('i' Int,
+        'l' Long, 'f' Float, 'd' Double, 'b' Bool) and its value. */
+    struct Property
+    {
+        std::string key;
+        char type;
+        double value;
+    };
+
+    /** Connects the port of the given symbol to nothing, as a host may leave an optional port. */
+    void disconnect (const std::string& symbol);
+
     /** Messages for the next run only, at sample offsets inside it. */
     void addPosition (int offset, const Position& position);
+    void addPosition (int offset, const std::vector<Property>& properties);
     void addParameter (int offset, const std::string& parameterUri, float plainValue);
     void addMidi (int offset, const uint8_t* bytes, int size);
 
-    /** Runs one block of stereo input (the same on both sides); answers the left output. */
-    std::vector<float> run (const std::vector<float>& input);
+    /** Runs one block of stereo input (the same on both sides); answers the left output. A tamper
+        function may change the forged control sequence's bytes before the plug-in reads them. */
+    std::vector<float> run (const std::vector<float>& input,
+                            const std::function<void (LV2_Atom_Sequence&)>& tamper = {});
 
 private:
     struct Event
     {
         int offset;
-        int kind; // 0 position, 1 parameter, 2 MIDI
+        int kind; // 0 position, 1 parameter, 2 MIDI, 3 position of given properties
         Position position;
         std::string uri;
         float value;
         std::vector<uint8_t> midi;
+        std::vector<Property> properties;
     };
 
     static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri);
@@ -77,6 +94,7 @@ private:
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle instance = nullptr;
     std::map<std::string, LV2_URID> uris;
+    std::map<std::string, int> portIndices;
 
     LV2_URID_Map map { this, &Lv2PluginHost::mapUri };
     int32_t maxBlockLength;
