@@ -142,8 +142,9 @@ public:
     juce::LinearSmoothedValue<float> gainSmoother { 1.0f };
     float targetGainDb = 0.0f; // the output gain the smoother's target was last computed from
 
-    /** The first block after prepareToPlay starts the glides of dry/wet and gain at their parameters' values,
-        so a state restored before it, in whichever order, is heard at its level from the first sample. */
+    /** The first block after prepareToPlay starts the glides of dry/wet, gain, the host's bypass and the On
+        switch where they are set, so a state restored before it, in whichever order, is heard as it was
+        saved from the first sample. */
     bool smoothersAwaitFirstBlock = true;
 
     /** The On switch glides as the host's bypass does, over 20 ms: 0 on, 1 off. */

@@ -61,16 +61,6 @@ inline void KelpwickProcessor::updateMixAndGainTargets() noexcept
     // The power function is the dearest step of an idle block; the gain changes only with its parameter.
     const auto gainDb = valueOf (cached.outputGain, 0.0f);
 
-    // Nothing was heard since prepareToPlay: there is nothing to glide from, whatever was restored when.
-    if (smoothersAwaitFirstBlock)
-    {
-        smoothersAwaitFirstBlock = false;
-        targetGainDb = gainDb;
-        mixSmoother.setCurrentAndTargetValue (mix);
-        gainSmoother.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (gainDb, -100.0f));
-        return;
-    }
-
     mixSmoother.setTargetValue (mix);
 
     if (gainDb != targetGainDb)
@@ -134,6 +124,18 @@ void KelpwickProcessor::processWithBypassRamp (juce::AudioBuffer<float>& buffer,
                                                bool bypassed) noexcept
 {
     const auto target = bypassed ? 1.0f : 0.0f;
+
+    // Nothing was heard since prepareToPlay: there is nothing to glide from, whatever was restored when, so
+    // the level, the mix, the host's bypass and the On switch all start where they are set.
+    if (smoothersAwaitFirstBlock)
+    {
+        smoothersAwaitFirstBlock = false;
+        targetGainDb = valueOf (cached.outputGain, 0.0f);
+        mixSmoother.setCurrentAndTargetValue (0.01f * valueOf (cached.dryWet, 100.0f));
+        gainSmoother.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (targetGainDb, -100.0f));
+        bypassAmount = target;
+        switchedOffAmount = valueOf (cached.enabled, 1.0f) < 0.5f ? 1.0f : 0.0f;
+    }
 
     if (bypassAmount == target)
     {

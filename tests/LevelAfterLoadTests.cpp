@@ -256,3 +256,59 @@ TEST (LevelAfterLoad, AutomationWhileAudioRunsStillGlides)
             ASSERT_NEAR (out[i], kInput, 1.0e-6f) << "sample " << i << ": the glide lasts 20 ms";
     }
 }
+
+TEST (LevelAfterLoad, SwitchedOffOrBypassedTheInputPassesUnchangedFromTheFirstSample)
+{
+    // Loaded with the On switch off, or played bypassed by the host from the start, nothing was heard to
+    // glide from: the input passes unchanged from the first sample, with an output level that would show.
+    juce::MemoryBlock state;
+    const juce::String preset = "Switched off after load";
+    {
+        KelpwickProcessor saver;
+        saver.prepareToPlay (kRate, kBlock);
+        setPlain (saver, "global.outputGain", 6.0f);
+        setPlain (saver, "global.enabled", 0.0f);
+        playFirstBlocks (saver, false, 2);
+        saver.getStateInformation (state);
+        ASSERT_TRUE (saver.presetManager.savePreset (preset, "Test").saved);
+    }
+
+    const auto expectUnchanged = [] (const std::vector<float>& out)
+    {
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (out[i], kInput) << "sample " << i << " should be the input";
+    };
+
+    for (const auto& path : loadPaths())
+    {
+        SCOPED_TRACE (path.name);
+        KelpwickProcessor processor;
+        path.load (processor, state, preset);
+        expectUnchanged (playFirstBlocks (processor, true, 4));
+    }
+
+    {
+        SCOPED_TRACE ("bypassed by the host from the first block");
+        KelpwickProcessor processor;
+        processor.prepareToPlay (kRate, kBlock);
+        setPlain (processor, "global.outputGain", 6.0f);
+        std::vector<float> out;
+
+        for (int b = 0; b < 4; ++b)
+        {
+            juce::AudioBuffer<float> buffer (2, kBlock);
+            juce::MidiBuffer midi;
+
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), kInput, kBlock);
+
+            processor.processBlockBypassed (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + kBlock);
+        }
+
+        expectUnchanged (out);
+    }
+
+    KelpwickProcessor cleaner;
+    cleaner.presetManager.userPresetFile (preset).deleteFile();
+}
