@@ -183,7 +183,7 @@ void KelpwickEditor::saveFromDialog (std::unique_ptr<KeyboardOwningDialog> dialo
         category = box->getText();
 
     auto& presets = processorRef.presetManager;
-    const auto shown = processorRef.apvts.state.getProperty (kCurrentPresetName).toString();
+    const auto shown = processorRef.bank.liveState().getProperty (kCurrentPresetName).toString();
 
     // The preset in place keeps its own file, whatever characters its name holds.
     if (name == shown && presets.userPresetFile (name).existsAsFile())

@@ -169,8 +169,14 @@ void KelpwickEditor::lookAndFeelChanged()
     for (auto* slider : { &dryWetSlider, &outputSlider })
         readOnBay (*slider, juce::Slider::textBoxTextColourId);
 
-    for (auto* toggle : { &divToggle, &limitToggle })
+    for (auto* toggle : { &divToggle, &limitToggle, &motionToggle })
         readOnBay (*toggle, juce::ToggleButton::textColourId);
+
+    for (int index = 0; index < modulePanel.getNumPages(); ++index)
+        for (auto* toggle :
+             { modulePanel.getPage (index).activeToggle.get(), modulePanel.getPage (index).lockToggle.get() })
+            if (toggle != nullptr)
+                readOnBay (*toggle, juce::ToggleButton::textColourId);
 }
 
 void KelpwickEditor::parentHierarchyChanged()

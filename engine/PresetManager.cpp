@@ -295,9 +295,6 @@ bool PresetManager::loadPreset (const juce::String& name) { return loadPreset (n
 
 bool PresetManager::loadPreset (const juce::String& name, const std::function<void()>& beforeReplacing)
 {
-    if (onBeforeStateAccess)
-        onBeforeStateAccess();
-
     const auto xml = parsePreset (name);
 
     // Compared exactly: the framework's hasTagName ignores case, and a tree of another type would
@@ -310,8 +307,6 @@ bool PresetManager::loadPreset (const juce::String& name, const std::function<vo
     if (! loaded.isValid())
         return false;
 
-    keepInstallationProperties (apvts.state, loaded);
-
     // Mappings belong to the installation; left in the tree they would be installed by the
     // next state restore as if the user had learned them.
     stripLegacyMappings (loaded);
@@ -320,6 +315,12 @@ bool PresetManager::loadPreset (const juce::String& name, const std::function<vo
     if (beforeReplacing)
         beforeReplacing();
 
+    // A host may have restored its project on its own thread while the file was read: that state
+    // goes in first, and the window's settings the preset keeps are the ones it holds.
+    if (onBeforeStateAccess)
+        onBeforeStateAccess();
+
+    keepInstallationProperties (apvts.state, loaded);
     apvts.replaceState (loaded);
 
     if (onPresetLoaded)

@@ -1,11 +1,13 @@
 #include "editor/PluginEditor.h"
 #include "editor/WindowStateIds.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -210,6 +212,46 @@ TEST_F (EditorCommandsTest, TheBoxTheArrowsAndTheStarUseTheListedFileWhateverIts
         ASSERT_EQ (box.getSelectedItemIndex(), index);
         EXPECT_FLOAT_EQ (dryWet(), dryWets.at (box.getText())) << box.getText();
     }
+}
+
+TEST_F (EditorCommandsTest, ASaveAnsweredJustBeforeAHostThreadRestoreIsCarriedOutOnTheRestoredState)
+{
+    // The restored project shows a copied-in preset whose name a file cannot hold as it stands:
+    // saved under that name, its own file is replaced, never "Kick 2", whose name it leads to.
+    const auto folder = processor.presetManager.getPresetDirectory();
+    ASSERT_TRUE (folder.getChildFile ("Kick 2.vexline")
+                     .replaceWithText ("<VexlineState category=\"Drum Fills\"><PARAM id=\"global.dryWet\" "
+                                       "value=\"30\"/></VexlineState>"));
+    ASSERT_TRUE (folder.getChildFile ("Kick #2.vexline")
+                     .replaceWithText ("<VexlineState><PARAM id=\"global.dryWet\" value=\"70\"/></VexlineState>"));
+
+    KelpwickProcessor project;
+    project.apvts.state.setProperty (kCurrentPresetName, "Kick #2", nullptr);
+    kelpwick::testing::setPlain (project, "global.dryWet", 55.0f);
+    juce::MemoryBlock block;
+    project.getStateInformation (block);
+
+    processor.apvts.state.setProperty (kCurrentPresetName, "Before", nullptr);
+    editor->promptSavePreset();
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText ("Kick #2");
+
+    // The user's Save is on its way to the window when the host restores its project.
+    dialog->exitModalState (1);
+    std::thread host ([&] { processor.setStateInformation (block.getData(), (int) block.getSize()); });
+    host.join();
+    pump();
+
+    EXPECT_EQ (openDialog(), nullptr) << "asked to replace another preset";
+    EXPECT_TRUE (folder.getChildFile ("Kick #2.vexline").loadFileAsString().contains ("55"));
+    EXPECT_TRUE (folder.getChildFile ("Kick 2.vexline").loadFileAsString().contains ("Drum Fills"));
+    EXPECT_TRUE (folder.getChildFile ("Kick 2.vexline").loadFileAsString().contains ("\"30\""));
+
+    if (auto* open = openDialog())
+        open->exitModalState (0);
+
+    pump();
 }
 
 TEST_F (EditorCommandsTest, ASaveDialogOutlivingTheWindowDoesNothing)

@@ -117,6 +117,9 @@ TEST (ReadableText, FixedColourTextsReadOverWhatEverySkinPutsUnderThem)
         auto& selectedPad = editor.gridView.getPad (0);
         ASSERT_TRUE (selectedPad.isSelected());
         const auto padArea = boundsInEditor (editor, selectedPad);
+        const auto& modulePage = editor.modulePanel.getPage (editor.modulePanel.getCurrentPage());
+        auto* activeToggle = modulePage.activeToggle.get();
+        auto* lockToggle = modulePage.lockToggle.get();
 
         struct Text
         {
@@ -144,6 +147,12 @@ TEST (ReadableText, FixedColourTextsReadOverWhatEverySkinPutsUnderThem)
               [&] (bool show) { editor.saveButton.setButtonText (show ? "SAVE" : ""); } },
             { "macro caption on its bay", boundsInEditor (editor, editor.macroLabels[0]),
               [&] (bool show) { editor.macroLabels[0].setText (show ? "REPEAT" : "", juce::dontSendNotification); } },
+            { "ACTIVE on the modules' bay", boundsInEditor (editor, *activeToggle),
+              [&] (bool show) { activeToggle->setButtonText (show ? "Active" : ""); } },
+            { "LOCK on the modules' bay", boundsInEditor (editor, *lockToggle),
+              [&] (bool show) { lockToggle->setButtonText (show ? "Lock" : ""); } },
+            { "MOTION on the modules' bay", boundsInEditor (editor, editor.motionToggle),
+              [&] (bool show) { editor.motionToggle.setButtonText (show ? "Motion" : ""); } },
         };
 
         for (const auto& text : texts)

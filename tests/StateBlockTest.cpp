@@ -706,4 +706,37 @@ TEST (StateBlock, EveryOperationRightAfterAHostThreadRestoreActsAsAfterARestoreO
             << operation.name;
     }
 }
+
+TEST (StateBlock, AHostThreadRestoreThatArrivesWhileAPresetLoadsGoesInBeforeThePreset)
+{
+    // What the two projects differ in is kept from the state a preset replaces: the window's settings.
+    const auto projectBlock = [] (bool dark, const char* skin)
+    {
+        KelpwickProcessor project;
+        project.apvts.state.setProperty ("uiDarkMode", dark, nullptr);
+        project.apvts.state.setProperty ("uiSkin", skin, nullptr);
+        return saveState (project);
+    };
+    const auto first = projectBlock (false, "First.kelpwickskin");
+    const auto second = projectBlock (true, "Second.kelpwickskin");
+
+    KelpwickProcessor sequential;
+    restore (sequential, first);
+    restore (sequential, second);
+    ASSERT_TRUE (sequential.presetManager.loadPreset ("Chaos Engine"));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    // The host restores on its own thread while the preset file is being read.
+    KelpwickProcessor processor;
+    restore (processor, first);
+    ASSERT_TRUE (processor.presetManager.loadPreset ("Chaos Engine",
+                                                     [&]
+                                                     {
+                                                         std::thread host ([&] { restore (processor, second); });
+                                                         host.join();
+                                                     }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (everythingOf (processor), everythingOf (sequential));
+}
 } // namespace

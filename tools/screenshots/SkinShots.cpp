@@ -75,6 +75,13 @@ juce::String lightUserSkin()
            R"("bay":"#d8d8e0","pads":"#ffffff","modules":"#e2e2e8"},"image":null})";
 }
 
+/** A user skin with dark bays, pads and keys and a dark chassis. */
+juce::String darkUserSkin()
+{
+    return R"({"format":"kelpwickskin","version":1,"name":"Ink","colours":{"accent":"#ff5080","chassis":"#15161a",)"
+           R"("bay":"#202228","pads":"#101114","modules":"#2a2c33"},"image":null})";
+}
+
 juce::String baysOnlySkin()
 {
     return R"({"format":"kelpwickskin","version":1,"name":"Bays Only","colours":{"accent":"#ffb000",)"
@@ -93,6 +100,8 @@ KELPWICK_SHOT (skin_window_bays_only_light) { return renderWindow ({}, false, ba
 KELPWICK_SHOT (skin_window_bays_only_dark) { return renderWindow ({}, true, baysOnlySkin()); }
 KELPWICK_SHOT (skin_window_light_user_light) { return renderWindow ({}, false, lightUserSkin()); }
 KELPWICK_SHOT (skin_window_light_user_dark) { return renderWindow ({}, true, lightUserSkin()); }
+KELPWICK_SHOT (skin_window_dark_user_light) { return renderWindow ({}, false, darkUserSkin()); }
+KELPWICK_SHOT (skin_window_dark_user_dark) { return renderWindow ({}, true, darkUserSkin()); }
 KELPWICK_SHOT (skin_window_factory_light) { return renderWindow ({}, false); }
 
 // The SKIN menu with three skin files, the second applied (files named, not read).
