@@ -87,14 +87,48 @@ void KeyboardOwningDialog::childrenChanged()
     {
         child->removeKeyListener (this);
         child->addKeyListener (this);
+
+        // The button's answer is kept here and its shortcut taken away: see the class notes.
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+        {
+            const bool answersReturn = button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey));
+            const bool answersEscape = button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
+            if (answersReturn)
+                returnResult = button->getCommandID();
+            if (answersEscape)
+                escapeResult = button->getCommandID();
+            if (answersReturn || answersEscape)
+                button->clearShortcuts();
+        }
     }
+}
+
+bool KeyboardOwningDialog::answer (const juce::KeyPress& key)
+{
+    if (! isCurrentlyModal (false))
+        return false;
+
+    if (key.isKeyCode (juce::KeyPress::returnKey) && returnResult >= 0)
+    {
+        exitModalState (returnResult);
+        return true;
+    }
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+    {
+        exitModalState (escapeResult);
+        return true;
+    }
+    return false;
 }
 
 bool KeyboardOwningDialog::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     // Heard before the field itself: a combo box would take Return to open its list.
-    if (key.isKeyCode (juce::KeyPress::returnKey) || key.isKeyCode (juce::KeyPress::escapeKey))
-        return juce::AlertWindow::keyPressed (key);
-    return false;
+    return answer (key);
+}
+
+bool KeyboardOwningDialog::keyPressed (const juce::KeyPress& key)
+{
+    return answer (key) || juce::AlertWindow::keyPressed (key);
 }
 } // namespace vx::ui

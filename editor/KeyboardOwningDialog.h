@@ -17,6 +17,11 @@ namespace vx::ui
     (an AlertWindow would pick its first button). A combo box would open its list on Return; here
     Return presses the dialog's Return button wherever the focus is.
 
+    Return and Escape answer as the key goes down, and only then. The framework's buttons also
+    answer a shortcut as its key comes up, and a key that comes up in another window (the question
+    its going down has just opened) leaves the button believing the key still held: the next key to
+    come up in this dialog, Escape included, would then press it.
+
     Runs modally and asynchronously through run(): the dialog is handed to `closed` with its
     result, which owns it from then on and may run it again (run (std::move (dialog), ...)). */
 class KeyboardOwningDialog
@@ -45,9 +50,11 @@ private:
     void broughtToFront() override;
     void childrenChanged() override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
-    using juce::AlertWindow::keyPressed;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool answer (const juce::KeyPress& key);
 
     juce::Component::SafePointer<juce::Component> owner;
+    int returnResult = -1, escapeResult = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyboardOwningDialog)
 };

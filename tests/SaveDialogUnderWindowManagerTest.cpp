@@ -350,4 +350,80 @@ TEST_F (SaveDialogUnderWindowManager, ReturnInTheCategoryBoxSaves)
     EXPECT_EQ (processor.presetManager.getPresetCategory ("catsave"), PresetManager::kCategories[0]);
     EXPECT_EQ (presetFile (kShown).loadFileAsString(), shownBytes);
 }
+
+// The question before replacing a preset whose file the typed name leads to is answered from the
+// keyboard as the save dialog is, however often the two windows take turns: Escape goes back to the
+// dialog with the typed name, Return asks again, Escape in the dialog closes it and writes nothing,
+// Return in the question replaces. Each key is pressed once, as a person presses it, and nothing
+// gives either window the focus.
+TEST_F (SaveDialogUnderWindowManager, TheReplaceQuestionAndTheDialogAnswerEveryKeyAsPressed)
+{
+    openEditor (WindowKind::standalone);
+    ASSERT_FALSE (HasFatalFailure());
+    ASSERT_TRUE (processor.presetManager.savePreset ("k2", "Ambient"));
+    const auto otherBytes = presetFile ("k2").loadFileAsString();
+
+    const auto showing = [this] (const char* title)
+    { return openDialog() != nullptr && openDialog()->getName() == title && isViewable (*openDialog()); };
+    // Held as a finger holds a key: what the key going down opens is on screen before it comes up.
+    const auto press = [this] (unsigned long key)
+    {
+        input.pressKey (key);
+        pumpMessages (120);
+        input.releaseKey (key);
+        pumpMessages (400);
+    };
+    const auto type = [this] (const juce::String& text)
+    {
+        for (auto c : text)
+            tap ((unsigned long) c);
+        pumpMessages (200);
+    };
+    const auto clickSave = [&]
+    {
+        editor->refreshPresetList (kShown);
+        input.moveTo (onScreen (editor->saveButton));
+        pumpMessages (80);
+        for (int click = 0; click < 2 && ! showing ("Save Preset"); ++click)
+        {
+            input.pressButton();
+            input.releaseButton();
+            waitUntil ([&] { return showing ("Save Preset"); }, {}, 2500);
+        }
+        pumpMessages (300);
+    };
+
+    clickSave();
+    ASSERT_TRUE (showing ("Save Preset"));
+    type ("k;2");
+    press (XK_Return);
+    ASSERT_TRUE (showing ("Replace Preset")) << "Return in the dialog asked nothing";
+
+    press (XK_Escape);
+    ASSERT_TRUE (showing ("Save Preset")) << "Escape in the question did not go back to the dialog";
+    EXPECT_EQ (openDialog()->getTextEditorContents ("name"), "k;2");
+
+    press (XK_Return);
+    ASSERT_TRUE (showing ("Replace Preset")) << "Return in the dialog brought no question back";
+    press (XK_Escape);
+    ASSERT_TRUE (showing ("Save Preset")) << "Escape in the question did not go back to the dialog";
+
+    // Escape in the dialog cancels: the name typed there is not saved.
+    type ("qz");
+    press (XK_Escape);
+    EXPECT_EQ (openDialog(), nullptr) << "Escape left the dialog open";
+    EXPECT_FALSE (presetFile ("qz").existsAsFile()) << "Escape saved the typed name";
+    EXPECT_EQ (presetFile ("k2").loadFileAsString(), otherBytes);
+    closeDialog();
+
+    clickSave();
+    ASSERT_TRUE (showing ("Save Preset"));
+    type ("k;2");
+    press (XK_Return);
+    ASSERT_TRUE (showing ("Replace Preset")) << "Return in the dialog asked nothing";
+    press (XK_Return);
+    EXPECT_EQ (openDialog(), nullptr) << "Return left the question open";
+    EXPECT_NE (presetFile ("k2").loadFileAsString(), otherBytes) << "Return in the question did not replace";
+    EXPECT_EQ (presetFile (kShown).loadFileAsString(), shownBytes);
+}
 } // namespace
