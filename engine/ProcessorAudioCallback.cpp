@@ -306,9 +306,14 @@ void KelpwickProcessor::processOnSwitchGlide (juce::AudioBuffer<float>& buffer, 
         }
     }
 
-    // Gliding out, what sounds plays on under the glide, but nothing pressed since the switch may start.
+    // Gliding out, nothing pressed since the switch may start. Releases are not passed on either, so what
+    // sounds is let go at once and fades under the glide: switched on again before the glide ends, no
+    // held Gesture plays on that its player has let go meanwhile.
     if (switchedOff)
+    {
         forgetPressesWhileSilent();
+        engine.requestStop (GestureEngine::kStopAll);
+    }
 
     const auto channels = std::min ({ buffer.getNumChannels(), switchInput.getNumChannels(), kMaxChannels });
     const auto kept = keepInputForGlide (buffer, switchInput, channels);

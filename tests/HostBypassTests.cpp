@@ -136,6 +136,55 @@ TEST (HostBypass, WhatIsPressedWhileBypassedOrSwitchedOffDoesNotPlayAfterIt)
         }
 }
 
+TEST (HostBypass, AHeldGestureLetGoWhileTheOnSwitchGlidesOutDoesNotPlayOnWhenItComesBackOn)
+{
+    // Hold without latch: the note's release is what ends the Gesture. Here it comes a millisecond after
+    // the switch goes off, and the switch is on again 4 ms later, inside its 20 ms glide.
+    for (const int blockSize : { 16, 48, 192 })
+    {
+        SCOPED_TRACE (blockSize);
+        PlayedProcessor rig (48000.0, blockSize);
+        rig.set ("global.gestureLength", 7.0f); // Hold
+        rig.set ("global.latch", 0.0f);
+        rig.set ("global.quantize", 0.0f);
+        const auto input = [] (long long n) { return 0.5f * (float) std::sin (0.0576 * (double) n); };
+        rig.play (4800, input);
+
+        const auto block = [&] (const juce::MidiMessage* message)
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, input (rig.now + i));
+
+            juce::MidiBuffer midi;
+
+            if (message != nullptr)
+                midi.addEvent (*message, 0);
+
+            rig.processor.processBlock (buffer, midi);
+            rig.now += blockSize;
+        };
+
+        const auto on = juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100);
+        const auto off = juce::MidiMessage::noteOff (1, 36);
+        block (&on);
+        rig.play (4800, input);
+        ASSERT_EQ (rig.processor.engine.getActiveSlot(), 0);
+
+        rig.set ("global.enabled", 0.0f);
+        rig.play (48, input);
+        block (&off);
+        rig.play (144, input);
+        rig.set ("global.enabled", 1.0f);
+        rig.play (48000, input);
+
+        EXPECT_EQ (rig.processor.engine.getActiveSlot(), -1);
+        EXPECT_FALSE (rig.processor.engine.anyVoiceActive.load());
+    }
+}
+
 TEST (HostBypass, TheOnSwitchGlidesBothWaysAsTheBypassDoes)
 {
     // A 440 Hz sine at 0.5. Switching the On switch may step no more than the host's bypass does: within
