@@ -66,6 +66,7 @@ void KelpwickEditor::clearSelectedGesture()
 void KelpwickEditor::loadPresetFromBox()
 {
     const auto name = presetBox.getText();
+    presetBoxChangeCarriedOut = true;
 
     if (name.isNotEmpty())
     {
@@ -93,7 +94,11 @@ void KelpwickEditor::showStoredPresetName()
 {
     // A host restoring its project, undo and redo replace the name with the rest of the state.
     const auto stored = processorRef.bank.liveState().getProperty (kCurrentPresetName).toString();
-    if (stored == presetBox.getText())
+    const bool follow = stored != followedPresetName || presetBoxChangeCarriedOut;
+    followedPresetName = stored;
+    presetBoxChangeCarriedOut = false;
+
+    if (! follow || stored == presetBox.getText())
         return;
 
     if (stored.isEmpty())

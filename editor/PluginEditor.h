@@ -261,6 +261,11 @@ private:
     void loadPresetFromBox();
     /** The preset box follows the name the state holds, whatever replaced it. */
     void showStoredPresetName();
+    /** The box follows the stored preset name when the state changes it or once the box's own change has
+        been carried out, never in between: a step or a pick whose load is still on its way in the message
+        queue is not undone by a tick. */
+    juce::String followedPresetName;
+    bool presetBoxChangeCarriedOut = false;
     void favouriteClicked();
     /** Runs the save dialog until it is cancelled or its preset saved. */
     void runSaveDialog (std::unique_ptr<vx::ui::KeyboardOwningDialog> dialog);
