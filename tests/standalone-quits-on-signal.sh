@@ -3,16 +3,7 @@
 # with SIGINT (a terminal): each time it must quit as its close button does, with status 0 and its
 # state and settings saved.
 #   standalone-quits-on-signal.sh <application>
-set -uo pipefail
-app=$1
-
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no display: run under xvfb-run"
-    exit 77
-fi
-
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+source "$(dirname "$0")/standalone-test-home.sh"
 
 for signal in TERM INT; do
     rm -rf "$home/.config"

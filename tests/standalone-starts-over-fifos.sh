@@ -4,18 +4,8 @@
 # seconds later it quits on SIGTERM with status 0, which it can only do once its window is up and
 # its message loop runs. A start stuck reading a FIFO never quits.
 #   standalone-starts-over-fifos.sh <application>
-set -uo pipefail
-app=$1
+source "$(dirname "$0")/standalone-test-home.sh"
 
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no display: run under xvfb-run"
-    exit 77
-fi
-
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-
-data="$home/.local/share/Drovak Audio/Kelpwick"
 mkdir -p "$data/Presets" "$data/Skins"
 mkfifo "$data/midi-mappings.xml" "$data/Presets/favorites.txt" "$data/Presets/Pipe.vexline" \
     "$data/Skins/Pipe.kelpwickskin"

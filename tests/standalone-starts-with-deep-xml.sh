@@ -4,17 +4,7 @@
 # start of a value let such a file through to a parser that recursed once per level), once with
 # each kind of quote, and checks that it is still running a few seconds later.
 #   standalone-starts-with-deep-xml.sh <application>
-set -uo pipefail
-app=$1
-
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no display: run under xvfb-run"
-    exit 77
-fi
-
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-data="$home/.local/share/Drovak Audio/Kelpwick"
+source "$(dirname "$0")/standalone-test-home.sh"
 
 # <opening> <quote>: the opening, the tag with the stray quote, then 60,000 start tags.
 stray_quote_document()

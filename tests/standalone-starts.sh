@@ -2,16 +2,7 @@
 # Starts the standalone application with an empty home folder and checks that it is still running
 # a few seconds later (its window built, its audio set up or refused) instead of having crashed.
 #   standalone-starts.sh <application>
-set -uo pipefail
-app=$1
-
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no display: run under xvfb-run"
-    exit 77
-fi
-
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+source "$(dirname "$0")/standalone-test-home.sh"
 
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share timeout -s KILL 4 "$app" > "$home/output.txt" 2>&1
 status=$?
