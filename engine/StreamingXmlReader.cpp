@@ -121,7 +121,8 @@ namespace
 
         const std::string& text;
         XML_Parser parser;
-        size_t maxNesting;
+        ReadingLimits limits;
+        size_t numElements = 0, numAttributes = 0;
 
         std::vector<OpenElement> open;
         std::unique_ptr<juce::XmlElement> document;
@@ -136,19 +137,29 @@ namespace
 
         void start (const XML_Char* name, const XML_Char** attributes)
         {
-            if (open.size() >= maxNesting)
+            if (open.size() >= (size_t) limits.maxNesting)
+                return stop (true);
+
+            int numAttributesHere = 0;
+
+            while (attributes[2 * numAttributesHere] != nullptr)
+                ++numAttributesHere;
+
+            // Counted before the framework reads the tag: it files every attribute and tag name in
+            // one sorted pool for the whole process and walks an element's attributes for each one
+            // it sets, so that what it costs grows with the square of the names, not with the text.
+            numAttributes += (size_t) numAttributesHere;
+
+            if (numAttributesHere > limits.maxAttributesPerElement || ++numElements > (size_t) limits.maxElements
+                || numAttributes > (size_t) limits.maxAttributes)
                 return stop (true);
 
             auto element = readStartTag (text, XML_GetCurrentByteIndex (parser), XML_GetCurrentByteCount (parser));
-            int numAttributes = 0;
-
-            while (attributes[2 * numAttributes] != nullptr)
-                ++numAttributes;
 
             // Both parsers must have read the same tag; where they differ the text is not what
             // this program writes, and it is refused as the framework's parser alone refused it.
             if (element == nullptr || std::strcmp (element->getTagName().toRawUTF8(), name) != 0
-                || element->getNumAttributes() != numAttributes)
+                || element->getNumAttributes() != numAttributesHere)
                 return stop (true);
 
             open.push_back ({ std::move (element), {} });
@@ -195,9 +206,9 @@ namespace
     }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> readElementTree (const std::string& utf8Text, int maxNesting)
+std::unique_ptr<juce::XmlElement> readElementTree (const std::string& utf8Text, const ReadingLimits& limits)
 {
-    if (utf8Text.empty() || utf8Text.size() > (size_t) INT_MAX || maxNesting < 1)
+    if (utf8Text.empty() || utf8Text.size() > (size_t) INT_MAX || limits.maxNesting < 1)
         return nullptr;
 
     const std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> parser (XML_ParserCreate ("UTF-8"),
@@ -207,7 +218,7 @@ std::unique_ptr<juce::XmlElement> readElementTree (const std::string& utf8Text, 
         return nullptr;
 
     const auto forExpat = textForExpat (utf8Text);
-    TreeBuilder builder { utf8Text, parser.get(), (size_t) maxNesting, {}, {} };
+    TreeBuilder builder { utf8Text, parser.get(), limits, 0, 0, {}, {} };
 
     XML_SetUserData (parser.get(), &builder);
     XML_SetElementHandler (parser.get(), startElement, endElement);

@@ -160,6 +160,7 @@ std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedT
     if (firstMarkup == std::string::npos)
         return nullptr;
 
-    return readElementTree (bytes.substr (firstMarkup), kMaxNesting);
+    return readElementTree (bytes.substr (firstMarkup),
+                            { kMaxNesting, kMaxAttributesPerElement, kMaxElements, kMaxAttributes });
 }
 } // namespace vx::xml

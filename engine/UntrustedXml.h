@@ -11,9 +11,22 @@ namespace vx::xml
     shallow to exhaust the stack of anything that walks a tree it was handed. */
 inline constexpr int kMaxNesting = 32;
 
+/** Far more than any element this program writes holds (a Gesture, the largest, has 62), and few
+    enough that reading a tag costs about what reading its text does: the framework files every
+    name in one sorted pool and walks an element's attributes for each one it sets, so its cost
+    grows with the square of the names. */
+inline constexpr int kMaxAttributesPerElement = 1024;
+
+/** Far more than any document this program writes holds (the whole state has 138 elements and
+    about 4,100 attributes), and few enough that the names' cost stays small: a million elements
+    of distinct names, 10 MB, took the framework half a minute. */
+inline constexpr int kMaxElements = 1 << 16;
+inline constexpr int kMaxAttributes = 1 << 16;
+
 /** The document element of the text, or nullptr when the text is empty, is not well-formed,
     declares a document type or entities (the door to entity expansion and to reading other
-    files), or nests deeper than kMaxNesting. The text is parsed as it is: nothing it names is
+    files), nests deeper than kMaxNesting, or holds more elements or attributes than the limits
+    above. The text is parsed as it is: nothing it names is
     ever opened. It is read without recursion (StreamingXmlReader.h): the depth is counted by
     the parser that builds the tree, as it builds it. */
 std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& text);

@@ -1,5 +1,5 @@
-#include "engine/PresetManager.h"
 #include "engine/UntrustedXml.h"
+#include "engine/PresetManager.h"
 #include "tests/support/DeepXml.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,29 @@ std::string wrappedIn (int levels, const std::string& inner)
         text += "</w>";
 
     return text;
+}
+
+/** One start tag with attributes k0="0" k1="0" ..., written byte by byte. */
+std::string tagWithDistinctAttributes (int count, int firstName = 0)
+{
+    std::string tag = "<P";
+
+    for (int i = 0; i < count; ++i)
+        tag += " k" + std::to_string (firstName + i) + "=\"0\"";
+
+    return tag + "/>";
+}
+
+/** The state root holding `count` elements made by `element (i)`. */
+template <typename MakeElement>
+std::string stateHolding (int count, MakeElement&& element)
+{
+    std::string text = "<VexlineState>";
+
+    for (int i = 0; i < count; ++i)
+        text += element (i);
+
+    return text + "</VexlineState>";
 }
 } // namespace
 
@@ -91,6 +114,14 @@ TEST (UntrustedXml, HostileDocumentsAreRefusedWithoutCrashing)
         "<VexlineState uiWidth=\"1237\" generateIntensity=\"1\"",
         "<VexlineState uiWidth=\"1237\" generateIntensity",
         "<VexlineState>\n  <GESTURES>",
+        // More attributes in one tag than any element written has, by far: 300,000 distinct
+        // names took the framework minutes to file, on the thread that reads the file.
+        tagWithDistinctAttributes (300000),
+        tagWithDistinctAttributes (vx::xml::kMaxAttributesPerElement + 1),
+        // As many spread over many elements, and more elements than any state holds.
+        stateHolding (vx::xml::kMaxAttributes / 1000 + 1,
+                      [] (int i) { return tagWithDistinctAttributes (1000, i * 1000); }),
+        stateHolding (vx::xml::kMaxElements, [] (int) { return std::string ("<a/>"); }),
     };
 
     for (const auto& text : refused)
@@ -103,6 +134,17 @@ TEST (UntrustedXml, HostileDocumentsAreRefusedWithoutCrashing)
 
     for (const auto* complete : { "<a x=\"1\"/>", "<a x=\"1\" />\n<!-- written by hand -->\n", "<a></a>" })
         EXPECT_NE (vx::xml::parseUntrusted (complete), nullptr) << complete;
+
+    // Up to the limits, documents are read.
+    const std::string atTheLimits[] = {
+        tagWithDistinctAttributes (vx::xml::kMaxAttributesPerElement),
+        stateHolding (vx::xml::kMaxAttributes / 1000,
+                      [] (int i) { return tagWithDistinctAttributes (1000, i * 1000); }),
+        stateHolding (vx::xml::kMaxElements - 1, [] (int) { return std::string ("<a/>"); }),
+    };
+
+    for (const auto& text : atTheLimits)
+        EXPECT_NE (vx::xml::parseUntrusted (text), nullptr) << text.substr (0, 80);
 }
 
 TEST (UntrustedXml, DocumentsReadAsTheFrameworksParserReadsThem)
