@@ -74,7 +74,9 @@ struct BarMap
     /** From the first bar line at or after the position on, the bars have another signature. */
     void changeFrom (double beat, int numerator, int denominator)
     {
-        auto [start, number] = barAt (beat);
+        const auto bar = barAt (beat);
+        auto start = bar.first;
+        auto number = bar.second;
 
         if (start < beat - 1.0e-9)
         {
