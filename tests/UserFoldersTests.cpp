@@ -1,51 +1,22 @@
 #include "engine/PluginProcessor.h"
 #include "engine/UserFolders.h"
+#include "tests/support/TemporaryUserFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 
 namespace
 {
-/** Points HOME and the XDG folders at a fresh folder of its own for one test, and back afterwards. */
+/** HOME and the XDG folders in a fresh folder of their own for one test, and back afterwards. */
 class UserFolders : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        root.createDirectory();
-
-        for (const auto* name : kNames)
-            saved.push_back (std::getenv (name) != nullptr ? std::optional<std::string> (std::getenv (name))
-                                                           : std::nullopt);
-
-        setenv ("HOME", home().getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", home().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_DATA_HOME", dataHome().getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        for (size_t i = 0; i < std::size (kNames); ++i)
-        {
-            if (saved[i])
-                setenv (kNames[i], saved[i]->c_str(), 1);
-            else
-                unsetenv (kNames[i]);
-        }
-
-        root.deleteRecursively();
-    }
-
-    juce::File home() const { return root.getChildFile ("home"); }
-    juce::File dataHome() const { return root.getChildFile ("data"); }
-    juce::File kelpwickData() const { return dataHome().getChildFile ("Drovak Audio/Kelpwick"); }
-    juce::File oldPresets() const { return home().getChildFile ("Library/Audio/Presets/Drovakplug/Kelpwick"); }
-    juce::File oldSkins() const
-    {
-        return home().getChildFile (".config/Application Support/Drovak Audio/Kelpwick/Skins");
-    }
+    juce::File home() const { return folders.home(); }
+    juce::File dataHome() const { return folders.root.getChildFile ("data"); }
+    juce::File kelpwickData() const { return folders.kelpwickData(); }
+    juce::File oldPresets() const { return folders.oldPresets(); }
+    juce::File oldSkins() const { return folders.oldSkins(); }
 
     static void write (const juce::File& file, const juce::String& text)
     {
@@ -53,9 +24,7 @@ protected:
         ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
     }
 
-    static constexpr const char* kNames[] = { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME" };
-    juce::File root { juce::File::createTempFile ("user-folders") };
-    std::vector<std::optional<std::string>> saved;
+    kelpwick::testing::TemporaryUserFolders folders;
 };
 
 const juce::String kMappings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KELPWICK_MIDIMAPPINGS>\n"
