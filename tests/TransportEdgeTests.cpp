@@ -136,6 +136,15 @@ juce::MidiMessage padNote (bool on)
 {
     return on ? juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, 36);
 }
+
+/** Auto on, every Gesture only a delay send (cheap, and heard), and every start logged. */
+void startAutoOnEveryLine (PlayedProcessor& rig, StartSamples& log, float gestureLength)
+{
+    rig.processor.engine.startObserver = &log;
+    giveEveryGestureOnlyADelaySend (rig.processor.bank);
+    rig.set ("global.triggerMode", 1.0f);
+    rig.set ("global.gestureLength", gestureLength);
+}
 } // namespace
 
 TEST (HostBars, AutoOnBarsStartsOnTheBarLinesTheHostReports)
@@ -276,10 +285,7 @@ TEST (MidiClockTransport, EachStartPlaysItsDownbeatAndNothingStartsOnTheGridAfte
     // starts at 24,000, stops at 216,000, stays silent for two and a half seconds and starts again.
     PlayedProcessor rig (kRate, 512);
     StartSamples log;
-    rig.processor.engine.startObserver = &log;
-    giveEveryGestureOnlyADelaySend (rig.processor.bank);
-    rig.set ("global.triggerMode", 1.0f);
-    rig.set ("global.gestureLength", 2.0f); // 1/4
+    startAutoOnEveryLine (rig, log, 2.0f); // 1/4
 
     TimedMidi events;
     addRun (events, 24000, 216000);
@@ -308,10 +314,7 @@ TEST (MidiClockTransport, ContinueAfterAPauseResumesOnTheNextLineAndAClockThatVa
 {
     PlayedProcessor rig (kRate, 512);
     StartSamples log;
-    rig.processor.engine.startObserver = &log;
-    giveEveryGestureOnlyADelaySend (rig.processor.bank);
-    rig.set ("global.triggerMode", 1.0f);
-    rig.set ("global.gestureLength", 2.0f); // 1/4
+    startAutoOnEveryLine (rig, log, 2.0f); // 1/4
 
     // Stopped after 486 ticks (beat 20.25 comes next), Continue after almost two seconds of silence: its
     // first tick plays beat 20.25, and the next line, beat 21, comes 18 ticks later.
@@ -339,10 +342,7 @@ TEST (MidiClockTransport, AStartWhoseFirstTickComesLateStillPlaysThatTickAsTheDo
     // a half later (a count-in, a slow device): the clock fell back meanwhile, and the late tick is beat 0.
     PlayedProcessor rig (kRate, 512);
     StartSamples log;
-    rig.processor.engine.startObserver = &log;
-    giveEveryGestureOnlyADelaySend (rig.processor.bank);
-    rig.set ("global.triggerMode", 1.0f);
-    rig.set ("global.gestureLength", 2.0f); // 1/4
+    startAutoOnEveryLine (rig, log, 2.0f); // 1/4
 
     TimedMidi events;
     addRun (events, 0, 96000);
@@ -372,10 +372,7 @@ TEST (MidiClockTransport, NothingStartsInALargeBlockBeforeTheTickThatStartsTheCl
     {
         PlayedProcessor rig (kRate, 8192);
         StartSamples log;
-        rig.processor.engine.startObserver = &log;
-        giveEveryGestureOnlyADelaySend (rig.processor.bank);
-        rig.set ("global.triggerMode", 1.0f);
-        rig.set ("global.gestureLength", 0.0f); // 1/16
+        startAutoOnEveryLine (rig, log, 0.0f); // 1/16
 
         TimedMidi events;
         addRun (events, 100, 96000);
