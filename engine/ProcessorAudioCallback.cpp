@@ -41,6 +41,7 @@ inline KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClock (int n
             tempoClock.setTempo ((double) cached.clockBpm->load());
 
         tempoClock.startInternalBlock (numSamples);
+        sparseHostTransport.skipBlock (numSamples);
         return clockInternal;
     }
 
@@ -381,6 +382,9 @@ KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClockFromSources (i
     {
         const auto session = link.capture();
         tempoClock.update (session.bpm, session.beat, true, 0, 0);
+
+        // The host's transport runs on meanwhile: once Link is left, the host's beat is where it is now.
+        sparseHostTransport.skipBlock (numSamples);
         return clockLink;
     }
 

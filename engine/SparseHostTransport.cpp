@@ -19,8 +19,10 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> SparseHostTransport::takeBlock
     const auto moving = last.speed != 0.0;
     const auto elapsed = (double) samplesSinceReport * last.speed;
 
+    // At a vari-speed the beats come at the tempo times the speed: that is the tempo the lines inside
+    // the block, the loops and the lengths have to follow. Played backwards, the tempo stays as given.
     if (last.bpm > 0.0)
-        info.setBpm (last.bpm);
+        info.setBpm (last.speed > 0.0 ? last.bpm * last.speed : last.bpm);
 
     info.setIsPlaying (moving);
 
@@ -68,8 +70,12 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> SparseHostTransport::takeBlock
             info.setTimeInSeconds ((double) frame / sampleRate);
     }
 
-    if (numSamples > 0)
-        samplesSinceReport += numSamples;
-
+    skipBlock (numSamples);
     return info;
+}
+
+void SparseHostTransport::skipBlock (int numSamples) noexcept
+{
+    if (hasReport && numSamples > 0)
+        samplesSinceReport += numSamples;
 }

@@ -30,8 +30,13 @@ public:
     void receive (const Report& report) noexcept;
 
     /** The host's transport at the first sample of a block of numSamples samples, carried on from the
-        last report; nothing before the first report. Moves the carried position past the block. */
+        last report; nothing before the first report. Its tempo is the rate the beats come at: the
+        reported tempo times a forward speed. Moves the carried position past the block. */
     juce::Optional<juce::AudioPlayHead::PositionInfo> takeBlock (int numSamples, double sampleRate) noexcept;
+
+    /** Moves the carried position past a block in which another clock led: the host's transport runs on
+        whatever the plug-in follows. */
+    void skipBlock (int numSamples) noexcept;
 
     /** Whether a report ever came: from then on this, not the framework's play head, is the host's
         transport. */

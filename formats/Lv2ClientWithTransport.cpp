@@ -8,15 +8,24 @@
 // a playing flag. The plug-in would then see the host's transport in the blocks of a report only, and
 // never a quarter-note position.
 //
-// What differs from the framework's client: only the descriptor's instantiate, connect_port, run and
-// cleanup, which wrap the framework's own. Run decodes every time:Position of the control input itself
-// (quarter notes from beat, or from bar, barBeat, beatsPerBar and beatUnit), moves it to the first
-// sample of the run, and hands it to the processor (SparseHostTransport), which carries it on to later
-// runs. Everything else, the framework's own parsing included, is the framework's: nothing here copies
-// or edits its source, so an upgrade of the framework is picked up as it comes. Should an upgraded
-// client report the transport in every run, the reports read here say the same, and carrying changes
-// nothing. The port index of the control input is the framework's own (PortIndices), so a change of its
-// port layout does not go unnoticed.
+// And where: the framework's only atom input takes MIDI, parameter messages and time:Position at once.
+// Ardour writes the transport into an input that takes MIDI only when the track has MIDI for it, so on
+// an audio track (where an effect lives) that input never holds a position. An input that takes
+// time:Position and not MIDI gets the position on every track there. The bundle therefore has a second
+// atom input, for the transport alone, and the reports of both inputs are read alike: a host that fills
+// either, or both, is followed.
+//
+// What differs from the framework's client: only the descriptor's instantiate, connect_port, run,
+// cleanup and extension_data, which wrap the framework's own. Run decodes every time:Position of both
+// inputs itself (quarter notes from beat, or from bar, barBeat, beatsPerBar and beatUnit), moves it to
+// the first sample of the run, and hands it to the processor (SparseHostTransport), which carries it on
+// to later runs. The transport input is never shown to the framework's client; its description is added
+// to the description the framework writes (the build's turtle step asks extension_data for it).
+// Everything else, the framework's own parsing included, is the framework's: nothing here copies or
+// edits its source, so an upgrade of the framework is picked up as it comes. Should an upgraded client
+// report the transport in every run, the reports read here say the same, and carrying changes nothing.
+// The port indices are the framework's own (PortIndices), and the transport input takes the first index
+// after them, so a change of its port layout does not go unnoticed.
 
 #define lv2_descriptor kelpwickFrameworkLv2Descriptor
 #include <juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp>
@@ -27,6 +36,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <iostream>
 #include <mutex>
 
 #if JucePlugin_Build_LV2
@@ -38,6 +49,7 @@ struct TransportUrids
     explicit TransportUrids (const LV2_URID_Map& map)
     {
         const auto id = [&map] (const char* uri) { return map.map (map.handle, uri); };
+        sequence = id (LV2_ATOM__Sequence);
         object = id (LV2_ATOM__Object);
         blank = id (LV2_ATOM__Blank);
         atomInt = id (LV2_ATOM__Int);
@@ -57,7 +69,7 @@ struct TransportUrids
 
     TransportUrids() = default;
 
-    LV2_URID object {}, blank {}, atomInt {}, atomLong {}, atomFloat {}, atomDouble {};
+    LV2_URID sequence {}, object {}, blank {}, atomInt {}, atomLong {}, atomFloat {}, atomDouble {};
     LV2_URID position {}, frame {}, speed {}, bar {}, barBeat {}, beat {}, beatUnit {}, beatsPerBar {},
         beatsPerMinute {};
 };
@@ -69,8 +81,10 @@ struct InstanceTransport
 {
     std::atomic<LV2_Handle> handle { nullptr };
     KelpwickProcessor* processor = nullptr;
-    const LV2_Atom_Sequence* input = nullptr;
+    const LV2_Atom_Sequence* input = nullptr; // the framework's control input
+    const LV2_Atom_Sequence* transportInput = nullptr;
     uint32_t inputPort = 0;
+    uint32_t transportPort = 0;
     double sampleRate = 0.0;
     TransportUrids urids;
 };
@@ -202,12 +216,12 @@ SparseHostTransport::Report reportOf (const LV2_Atom_Object& object, int64_t off
     return report;
 }
 
-void passReports (InstanceTransport& instance) noexcept
+void passReports (InstanceTransport& instance, const LV2_Atom_Sequence* sequence) noexcept
 {
-    const auto* sequence = instance.input;
     const auto& urids = instance.urids;
 
-    if (sequence == nullptr || instance.processor == nullptr)
+    // As the framework's client reads its own input: anything but a sequence holds no events.
+    if (sequence == nullptr || instance.processor == nullptr || sequence->atom.type != urids.sequence)
         return;
 
     LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
@@ -224,6 +238,14 @@ void passReports (InstanceTransport& instance) noexcept
 }
 
 const LV2_Descriptor& frameworkDescriptor() { return *kelpwickFrameworkLv2Descriptor (0); }
+
+/** The transport input comes after every port of the framework's client. */
+uint32_t transportPortIndex (const juce::AudioProcessor& processor)
+{
+    using namespace juce::lv2_client;
+    const PortIndices indices (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    return (uint32_t) indices.getPortIndexFor (PortKind::enabledInput) + 1;
+}
 
 LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath,
                         const LV2_Feature* const* features)
@@ -246,11 +268,13 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
 
         instance.processor = processor;
         instance.input = nullptr;
+        instance.transportInput = nullptr;
         instance.sampleRate = sampleRate;
         instance.urids = TransportUrids (*map);
         instance.inputPort = (uint32_t) juce::lv2_client::PortIndices (processor->getTotalNumInputChannels(),
                                                                        processor->getTotalNumOutputChannels())
                                  .getPortIndexFor (juce::lv2_client::PortKind::seqInput);
+        instance.transportPort = transportPortIndex (*processor);
         instance.handle.store (handle, std::memory_order_release);
         break;
     }
@@ -261,16 +285,30 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
 void connectPort (LV2_Handle handle, uint32_t port, void* data)
 {
     if (auto* instance = find (handle))
+    {
+        // The framework's client knows no port of this index.
+        if (port == instance->transportPort)
+        {
+            instance->transportInput = static_cast<const LV2_Atom_Sequence*> (data);
+            return;
+        }
+
         if (port == instance->inputPort)
             instance->input = static_cast<const LV2_Atom_Sequence*> (data);
+    }
 
     frameworkDescriptor().connect_port (handle, port, data);
 }
 
 void run (LV2_Handle handle, uint32_t numSamples)
 {
+    // A host that fills both inputs sends the same transport into each; the later report of the same
+    // moment replaces the earlier one.
     if (auto* instance = find (handle))
-        passReports (*instance);
+    {
+        passReports (*instance, instance->input);
+        passReports (*instance, instance->transportInput);
+    }
 
     frameworkDescriptor().run (handle, numSamples);
 }
@@ -284,11 +322,70 @@ void cleanup (LV2_Handle handle)
         {
             instance->processor = nullptr;
             instance->input = nullptr;
+            instance->transportInput = nullptr;
             instance->handle.store (nullptr);
         }
     }
 
     frameworkDescriptor().cleanup (handle);
+}
+/** Adds the transport input to the plug-in's description (dsp.ttl beside the library), after the
+    framework has written it. A description that already uses the index is a framework whose port
+    layout changed: the build's turtle step then fails instead of describing two ports as one. */
+int describeTransportInput (const char* libraryPath)
+{
+    const juce::ScopedJuceInitialiser_GUI scope;
+    const auto processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_LV2);
+    KelpwickProcessor::takeNewestLv2Processor();
+
+    const juce::String path (juce::CharPointer_UTF8 { libraryPath });
+    const auto library = juce::File::isAbsolutePath (path)
+                             ? juce::File (path)
+                             : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const auto description = library.getSiblingFile ("dsp.ttl");
+    const auto text = description.loadFileAsString();
+    const auto index = juce::String (transportPortIndex (*processor));
+
+    if (text.isEmpty() || text.contains ("lv2:index " + index + " ;"))
+    {
+        std::cerr << "cannot add the transport input as port " << index << " to " << description.getFullPathName()
+                  << '\n';
+        return 1;
+    }
+
+    const auto port = "\n<" JucePlugin_LV2URI ">\n"
+                      "\tlv2:port [\n"
+                      "\t\ta lv2:InputPort , atom:AtomPort ;\n"
+                      "\t\tatom:bufferType atom:Sequence ;\n"
+                      "\t\tatom:supports time:Position ;\n"
+                      "\t\tlv2:index "
+                      + index
+                      + " ;\n"
+                        "\t\tlv2:symbol \"transport\" ;\n"
+                        "\t\tlv2:name \"Transport\" ;\n"
+                        "\t\tlv2:portProperty lv2:connectionOptional ;\n"
+                        "\t] .\n";
+
+    return description.appendText (port, false, false, "\n") ? 0 : 1;
+}
+
+int describePlugin (const char* libraryPath)
+{
+    static const auto& framework = *static_cast<const juce::lv2_client::RecallFeature*> (
+        frameworkDescriptor().extension_data (JUCE_TURTLE_RECALL_URI));
+    const auto result = framework.doRecall (libraryPath);
+    return result != 0 ? result : describeTransportInput (libraryPath);
+}
+
+const void* extensionData (const char* uri)
+{
+    if (std::strcmp (uri, JUCE_TURTLE_RECALL_URI) == 0 && frameworkDescriptor().extension_data (uri) != nullptr)
+    {
+        static const juce::lv2_client::RecallFeature recall { describePlugin };
+        return &recall;
+    }
+
+    return frameworkDescriptor().extension_data (uri);
 }
 } // namespace
 
@@ -304,6 +401,7 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
         result.connect_port = connectPort;
         result.run = run;
         result.cleanup = cleanup;
+        result.extension_data = extensionData;
         return result;
     }();
 

@@ -554,6 +554,7 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
     }
 
     double hostBeat = 0.0, internalBeat = 0.0, hostBpm = 120.0;
+    double hostSpeed = 1.0; // a vari-speed, which LV2 hosts report along with the tempo
     bool hostPlaying = true;
 
     for (int b = 0; b < 1000; ++b)
@@ -605,6 +606,14 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
             note << (hostPlaying ? "host plays; " : "host stops; ");
         }
 
+        if (kind == HostKind::onlyOnChange && random.nextInt (100) < 2)
+        {
+            const double speeds[] = { 0.5, 0.75, 1.0, 1.25, 2.0 };
+            hostSpeed = speeds[random.nextInt (5)];
+            transportChanged = true;
+            note << "host speed " << hostSpeed << "; ";
+        }
+
         if (random.nextInt (100) < 1)
         {
             const int signatures[][2] = { { 4, 4 }, { 3, 4 }, { 6, 8 }, { 7, 8 }, { 5, 4 } };
@@ -630,7 +639,7 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
             const auto& run = bars.runAt (hostBeat);
             truth.playing = hostPlaying;
             truth.start = hostBeat;
-            truth.samplesPerBeat = 60.0 / hostBpm * rate;
+            truth.samplesPerBeat = 60.0 / (hostBpm * hostSpeed) * rate;
             truth.numerator = run.numerator;
             truth.denominator = run.denominator;
             truth.bars = kind == HostKind::bars ? &bars : nullptr;
@@ -658,7 +667,7 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
             {
                 SparseHostTransport::Report report;
                 report.bpm = host.bpm;
-                report.speed = host.playing ? 1.0 : 0.0;
+                report.speed = host.playing ? hostSpeed : 0.0;
                 report.hasPpq = true;
                 report.ppq = host.reportedPpq;
                 report.numerator = host.numerator;
@@ -1093,7 +1102,7 @@ TEST (GridSchedulingModel, BarGridsCountFromTheBarsTheHostReportsThroughChangesO
 }
 
 // The processor carries a position that a host reports only when its transport changes (the LV2 hosts'
-// way) from one report to the next.
+// way) from one report to the next, at the tempo times the host's speed.
 TEST (GridSchedulingModel, EveryStartWithAHostReportingOnlyChanges)
 {
     for (const auto seed : seedsOr ({ 5, 1234, 777 }))

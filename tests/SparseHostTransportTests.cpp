@@ -1,6 +1,9 @@
 #include "engine/SparseHostTransport.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
+
+using namespace kelpwick::testing;
 
 namespace
 {
@@ -48,12 +51,13 @@ TEST (SparseHostTransport, CarriesTheLastReportAtItsTempoAndSpeedAndMovesTheBarS
     EXPECT_EQ (second->getTimeSignature()->numerator, 3);
     EXPECT_DOUBLE_EQ (*second->getBpm(), 90.0);
 
-    // A vari-speed of one half moves the position at half the tempo's rate; the tempo stays.
+    // A vari-speed of one half moves the position at half the tempo's rate, and the beats come at half
+    // the tempo: that is the tempo the lines inside a block are placed at.
     transport.receive (playingAt (90.0, 10.5, 0.5));
     transport.takeBlock (32000, kRate);
     const auto slow = transport.takeBlock (512, kRate);
     EXPECT_DOUBLE_EQ (*slow->getPpqPosition(), 11.0);
-    EXPECT_DOUBLE_EQ (*slow->getBpm(), 90.0);
+    EXPECT_DOUBLE_EQ (*slow->getBpm(), 45.0);
 
     // Stopped: the position stays where the report put it, block after block.
     transport.receive (playingAt (90.0, 10.5, 0.0));
@@ -61,4 +65,45 @@ TEST (SparseHostTransport, CarriesTheLastReportAtItsTempoAndSpeedAndMovesTheBarS
     const auto stopped = transport.takeBlock (512, kRate);
     EXPECT_FALSE (stopped->getIsPlaying());
     EXPECT_DOUBLE_EQ (*stopped->getPpqPosition(), 10.5);
+}
+
+/** The framework's LV2 play head between the host's reports: no position; the reports reach the
+    processor through the LV2 glue. */
+struct SilentPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return {}; }
+};
+
+TEST (SparseHostTransport, TheHostsBeatRunsOnWhileAnotherClockLeads)
+{
+    // An LV2 host at 120 BPM reports its transport once, at its start. Whatever the plug-in follows
+    // meanwhile, once the host leads again the clock stands where the host is: two beats a second from
+    // the report on.
+    PlayedProcessor rig (kRate, 512);
+    SilentPlayHead head;
+    rig.processor.setPlayHead (&head);
+
+    auto report = playingAt (120.0, 0.0);
+    report.hasBarStart = false;
+    report.numerator = 4;
+    report.denominator = 4;
+    rig.processor.sparseHostTransport.receive (report);
+
+    const auto silence = [] (long long) { return 0.0f; };
+    const auto hostBeat = [&rig] { return (double) rig.now / kRate * 2.0; };
+
+    rig.play (48128, silence);
+
+    // A Link session leads for three seconds (never switched on in the library: the processor is only
+    // told that it leads, and nothing goes onto the network).
+    rig.processor.link.enabled.store (true);
+    rig.play (144384, silence);
+    EXPECT_EQ (rig.processor.clockSource.load(), KelpwickProcessor::clockLink);
+    rig.processor.link.enabled.store (false);
+
+    const auto beforeBlock = hostBeat();
+    rig.playBlock (512, silence);
+    EXPECT_EQ (rig.processor.clockSource.load(), KelpwickProcessor::clockHost);
+    EXPECT_NEAR (rig.processor.tempoClock.ppqPosition, beforeBlock, 1.0e-9);
+    EXPECT_DOUBLE_EQ (rig.processor.tempoClock.bpm, 120.0);
 }

@@ -102,7 +102,7 @@ void expectPlayable (const std::vector<float>& output)
 }
 } // namespace
 
-TEST (Lv2HostOddPositions, TheSameNumbersInAnyAtomTypeTheSpecAllowsPlayTheSame)
+TEST (Lv2HostOddPositions, TheSameNumbersAsIntLongFloatOrDoubleAtomsPlayTheSame)
 {
     const auto reference = play (1.0, jalvPosition());
     ASSERT_FALSE (reference.empty());
@@ -295,6 +295,7 @@ TEST (Lv2HostOddPositions, AnInstanceWithoutItsOptionalPortsPlaysAndOneNeverRunI
     lv2.disconnect ("latency");
     lv2.disconnect ("freeWheeling");
     lv2.disconnect ("enabled");
+    lv2.disconnect ("transport");
     lv2.addPosition (0, with (jalvPosition(), LV2_TIME__beatsPerMinute, 'f', 150.0));
 
     for (int block = 0; block < 20; ++block)

@@ -1,7 +1,8 @@
 // The built LV2 plug-in in a host that reports its transport the way jalv and Ardour do: a
-// time:Position only when the transport changes (start, stop, locate, tempo), with bar and barBeat and
-// never a beat count. Its output must be the output of the same processor given the same transport in
-// every block, as a VST3 host gives it.
+// time:Position only when the transport changes (start, stop, locate, tempo, speed), with bar and
+// barBeat and never a beat count, into the atom inputs that host writes it into (Ardour on an audio
+// track: only into an input that does not take MIDI). Its output must be the output of the same
+// processor given the same transport in every block, as a VST3 host gives it.
 
 #include "tests/lv2-host/Lv2PluginHost.h"
 #include "tests/support/GestureStarts.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -31,7 +33,17 @@ struct Transport
     bool playing = false;
     double ppq = 0.0;
     long long frame = 0;
+    double speed = 1.0; // while playing; other than 1 a vari-speed
+
+    /** The rate the beats come at, which a host reporting every block gives as its tempo. */
+    double heardBpm() const { return playing ? bpm * speed : bpm; }
 };
+
+using Feeding = Lv2PluginHost::Feeding;
+
+const std::pair<Feeding, const char*> kFeedings[] { { Feeding::controlInputOnly, "a host filling the control input" },
+                                                    { Feeding::ardourAudioTrack, "Ardour 7, audio track" },
+                                                    { Feeding::ardourMidiTrack, "Ardour 7, MIDI track" } };
 
 struct Case
 {
@@ -53,10 +65,10 @@ struct Played
 
 std::string lv2Bundle() { return std::string (KELPWICK_ARTEFACTS) + "/LV2/Kelpwick.lv2"; }
 
-Played play (const Case& c)
+Played play (const Case& c, Feeding feeding = Feeding::controlInputOnly)
 {
     Played played;
-    Lv2PluginHost lv2 (lv2Bundle(), kUri, kRate, kMaxBlock);
+    Lv2PluginHost lv2 (lv2Bundle(), kUri, kRate, kMaxBlock, feeding);
 
     if (! lv2.loaded())
     {
@@ -76,9 +88,10 @@ Played play (const Case& c)
         lv2.addParameter (0, kUri + ":" + property, value);
     }
 
+    // An audio track has no MIDI to give the plug-in.
     TimedMidi events;
 
-    for (const auto& [at, on] : c.notes)
+    for (const auto& [at, on] : feeding == Feeding::ardourAudioTrack ? decltype (c.notes) {} : c.notes)
         events.emplace_back (at, on ? juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100)
                                     : juce::MidiMessage::noteOff (1, 36));
 
@@ -95,14 +108,14 @@ Played play (const Case& c)
         if (c.change)
             c.change (rig.now, transport);
 
-        // jalv's rule: a position goes out when the playing state, the tempo or the frame the host
-        // expected differs from the last one sent.
-        if (! reported || transport.playing != lastReport.playing || transport.bpm != lastReport.bpm
-            || transport.frame != expectedFrame)
+        // jalv's and Ardour's rule: a position goes out when the playing state, the speed, the tempo or
+        // the frame the host expected differs from the last one sent.
+        if (! reported || transport.playing != lastReport.playing || transport.speed != lastReport.speed
+            || transport.bpm != lastReport.bpm || transport.frame != expectedFrame)
         {
             Lv2PluginHost::Position position;
             position.frame = transport.frame;
-            position.speed = transport.playing ? 1.0f : 0.0f;
+            position.speed = transport.playing ? (float) transport.speed : 0.0f;
             position.bar = (long long) std::floor (transport.ppq / 4.0);
             position.barBeat = (float) (transport.ppq - (double) position.bar * 4.0);
             position.bpm = (float) transport.bpm;
@@ -111,7 +124,7 @@ Played play (const Case& c)
             lastReport = transport;
         }
 
-        everyBlock.bpm = transport.bpm;
+        everyBlock.bpm = transport.heardBpm();
         everyBlock.playing = transport.playing;
         everyBlock.ppq = transport.ppq;
 
@@ -144,8 +157,8 @@ Played play (const Case& c)
 
         if (transport.playing)
         {
-            transport.ppq += (double) n * transport.bpm / 60.0 / kRate;
-            transport.frame += n;
+            transport.ppq += (double) n * transport.heardBpm() / 60.0 / kRate;
+            transport.frame += (long long) std::llround (n * transport.speed);
         }
 
         expectedFrame = transport.frame;
@@ -168,6 +181,31 @@ const std::vector<std::pair<const char*, float>> kAutoQuarters { { "global.trigg
                                                                  { "global.gestureLength", 2.0f },
                                                                  { "global.quantize", 4.0f } };
 
+const std::vector<std::pair<const char*, float>> kAutoSixteenths { { "global.triggerMode", 1.0f },
+                                                                   { "global.gestureLength", 0.0f },
+                                                                   { "global.quantize", 2.0f } };
+
+/** A change the host makes before the block that starts at the given sample. */
+template <typename Action>
+std::function<void (long long, Transport&)> at (long long sample, Action action)
+{
+    return [sample, action] (long long now, Transport& t)
+    {
+        if (now == sample)
+            action (t);
+    };
+}
+
+/** The LV2 played sample for sample what the processor played with the transport in every block, and
+    that started Gestures. */
+void expectPlaysTheReference (const Played& played)
+{
+    ASSERT_FALSE (played.reference.empty());
+    ASSERT_FALSE (played.referenceStarts.empty()) << "the reference started no Gesture";
+    EXPECT_EQ (firstDifference (played, 1.0e-5f), -1)
+        << "the LV2's output parts from the reference (" << played.referenceStarts.size() << " Gestures started there)";
+}
+
 /** Every start lies on a line of the grid of `spacing` samples from `first`, and they come one line apart. */
 void expectStartsEvery (const std::vector<long long>& starts, long long first, long long spacing, long long until)
 {
@@ -183,23 +221,28 @@ void expectStartsEvery (const std::vector<long long>& starts, long long first, l
 
 TEST (Lv2HostTransport, FollowsAHostThatReportsOnlyChangesAsAHostReportingEveryBlockIsFollowed)
 {
-    const auto at = [] (long long sample, auto&& action)
-    {
-        return [sample, action] (long long now, Transport& t)
-        {
-            if (now == sample)
-                action (t);
-        };
-    };
-
     const std::vector<Case> cases {
         { "Auto 1/4 at 90 BPM", kAutoQuarters, { 90.0, true, 0.0, 0 }, 6.0, {}, {}, {} },
         { "Auto 1/4 at 150 BPM", kAutoQuarters, { 150.0, true, 0.0, 0 }, 6.0, {}, {}, {} },
+        { "Auto 1/16 at 90 BPM", kAutoSixteenths, { 90.0, true, 0.0, 0 }, 4.0, {}, {}, {} },
         { "Auto 1/4 at 90 BPM, stopped after 3 s",
           kAutoQuarters,
           { 90.0, true, 0.0, 0 },
           6.0,
           at (143872, [] (Transport& t) { t.playing = false; }),
+          {},
+          {} },
+        { "Auto 1/16, stopped, then played from a locate at 90 BPM",
+          kAutoSixteenths,
+          { 90.0, false, 0.0, 0 },
+          4.0,
+          at (48128,
+              [] (Transport& t)
+              {
+                  t.playing = true;
+                  t.ppq = 6.5;
+                  t.frame = 104000;
+              }),
           {},
           {} },
         { "Auto 1/4, started in the middle of bar 3 at 90 BPM",
@@ -227,6 +270,13 @@ TEST (Lv2HostTransport, FollowsAHostThatReportsOnlyChangesAsAHostReportingEveryB
           },
           [] (int block) { return 1 + (block * 7919) % kMaxBlock; },
           {} },
+        { "Auto 1/16, 120 then 150 BPM from 2 s",
+          kAutoSixteenths,
+          { 120.0, true, 0.0, 0 },
+          4.0,
+          at (96256, [] (Transport& t) { t.bpm = 150.0; }),
+          {},
+          {} },
         { "Auto 1/4, stopped, then played from a locate",
           kAutoQuarters,
           { 90.0, false, 0.0, 0 },
@@ -242,27 +292,90 @@ TEST (Lv2HostTransport, FollowsAHostThatReportsOnlyChangesAsAHostReportingEveryB
           {} },
     };
 
-    for (const auto& c : cases)
+    for (const auto& [feeding, host] : kFeedings)
     {
-        SCOPED_TRACE (c.name);
-        const auto played = play (c);
-        ASSERT_FALSE (played.reference.empty());
-        ASSERT_FALSE (played.referenceStarts.empty()) << "the reference started no Gesture";
-        EXPECT_EQ (firstDifference (played, 1.0e-5f), -1)
-            << "the LV2's output parts from the reference (" << played.referenceStarts.size()
-            << " Gestures started there)";
+        for (const auto& c : cases)
+        {
+            // Presses come as MIDI notes, which an audio track does not carry.
+            if (feeding == Feeding::ardourAudioTrack && ! c.notes.empty())
+                continue;
+
+            SCOPED_TRACE (std::string (host) + ": " + c.name);
+            expectPlaysTheReference (play (c, feeding));
+        }
     }
+}
+
+TEST (Lv2HostTransport, AtAVariSpeedTheLinesComeAtTheTempoTimesTheSpeed)
+{
+    const std::vector<Case> cases {
+        { "Auto 1/4 at 90 BPM, half speed", kAutoQuarters, { 90.0, true, 0.0, 0, 0.5 }, 6.0, {}, {}, {} },
+        { "Auto 1/16 at 90 BPM, half speed", kAutoSixteenths, { 90.0, true, 0.0, 0, 0.5 }, 4.0, {}, {}, {} },
+        { "Auto 1/16 at 120 BPM, speed 1.5, then 1 from 2 s, then 0.75 from 3 s",
+          kAutoSixteenths,
+          { 120.0, true, 0.0, 0, 1.5 },
+          4.0,
+          [] (long long now, Transport& t)
+          {
+              if (now == 96256)
+                  t.speed = 1.0;
+
+              if (now == 144384)
+                  t.speed = 0.75;
+          },
+          {},
+          {} },
+        { "Auto 1/4 at 150 BPM, half speed, started in the middle of bar 3",
+          kAutoQuarters,
+          { 150.0, true, 9.375, 200000, 0.5 },
+          5.0,
+          {},
+          {},
+          {} },
+    };
+
+    for (const auto& [feeding, host] : kFeedings)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (host) + ": " + c.name);
+            expectPlaysTheReference (play (c, feeding));
+        }
+    }
+
+    // What the LV2 is compared with: at half speed the beat of 90 BPM lasts 64,000 samples, and Auto 1/4
+    // starts on every one of them.
+    const Case half { "half speed", kAutoQuarters, { 90.0, true, 0.0, 0, 0.5 }, 6.0, {}, {}, {} };
+    expectStartsEvery (play (half, Feeding::ardourAudioTrack).referenceStarts, 0, 64000, 288000);
 }
 
 TEST (Lv2HostTransport, TheReferenceStartsOnTheHostsGridAndNothingAfterTheHostStops)
 {
     // What the LV2 is compared with above: Auto 1/4 starts every beat of the host (32,000 samples at
-    // 90 BPM, 19,200 at 150), and none once the host has stopped.
+    // 90 BPM, 19,200 at 150), Auto 1/16 every sixteenth (8,000 samples at 90 BPM, 6,000 at 120, 4,800
+    // at 150), and none once the host has stopped.
     const Case at90 { "90", kAutoQuarters, { 90.0, true, 0.0, 0 }, 3.0, {}, {}, {} };
     expectStartsEvery (play (at90).referenceStarts, 0, 32000, 144000);
 
     const Case at150 { "150", kAutoQuarters, { 150.0, true, 0.0, 0 }, 3.0, {}, {}, {} };
     expectStartsEvery (play (at150).referenceStarts, 0, 19200, 144000);
+
+    const Case sixteenths { "1/16 at 90", kAutoSixteenths, { 90.0, true, 0.0, 0 }, 2.0, {}, {}, {} };
+    expectStartsEvery (play (sixteenths, Feeding::ardourAudioTrack).referenceStarts, 0, 8000, 96000);
+
+    // From the first sixteenth at 150 BPM on (beat 4 at sample 96,000), one every 4,800 samples.
+    const Case faster { "1/16, 120 then 150",
+                        kAutoSixteenths,
+                        { 120.0, true, 0.0, 0 },
+                        3.0,
+                        at (96000, [] (Transport& t) { t.bpm = 150.0; }),
+                        [] (int) { return 500; },
+                        {} };
+    auto starts = play (faster, Feeding::ardourAudioTrack).referenceStarts;
+    const auto firstFaster = std::find (starts.begin(), starts.end(), 96000LL);
+    ASSERT_NE (firstFaster, starts.end());
+    expectStartsEvery ({ starts.begin(), firstFaster + 1 }, 0, 6000, 96000);
+    expectStartsEvery ({ firstFaster, starts.end() }, 96000, 4800, 144000);
 
     const Case stopped { "stopped",
                          kAutoQuarters,
@@ -275,7 +388,7 @@ TEST (Lv2HostTransport, TheReferenceStartsOnTheHostsGridAndNothingAfterTheHostSt
                          },
                          {},
                          {} };
-    const auto starts = play (stopped).referenceStarts;
-    ASSERT_FALSE (starts.empty());
-    EXPECT_LT (starts.back(), 96256);
+    const auto stoppedStarts = play (stopped).referenceStarts;
+    ASSERT_FALSE (stoppedStarts.empty());
+    EXPECT_LT (stoppedStarts.back(), 96256);
 }

@@ -33,11 +33,11 @@ LV2_URID Lv2PluginHost::mapUri (LV2_URID_Map_Handle handle, const char* uri)
     return id;
 }
 
-std::map<std::string, int> Lv2PluginHost::readPortIndices (const std::string& bundle)
+std::map<std::string, Lv2PluginHost::PortDescription> Lv2PluginHost::readPorts (const std::string& bundle)
 {
     // Each port of the description is a bracketed block holding its index and its symbol.
     const auto text = readFile (bundle + "/dsp.ttl");
-    std::map<std::string, int> indices;
+    std::map<std::string, PortDescription> ports;
     const std::regex symbolPattern ("lv2:symbol \"(\\w+)\"");
     const std::regex indexPattern ("lv2:index (\\d+)");
 
@@ -54,14 +54,15 @@ std::map<std::string, int> Lv2PluginHost::readPortIndices (const std::string& bu
         std::smatch index;
 
         if (std::regex_search (block, index, indexPattern))
-            indices[(*it)[1]] = std::stoi (index[1]);
+            ports[(*it)[1]] = { std::stoi (index[1]), block };
     }
 
-    return indices;
+    return ports;
 }
 
-Lv2PluginHost::Lv2PluginHost (const std::string& bundle, const std::string& uri, double sampleRate, int maxBlock)
-    : maxBlockLength (maxBlock)
+Lv2PluginHost::Lv2PluginHost (const std::string& bundle, const std::string& uri, double sampleRate, int maxBlock,
+                              Feeding feedingToUse)
+    : feeding (feedingToUse), maxBlockLength (maxBlock)
 {
     std::smatch binary;
     const auto manifest = readFile (bundle + "/manifest.ttl");
@@ -118,8 +119,12 @@ Lv2PluginHost::Lv2PluginHost (const std::string& bundle, const std::string& uri,
 
     lv2_atom_forge_init (&forge, &map);
 
-    const auto& ports = portIndices = readPortIndices (bundle);
-    const auto port = [&] (const char* symbol) { return ports.count (symbol) ? ports.at (symbol) : -1; };
+    const auto ports = readPorts (bundle);
+
+    for (const auto& [symbol, description] : ports)
+        portIndices[symbol] = description.index;
+
+    const auto port = [&] (const char* symbol) { return ports.count (symbol) ? ports.at (symbol).index : -1; };
 
     for (int c = 0; c < 2; ++c)
     {
@@ -127,33 +132,52 @@ Lv2PluginHost::Lv2PluginHost (const std::string& bundle, const std::string& uri,
         outputs[c].assign ((size_t) maxBlock, 0.0f);
     }
 
-    controlIn.assign ((size_t) sequenceSize / 8, 0);
     controlOut.assign ((size_t) sequenceSize / 8, 0);
 
     const std::pair<int, void*> connections[] {
-        { port ("audio_in_1"), inputs[0].data() },
-        { port ("audio_in_2"), inputs[1].data() },
-        { port ("audio_out_1"), outputs[0].data() },
-        { port ("audio_out_2"), outputs[1].data() },
-        { port ("in"), controlIn.data() },
-        { port ("out"), controlOut.data() },
-        { port ("latency"), &latency },
-        { port ("freeWheeling"), &freeWheeling },
-        { port ("enabled"), &enabled },
+        { port ("audio_in_1"), inputs[0].data() },   { port ("audio_in_2"), inputs[1].data() },
+        { port ("audio_out_1"), outputs[0].data() }, { port ("audio_out_2"), outputs[1].data() },
+        { port ("out"), controlOut.data() },         { port ("latency"), &latency },
+        { port ("freeWheeling"), &freeWheeling },    { port ("enabled"), &enabled },
     };
 
-    for (const auto& [index, data] : connections)
+    // Every atom input gets a buffer of its own, whatever the host writes into it.
+    for (const auto& [symbol, description] : ports)
     {
-        if (index < 0)
-        {
-            failure = "a port of the plug-in is missing from its description";
-            descriptor->cleanup (instance);
-            instance = nullptr;
-            return;
-        }
+        const auto& block = description.block;
 
-        descriptor->connect_port (instance, (uint32_t) index, data);
+        if (block.find ("lv2:InputPort") == std::string::npos || block.find ("atom:AtomPort") == std::string::npos)
+            continue;
+
+        AtomInput input;
+        input.index = description.index;
+        input.control = block.find ("lv2:designation lv2:control") != std::string::npos;
+        input.takesMidi = block.find ("midi:MidiEvent") != std::string::npos;
+        input.takesPosition = block.find ("time:Position") != std::string::npos;
+        input.buffer.assign ((size_t) sequenceSize / 8, 0);
+        atomInputs.push_back (std::move (input));
     }
+
+    const auto controlInputs =
+        std::count_if (atomInputs.begin(), atomInputs.end(), [] (const auto& i) { return i.control; });
+    auto missing = controlInputs != 1;
+
+    for (const auto& [index, data] : connections)
+        missing = missing || index < 0;
+
+    if (missing)
+    {
+        failure = "a port of the plug-in is missing from its description";
+        descriptor->cleanup (instance);
+        instance = nullptr;
+        return;
+    }
+
+    for (const auto& [index, data] : connections)
+        descriptor->connect_port (instance, (uint32_t) index, data);
+
+    for (auto& input : atomInputs)
+        descriptor->connect_port (instance, (uint32_t) input.index, input.buffer.data());
 
     if (descriptor->activate != nullptr)
         descriptor->activate (instance);
@@ -199,17 +223,37 @@ void Lv2PluginHost::addMidi (int offset, const uint8_t* bytes, int size)
     pending.push_back ({ offset, 2, {}, {}, 0.0f, std::vector<uint8_t> (bytes, bytes + size), {} });
 }
 
-void Lv2PluginHost::forgeInput()
+bool Lv2PluginHost::receives (const AtomInput& input, const Event& event) const
 {
-    std::stable_sort (pending.begin(), pending.end(),
-                      [] (const Event& a, const Event& b) { return a.offset < b.offset; });
+    const auto isPosition = event.kind == 0 || event.kind == 3;
 
-    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (controlIn.data()),
-                               controlIn.size() * sizeof (uint64_t));
+    if (event.kind == 1)
+        return input.control;
+
+    switch (feeding)
+    {
+        case Feeding::controlInputOnly:
+            return input.control;
+        case Feeding::ardourAudioTrack:
+            return isPosition && input.takesPosition && ! input.takesMidi;
+        case Feeding::ardourMidiTrack:
+            return isPosition ? input.takesPosition : input.takesMidi;
+    }
+
+    return false;
+}
+
+void Lv2PluginHost::forgeInput (AtomInput& input)
+{
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (input.buffer.data()),
+                               input.buffer.size() * sizeof (uint64_t));
     lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
 
     for (const auto& event : pending)
     {
+        if (! receives (input, event))
+            continue;
+
         lv2_atom_forge_frame_time (&forge, event.offset);
 
         if (event.kind == 0)
@@ -272,7 +316,6 @@ void Lv2PluginHost::forgeInput()
     }
 
     lv2_atom_forge_pop (&forge, &sequenceFrame);
-    pending.clear();
 }
 
 std::vector<float> Lv2PluginHost::run (const std::vector<float>& input,
@@ -283,10 +326,18 @@ std::vector<float> Lv2PluginHost::run (const std::vector<float>& input,
     for (int c = 0; c < 2; ++c)
         std::copy (input.begin(), input.begin() + n, inputs[c].begin());
 
-    forgeInput();
+    std::stable_sort (pending.begin(), pending.end(),
+                      [] (const Event& a, const Event& b) { return a.offset < b.offset; });
 
-    if (tamper)
-        tamper (*reinterpret_cast<LV2_Atom_Sequence*> (controlIn.data()));
+    for (auto& atomInput : atomInputs)
+    {
+        forgeInput (atomInput);
+
+        if (tamper && atomInput.control)
+            tamper (*reinterpret_cast<LV2_Atom_Sequence*> (atomInput.buffer.data()));
+    }
+
+    pending.clear();
 
     // The output sequence's size is its capacity, as the host hands it over.
     auto* out = reinterpret_cast<LV2_Atom*> (controlOut.data());

@@ -1,9 +1,9 @@
 #pragma once
 
 // A minimal LV2 host at the plug-in's binary interface, as jalv and Ardour drive a plug-in: it loads
-// the built bundle's library, instantiates it with the features the host offers, connects every port,
-// and runs it block by block with a control sequence of its own making (transport reports, parameter
-// messages and MIDI).
+// the built bundle's library, instantiates it with the features the host offers, connects every port
+// its description lists, and runs it block by block with the atom inputs filled as the chosen host
+// fills them (transport reports, parameter messages and MIDI).
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -26,6 +26,23 @@ namespace kelpwick::testing
 class Lv2PluginHost
 {
 public:
+    /** Which atom inputs a host writes what into, chosen by what each input's description says it
+        supports. Parameter messages always go to the input designated for control. */
+    enum class Feeding
+    {
+        /** Transport and MIDI into the control input alone, the first atom input that takes them. */
+        controlInputOnly,
+
+        /** As Ardour 7 on an audio track: the transport into every atom input that takes time:Position
+            but not MIDI (each has a buffer of its own); an input that takes MIDI is given the track's
+            MIDI buffer, and an audio track has none, so it gets neither MIDI nor the transport. */
+        ardourAudioTrack,
+
+        /** As Ardour 7 on a MIDI track: the transport into every atom input that takes time:Position,
+            the track's MIDI into the inputs that take MIDI. */
+        ardourMidiTrack
+    };
+
     /** What the host says of its transport, in the form jalv and Ardour use: bar and beat in the bar,
         never a beat count since the start. */
     struct Position
@@ -40,7 +57,8 @@ public:
     };
 
     /** Loads the plug-in of the bundle folder and instantiates it; check loaded(). */
-    Lv2PluginHost (const std::string& bundle, const std::string& uri, double sampleRate, int maxBlock);
+    Lv2PluginHost (const std::string& bundle, const std::string& uri, double sampleRate, int maxBlock,
+                   Feeding feeding = Feeding::controlInputOnly);
     ~Lv2PluginHost();
 
     Lv2PluginHost (const Lv2PluginHost&) = delete;
@@ -61,7 +79,8 @@ public:
     /** Connects the port of the given symbol to nothing, as a host may leave an optional port. */
     void disconnect (const std::string& symbol);
 
-    /** Messages for the next run only, at sample offsets inside it. */
+    /** Messages for the next run only, at sample offsets inside it, written into the inputs the
+        host's feeding puts them in (MIDI on an audio track into none). */
     void addPosition (int offset, const Position& position);
     void addPosition (int offset, const std::vector<Property>& properties);
     void addParameter (int offset, const std::string& parameterUri, float plainValue);
@@ -84,10 +103,27 @@ private:
         std::vector<Property> properties;
     };
 
+    /** An atom input of the description, and the buffer the host hands it. */
+    struct AtomInput
+    {
+        int index = -1;
+        bool control = false; // designated lv2:control
+        bool takesMidi = false;
+        bool takesPosition = false;
+        std::vector<uint64_t> buffer; // 8-byte aligned
+    };
+
+    struct PortDescription
+    {
+        int index = -1;
+        std::string block; // the description's text of the port
+    };
+
     static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri);
     LV2_URID urid (const std::string& uri) { return mapUri (this, uri.c_str()); }
-    std::map<std::string, int> readPortIndices (const std::string& bundle);
-    void forgeInput();
+    std::map<std::string, PortDescription> readPorts (const std::string& bundle);
+    bool receives (const AtomInput& input, const Event& event) const;
+    void forgeInput (AtomInput& input);
 
     std::string failure;
     void* library = nullptr;
@@ -95,6 +131,7 @@ private:
     LV2_Handle instance = nullptr;
     std::map<std::string, LV2_URID> uris;
     std::map<std::string, int> portIndices;
+    Feeding feeding;
 
     LV2_URID_Map map { this, &Lv2PluginHost::mapUri };
     int32_t maxBlockLength;
@@ -106,7 +143,8 @@ private:
     std::vector<const LV2_Feature*> features;
 
     std::vector<float> inputs[2], outputs[2];
-    std::vector<uint64_t> controlIn, controlOut; // 8-byte aligned atom buffers
+    std::vector<AtomInput> atomInputs;
+    std::vector<uint64_t> controlOut; // 8-byte aligned
     float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
     std::vector<Event> pending;
     LV2_Atom_Forge forge {};
