@@ -147,14 +147,15 @@ TEST_F (LegacyFiles, FilesInAnOldFolderThatMayNotBeChangedAreCopiedAndWhatCannot
         << first.warnings[0];
     EXPECT_FALSE (first.warnings[0].contains ("My Kick")) << first.warnings[0];
 
-    EXPECT_EQ (raw::readBytes (folders.presetsFolder().getChildFile ("My Kick.vexline")), myKick);
+    EXPECT_TRUE (raw::readBytes (folders.presetsFolder().getChildFile ("My Kick.vexline")) == myKick);
     EXPECT_EQ (raw::readBytes (folders.presetsFolder().getChildFile ("favorites.txt")), "My Kick");
     EXPECT_EQ (raw::readBytes (folders.mappingsFile()), kMappings);
     EXPECT_EQ (raw::readBytes (folders.skinsFolder().getChildFile ("Mine.kelpwickskin")), old.at ("skin").second);
     EXPECT_FALSE (raw::nameExists (folders.presetsFolder().getChildFile ("Secret.vexline")));
 
+    // The old files stay as they were (the one nobody may read is looked at once it may be).
     for (const auto& [what, file] : old)
-        EXPECT_EQ (raw::readBytes (file.first), file.second) << what;
+        EXPECT_TRUE (what == "secret" || raw::readBytes (file.first) == file.second) << what;
 
     // Every later start: the same, and the file that stayed behind is tried again.
     const auto second = startAs (start, user);
@@ -164,6 +165,7 @@ TEST_F (LegacyFiles, FilesInAnOldFolderThatMayNotBeChangedAreCopiedAndWhatCannot
     EXPECT_FALSE (second.warnings[0].contains ("My Kick")) << second.warnings[0];
 
     ASSERT_EQ (::chmod (raw::path (secretFile).c_str(), 0644), 0);
+    EXPECT_TRUE (raw::readBytes (secretFile) == secret);
     const auto third = startAs (start, user);
     EXPECT_TRUE (third.has ("loaded Secret yes")) << third.lines.joinIntoString ("\n");
     EXPECT_TRUE (third.warnings.isEmpty()) << third.warnings.joinIntoString ("\n");
@@ -181,7 +183,7 @@ TEST_F (LegacyFiles, FilesInAnOldFolderThatMayNotBeChangedAreCopiedAndWhatCannot
     const auto fourth = startAs (start, user);
     EXPECT_TRUE (fourth.has ("loaded My Kick yes"));
     EXPECT_TRUE (fourth.warnings.isEmpty()) << fourth.warnings.joinIntoString ("\n");
-    EXPECT_EQ (raw::readBytes (copied), edited);
+    EXPECT_TRUE (raw::readBytes (copied) == edited);
     EXPECT_FALSE (raw::nameExists (folders.skinsFolder().getChildFile ("Mine.kelpwickskin")));
 }
 
