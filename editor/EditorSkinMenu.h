@@ -8,7 +8,8 @@ class KelpwickEditor;
 
 namespace vx::skin
 {
-/** Where the window's skin warnings go; when unset, to an asynchronous message box. */
+/** Where the window's warnings go (vx::ui::showWindowWarning); when unset, to an asynchronous
+    message box. */
 inline std::function<void (const juce::String& message)> skinWarningHandler;
 } // namespace vx::skin
 

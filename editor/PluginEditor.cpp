@@ -4,6 +4,7 @@
 #include "editor/EditorSupport.h"
 #include "editor/NativeKeyboard.h"
 #include "editor/WindowStateIds.h"
+#include "editor/WindowWarning.h"
 
 #include "lookandfeel/Theme.h"
 
@@ -407,6 +408,9 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
     setSize (size.width, size.height);
     sizePersistenceEnabled = true;
     startTimerHz (20);
+
+    // Files this start could not bring over from older versions' folders: the first window says so.
+    vx::ui::showLegacyFilesNotice();
 }
 
 KelpwickEditor::~KelpwickEditor()

@@ -6,21 +6,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/SkinChoices.h"
 #include "editor/WindowStateIds.h"
-
-namespace
-{
-void showWarning (const juce::String& message)
-{
-    if (vx::skin::skinWarningHandler)
-    {
-        vx::skin::skinWarningHandler (message);
-        return;
-    }
-
-    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Kelpwick", message, nullptr,
-                                                 nullptr);
-}
-} // namespace
+#include "editor/WindowWarning.h"
 
 const std::vector<KelpwickEditor::BuiltinSkin>& KelpwickEditor::builtinSkins()
 {
@@ -93,7 +79,7 @@ void KelpwickEditor::loadSkinFile (const juce::File& file, bool copyToSkinsFolde
 
     if (! read.document)
     {
-        showWarning (vx::skin::invalidSkinMessage (file, read.problem));
+        vx::ui::showWindowWarning (vx::skin::invalidSkinMessage (file, read.problem));
         return;
     }
 
@@ -118,7 +104,7 @@ void KelpwickEditor::loadSkinFile (const juce::File& file, bool copyToSkinsFolde
         problems.add (vx::skin::notCopiedMessage (file, placed.problem));
 
     if (! problems.isEmpty())
-        showWarning (problems.joinIntoString ("\n\n"));
+        vx::ui::showWindowWarning (problems.joinIntoString ("\n\n"));
 }
 
 void KelpwickEditor::applySkin (const vx::skin::SkinDocument* document)

@@ -1,6 +1,6 @@
 #include "engine/SharedFileLock.h"
 
-#include "engine/UserFileName.h"
+#include "engine/UserFileLinks.h"
 
 #if ! JUCE_WINDOWS
     #include <cerrno>
@@ -14,15 +14,27 @@ SharedFileLock::SharedFileLock ([[maybe_unused]] const juce::File& sharedFile,
                                 [[maybe_unused]] int patienceMilliseconds)
 {
 #if ! JUCE_WINDOWS
-    const auto lockFile =
-        vx::userfolders::fileInFolder (sharedFile.getParentDirectory(), "." + sharedFile.getFileName() + ".lock");
-
-    if (lockFile == juce::File())
+    if (sharedFile == juce::File())
         return;
 
+    // The lock belongs to the file that is really written: two processes that reach it through
+    // different links (each from a folder of its own) must meet on one lock. A chain of links that
+    // cannot be followed will not be written either; the lock then stays beside the name.
+    auto shared = vx::userfiles::followLinks (sharedFile.getFullPathName().toStdString()).path;
+
+    if (shared.empty())
+        shared = sharedFile.getFullPathName().toStdString();
+
+    const auto name = vx::userfiles::nameOfPath (shared);
+
+    if (name.empty() || name == "." || name == "..")
+        return;
+
+    const auto lockFile = vx::userfiles::folderOfPath (shared) + "/." + name + ".lock";
+
     // Not blocking and not following a link: whatever else stands under that name is not used.
-    const int opened = ::open (lockFile.getFullPathName().toRawUTF8(),
-                               O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    const int opened =
+        ::open (lockFile.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
 
     if (opened < 0)
         return;

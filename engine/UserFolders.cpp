@@ -1,12 +1,12 @@
 #include "engine/UserFolders.h"
 
-#include "engine/UserFileName.h"
+#include "engine/LegacyFiles.h"
+#include "engine/UserFileWriter.h"
 
 #include <cstdlib>
-
-#if JUCE_LINUX || JUCE_BSD
-    #include <sys/stat.h>
-#endif
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace vx::userfolders
 {
@@ -40,41 +40,45 @@ namespace
     juce::File linuxPresetsFolder() { return userDataFolder().getChildFile ("Presets"); }
     juce::File linuxSkinsFolder() { return userDataFolder().getChildFile ("Skins"); }
     juce::File linuxMappingsFile() { return userDataFolder().getChildFile (kMappingsFileName); }
+#endif
 
-    /** Only regular files are moved: moving a FIFO or a device to another disk would open it for
-        reading, and wait on it. */
-    bool isRegularFile (const juce::File& file)
+    /** What the last carry-over into a data folder could not bring over, until the window takes it. */
+    struct PendingNotice
     {
-        struct stat status
-        {
-        };
+        std::mutex mutex;
+        juce::File dataFolder;
+        juce::String text;
+    };
 
-        return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode);
+    PendingNotice& pendingNotice()
+    {
+        static PendingNotice notice;
+        return notice;
     }
 
-    /** Moves the regular files directly inside `from` (not `skip`) into `to`, under their own names;
-        `to` is created first. */
-    void moveFolderContents (const juce::File& from, const juce::File& to, const juce::String& skip = {})
+    /** Once per process and set of folders, on the first use of any of them: the old versions'
+        files are brought over, and the temporary files that killed writes left behind go. */
+    void prepareFolders()
     {
-        if (! to.createDirectory())
+        static std::mutex mutex;
+        static std::set<juce::String> prepared;
+
+        const auto key = userDataFolder().getFullPathName() + "\n" + macStylePresetsFolder().getFullPathName() + "\n"
+                         + macStyleSkinsFolder().getFullPathName();
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (! prepared.insert (key).second)
             return;
 
-        for (const auto& file : from.findChildFiles (juce::File::findFiles, false, "*"))
-        {
-            if (file.getFileName() == skip || ! isRegularFile (file))
-                continue;
+        moveLegacyFiles();
 
-            const auto target = fileInFolder (to, file.getFileName());
-
-            if (target != juce::File() && ! target.exists())
-                file.moveFileTo (target);
-        }
-
-        // An emptied old folder goes; one that still holds something stays.
-        if (from.findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty())
-            from.deleteFile();
-    }
+#if JUCE_LINUX || JUCE_BSD
+        for (const auto& folder : { linuxPresetsFolder(), userDataFolder(), linuxSkinsFolder() })
+#else
+        for (const auto& folder : { macStylePresetsFolder(), macStyleSkinsFolder() })
 #endif
+            vx::userfiles::removeAbandonedTemporaryFiles (folder);
+    }
 } // namespace
 
 juce::File userDataFolder()
@@ -90,28 +94,33 @@ juce::File userDataFolder()
 void moveLegacyFiles()
 {
 #if JUCE_LINUX || JUCE_BSD
-    const auto oldPresets = macStylePresetsFolder();
+    const auto data = userDataFolder();
+    auto text =
+        carryOverLegacyFiles ({ macStylePresetsFolder(), macStyleSkinsFolder(), linuxPresetsFolder(),
+                                linuxMappingsFile(), linuxSkinsFolder(), data.getChildFile (".legacy-files.xml") });
 
-    if (oldPresets.isDirectory())
-    {
-        // The mapping file first: moving the presets may remove the emptied old folder.
-        if (const auto oldMappings = oldPresets.getChildFile (kMappingsFileName);
-            isRegularFile (oldMappings) && ! linuxMappingsFile().exists() && userDataFolder().createDirectory())
-            oldMappings.moveFileTo (linuxMappingsFile());
-
-        if (! linuxPresetsFolder().exists())
-            moveFolderContents (oldPresets, linuxPresetsFolder(), kMappingsFileName);
-    }
-
-    if (const auto oldSkins = macStyleSkinsFolder(); oldSkins.isDirectory() && ! linuxSkinsFolder().exists())
-        moveFolderContents (oldSkins, linuxSkinsFolder());
+    auto& notice = pendingNotice();
+    const std::lock_guard<std::mutex> lock (notice.mutex);
+    notice.dataFolder = data;
+    notice.text = std::move (text);
 #endif
+}
+
+juce::String takeLegacyFilesNotice()
+{
+    auto& notice = pendingNotice();
+    const std::lock_guard<std::mutex> lock (notice.mutex);
+
+    if (notice.dataFolder != userDataFolder())
+        return {};
+
+    return std::exchange (notice.text, {});
 }
 
 juce::File presetsFolder()
 {
+    prepareFolders();
 #if JUCE_LINUX || JUCE_BSD
-    moveLegacyFiles();
     return linuxPresetsFolder();
 #else
     return macStylePresetsFolder();
@@ -120,8 +129,8 @@ juce::File presetsFolder()
 
 juce::File mappingsFile()
 {
+    prepareFolders();
 #if JUCE_LINUX || JUCE_BSD
-    moveLegacyFiles();
     return linuxMappingsFile();
 #else
     return macStylePresetsFolder().getChildFile (kMappingsFileName);
@@ -130,8 +139,8 @@ juce::File mappingsFile()
 
 juce::File skinsFolder()
 {
+    prepareFolders();
 #if JUCE_LINUX || JUCE_BSD
-    moveLegacyFiles();
     return linuxSkinsFolder();
 #else
     return macStyleSkinsFolder();

@@ -13,8 +13,9 @@ namespace vx::userfolders
 inline constexpr const char* kMappingsFileName = "midi-mappings.xml";
 
 /** The folder of all the user's Kelpwick files on Linux ("Drovak Audio/Kelpwick" in the XDG data
-    folder). On Linux, asking for any of the folders below first moves what older versions kept
-    in macOS-style folders under the home folder (see moveLegacyFiles). */
+    folder). The first time a process asks for any of the folders below, what older versions kept
+    in macOS-style folders under the home folder is brought over (see moveLegacyFiles), and the
+    temporary files of writes that were killed are removed from them. */
 juce::File userDataFolder();
 
 /** User presets and the favourites file. */
@@ -26,11 +27,16 @@ juce::File mappingsFile();
 /** Skin files the user picked, copied here by the window. */
 juce::File skinsFolder();
 
-/** Linux only (nothing elsewhere): moves the files of the folders older versions used
+/** Linux only (nothing elsewhere): brings the files of the folders older versions used
     (~/Library/Audio/Presets/Drovakplug/Kelpwick for presets, favourites and the mapping file,
     the configuration folder's "Application Support/Drovak Audio/Kelpwick/Skins" for skins) into
-    the folders above, once: only while the new folder or file does not exist yet. A file that
-    cannot be moved stays where it was. Called by the accessors above; cheap when there is nothing
-    to do. */
+    the folders above (vx::userfolders::carryOverLegacyFiles): moved, or copied where they cannot
+    be moved, never over a file already there. Run by the accessors above once per process, so
+    whatever could not be brought over is tried again at the next start. */
 void moveLegacyFiles();
+
+/** What the last moveLegacyFiles into the current data folder could not bring over and why, as a
+    message for the user; empty when nothing was left behind. Taken once: the next call answers
+    empty until another start leaves something behind again. */
+juce::String takeLegacyFilesNotice();
 } // namespace vx::userfolders

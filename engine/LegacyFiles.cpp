@@ -1,0 +1,481 @@
+#include "engine/LegacyFiles.h"
+
+#include "engine/SharedFileLock.h"
+#include "engine/UntrustedXml.h"
+#include "engine/UserFileName.h"
+#include "engine/UserFileReader.h"
+#include "engine/UserFileWriter.h"
+#include "engine/UserFolders.h"
+
+#include <optional>
+#include <vector>
+
+#include <cerrno>
+#include <cstring>
+
+#if ! JUCE_WINDOWS
+    #include <sys/stat.h>
+    #include <unistd.h>
+#endif
+
+namespace vx::userfolders
+{
+namespace
+{
+    /** Larger than any file the program reads from these folders (a preset may have 32 MiB). */
+    constexpr juce::int64 kMaxCopiedBytes = 64 * 1024 * 1024;
+    constexpr juce::int64 kMaxRecordBytes = 1024 * 1024;
+    constexpr juce::int64 kMaxFavouritesBytes = 1024 * 1024;
+
+    constexpr const char* kFavouritesFileName = "favorites.txt";
+
+    constexpr const char* kRecordTag = "KELPWICK_LEGACY_FILES";
+    constexpr const char* kEntryTag = "FILE";
+    constexpr const char* kPathAttribute = "path";
+    constexpr const char* kSizeAttribute = "size";
+    constexpr const char* kModifiedAttribute = "modified";
+    constexpr const char* kOutcomeAttribute = "outcome";
+    constexpr const char* kCopied = "copied";
+    constexpr const char* kReported = "reported";
+
+    juce::String systemReason ([[maybe_unused]] int error)
+    {
+#if JUCE_WINDOWS
+        return "error " + juce::String (error);
+#else
+        return juce::String::fromUTF8 (std::strerror (error));
+#endif
+    }
+
+    /** Which old file this is: an old file that changed since is another one. */
+    struct Stamp
+    {
+        juce::int64 size = 0;
+        juce::int64 modified = 0;
+
+        bool operator== (const Stamp& other) const noexcept { return size == other.size && modified == other.modified; }
+
+        bool operator!= (const Stamp& other) const noexcept { return ! operator== (other); }
+    };
+
+    /** The stamp of a regular file (through links); nothing for anything else, which was never ours
+        to read (a FIFO, a device) or is gone. */
+    std::optional<Stamp> stampOf (const juce::File& file)
+    {
+#if JUCE_WINDOWS
+        if (! file.existsAsFile())
+            return std::nullopt;
+
+        return Stamp { file.getSize(), file.getLastModificationTime().toMilliseconds() };
+#else
+        struct stat status
+        {
+        };
+
+        if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode))
+            return std::nullopt;
+
+        return Stamp { (juce::int64) status.st_size,
+                       (juce::int64) status.st_mtim.tv_sec * 1000 + status.st_mtim.tv_nsec / 1000000 };
+#endif
+    }
+
+    /** Whether anything at all has this name: a file, a folder, a link, one that leads nowhere. */
+    bool nameIsTaken (const juce::File& file)
+    {
+#if JUCE_WINDOWS
+        return file.exists();
+#else
+        struct stat status
+        {
+        };
+
+        return ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0;
+#endif
+    }
+
+    /** Files of ours that hold no user data: a write's temporary file, a lock file. */
+    bool isBookkeeping (const juce::String& name)
+    {
+        return (name.startsWith (".kelpwick-") && name.endsWith (".tmp"))
+               || (name.startsWithChar ('.') && name.endsWith (".lock"));
+    }
+
+    juce::StringArray favouriteNames (const juce::String& text)
+    {
+        juce::StringArray names;
+        names.addLines (text);
+
+        for (int i = names.size(); --i >= 0;)
+            if (names[i].trim().isEmpty())
+                names.remove (i);
+
+        return names;
+    }
+
+    enum class Outcome
+    {
+        none,
+        copied,
+        reported
+    };
+
+    /** What earlier starts did with old files that they could not remove. */
+    class Record
+    {
+    public:
+        explicit Record (juce::File recordFile) : file (std::move (recordFile))
+        {
+            const auto text = vx::userfiles::readRegularFileAsText (file, kMaxRecordBytes);
+
+            if (! text)
+                return;
+
+            const auto xml = vx::xml::parseUntrusted (*text);
+
+            if (xml == nullptr || xml->getTagName() != kRecordTag)
+                return;
+
+            for (const auto* element : xml->getChildWithTagNameIterator (kEntryTag))
+            {
+                const auto outcome = element->getStringAttribute (kOutcomeAttribute);
+
+                const auto path = element->getStringAttribute (kPathAttribute);
+
+                if ((outcome != kCopied && outcome != kReported) || ! juce::File::isAbsolutePath (path))
+                    continue;
+
+                entries.push_back ({ path,
+                                     { element->getStringAttribute (kSizeAttribute).getLargeIntValue(),
+                                       element->getStringAttribute (kModifiedAttribute).getLargeIntValue() },
+                                     outcome == kCopied ? Outcome::copied : Outcome::reported });
+            }
+        }
+
+        Outcome outcomeOf (const juce::File& old, const Stamp& stamp) const
+        {
+            for (const auto& entry : entries)
+                if (entry.path == old.getFullPathName() && entry.stamp == stamp)
+                    return entry.outcome;
+
+            return Outcome::none;
+        }
+
+        void note (const juce::File& old, const Stamp& stamp, Outcome outcome)
+        {
+            forget (old);
+            entries.push_back ({ old.getFullPathName(), stamp, outcome });
+            changed = true;
+        }
+
+        void forget (const juce::File& old)
+        {
+            for (auto entry = entries.begin(); entry != entries.end();)
+            {
+                if (entry->path == old.getFullPathName())
+                {
+                    entry = entries.erase (entry);
+                    changed = true;
+                }
+                else
+                {
+                    ++entry;
+                }
+            }
+        }
+
+        /** Writes what changed; entries of old files that are gone or changed go. */
+        void save()
+        {
+            for (auto entry = entries.begin(); entry != entries.end();)
+            {
+                if (stampOf (juce::File (entry->path)) != std::optional<Stamp> (entry->stamp))
+                {
+                    entry = entries.erase (entry);
+                    changed = true;
+                }
+                else
+                {
+                    ++entry;
+                }
+            }
+
+            if (! changed)
+                return;
+
+            if (entries.empty())
+            {
+                file.deleteFile();
+                return;
+            }
+
+            juce::XmlElement root (kRecordTag);
+
+            for (const auto& entry : entries)
+            {
+                auto* element = root.createNewChildElement (kEntryTag);
+                element->setAttribute (kPathAttribute, entry.path);
+                element->setAttribute (kSizeAttribute, juce::String (entry.stamp.size));
+                element->setAttribute (kModifiedAttribute, juce::String (entry.stamp.modified));
+                element->setAttribute (kOutcomeAttribute, entry.outcome == Outcome::copied ? kCopied : kReported);
+            }
+
+            juce::MemoryOutputStream text;
+            root.writeTo (text);
+            vx::userfiles::replaceAtomically (file, text.getData(), text.getDataSize());
+        }
+
+    private:
+        struct Entry
+        {
+            juce::String path;
+            Stamp stamp;
+            Outcome outcome = Outcome::none;
+        };
+
+        juce::File file;
+        std::vector<Entry> entries;
+        bool changed = false;
+    };
+
+    class CarryOver
+    {
+    public:
+        explicit CarryOver (const juce::File& recordFile) : record (recordFile) {}
+
+        void carryFile (const juce::File& from, const juce::File& to)
+        {
+            const auto stamp = stampOf (from);
+
+            if (! stamp)
+                return;
+
+            if (to == juce::File())
+            {
+                leftBehind (from, "No file of the new folders can have its name.");
+                return;
+            }
+
+            const auto outcome = record.outcomeOf (from, *stamp);
+
+            if (nameIsTaken (to))
+            {
+                // Dealt with at an earlier start: the copy there is the user's, changed or not.
+                if (outcome != Outcome::none)
+                    return;
+
+                if (sameContents (from, to) || (to.getFileName() == kFavouritesFileName && takeFavourites (from, to)))
+                {
+                    removeOrRemember (from, *stamp);
+                    return;
+                }
+
+                leftBehind (from, "A different file of that name is already in "
+                                      + to.getParentDirectory().getFullPathName() + ".");
+                record.note (from, *stamp, Outcome::reported);
+                return;
+            }
+
+            // Brought over before, and the user has removed the copy since: it stays removed.
+            if (outcome == Outcome::copied)
+                return;
+
+            if (! to.getParentDirectory().createDirectory())
+            {
+                leftBehind (from, "The folder " + to.getParentDirectory().getFullPathName() + " could not be made.");
+                return;
+            }
+
+#if ! JUCE_WINDOWS
+            if (from.isSymbolicLink())
+            {
+                carryLink (from, to, *stamp);
+                return;
+            }
+#endif
+
+            const auto moved = vx::userfiles::renameWithoutReplacing (from, to);
+
+            if (moved == 0)
+            {
+                record.forget (from);
+                return;
+            }
+
+            // Gone meanwhile, or its name taken meanwhile: the next start looks again.
+            if (moved == ENOENT || moved == EEXIST)
+                return;
+
+            // Not movable: the old folder may not be changed, or the new one lies on another disk.
+            copy (from, to, *stamp);
+        }
+
+        /** Every regular file directly in `from` but the one called `skip`; the folder goes once
+            nothing of the user's is left in it. */
+        void carryFolder (const juce::File& from, const juce::File& to, const juce::String& skip)
+        {
+            if (! from.isDirectory())
+                return;
+
+            vx::userfiles::removeAbandonedTemporaryFiles (from);
+
+            for (const auto& file : from.findChildFiles (juce::File::findFiles, false, "*"))
+            {
+                const auto name = file.getFileName();
+
+                if (name != skip && ! isBookkeeping (name))
+                    carryFile (file, fileInFolder (to, name));
+            }
+
+            const auto left = from.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+
+            for (const auto& file : left)
+                if (file.isDirectory() || ! isBookkeeping (file.getFileName()))
+                    return;
+
+            for (const auto& file : left)
+                file.deleteFile();
+
+            from.deleteFile();
+        }
+
+        juce::String notice (const juce::File& dataFolder) const
+        {
+            if (lines.isEmpty())
+                return {};
+
+            return "Kelpwick now keeps your presets, favourites, MIDI mappings and skins in "
+                   + dataFolder.getFullPathName()
+                   + ". These files from the folders that older versions used could not be brought there, and are "
+                     "still where they were:\n\n"
+                   + lines.joinIntoString ("\n\n");
+        }
+
+        Record record;
+
+    private:
+        void leftBehind (const juce::File& from, const juce::String& reason)
+        {
+            lines.add (from.getFullPathName() + "\n" + reason);
+        }
+
+        void removeOrRemember (const juce::File& from, const Stamp& stamp)
+        {
+            if (from.deleteFile() && ! from.exists())
+                record.forget (from);
+            else
+                record.note (from, stamp, Outcome::copied);
+        }
+
+        void copy (const juce::File& from, const juce::File& to, const Stamp& stamp)
+        {
+            juce::String problem;
+            const auto bytes = vx::userfiles::readRegularFile (from, kMaxCopiedBytes, problem);
+
+            if (! bytes)
+            {
+#if ! JUCE_WINDOWS
+                if (::access (from.getFullPathName().toRawUTF8(), R_OK) != 0)
+                    problem = "It may not be read (" + systemReason (errno) + ").";
+#endif
+                leftBehind (from, problem);
+                return;
+            }
+
+            if (const auto failed = vx::userfiles::createAtomically (to, *bytes); failed.isNotEmpty())
+            {
+                if (! nameIsTaken (to))
+                    leftBehind (from, "It could not be copied into " + to.getParentDirectory().getFullPathName() + ". "
+                                          + failed);
+
+                return;
+            }
+
+            removeOrRemember (from, stamp);
+        }
+
+#if ! JUCE_WINDOWS
+        /** A link the user put in the old folder becomes the same link in the new one: moved as it
+            stands, a link relative to the old folder would lead nowhere. */
+        void carryLink (const juce::File& from, const juce::File& to, const Stamp& stamp)
+        {
+            auto target = from.getNativeLinkedTarget();
+
+            if (target.isEmpty())
+            {
+                copy (from, to, stamp);
+                return;
+            }
+
+            if (! target.startsWithChar ('/'))
+                target = from.getParentDirectory().getFullPathName() + "/" + target;
+
+            if (::symlink (target.toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
+            {
+                removeOrRemember (from, stamp);
+                return;
+            }
+
+            if (errno != EEXIST)
+                copy (from, to, stamp);
+        }
+#endif
+
+        static bool sameContents (const juce::File& a, const juce::File& b)
+        {
+            juce::String ignored;
+            const auto first = vx::userfiles::readRegularFile (a, kMaxCopiedBytes, ignored);
+            const auto second = first ? vx::userfiles::readRegularFile (b, kMaxCopiedBytes, ignored) : std::nullopt;
+            return first && second && *first == *second;
+        }
+
+        /** The favourites of the old file join those of the new one, which other processes may be
+            changing: under their lock. */
+        static bool takeFavourites (const juce::File& from, const juce::File& to)
+        {
+            const SharedFileLock lock (to);
+            const auto oldText = vx::userfiles::readRegularFileAsText (from, kMaxFavouritesBytes);
+            const auto newText = vx::userfiles::readRegularFileAsText (to, kMaxFavouritesBytes);
+
+            if (! oldText || ! newText)
+                return false;
+
+            auto names = favouriteNames (*newText);
+            const auto before = names.size();
+
+            for (const auto& name : favouriteNames (*oldText))
+                names.addIfNotAlreadyThere (name);
+
+            if (names.size() == before)
+                return true;
+
+            const auto text = names.joinIntoString ("\r\n");
+            return vx::userfiles::replaceAtomically (to, text.toRawUTF8(), text.getNumBytesAsUTF8()).isEmpty();
+        }
+
+        juce::StringArray lines;
+    };
+} // namespace
+
+juce::String carryOverLegacyFiles (const LegacyFolders& folders)
+{
+    if (! folders.oldPresets.isDirectory() && ! folders.oldSkins.isDirectory())
+        return {};
+
+    // Two processes starting at once: the second finds what the first did.
+    folders.record.getParentDirectory().createDirectory();
+    const SharedFileLock lock (folders.record);
+
+    CarryOver carry (folders.record);
+
+    // The mapping file first: moving the presets may remove the emptied old folder.
+    if (folders.oldPresets.isDirectory())
+        carry.carryFile (folders.oldPresets.getChildFile (kMappingsFileName), folders.mappingsFile);
+
+    carry.carryFolder (folders.oldPresets, folders.presets, kMappingsFileName);
+    carry.carryFolder (folders.oldSkins, folders.skins, {});
+    carry.record.save();
+
+    return carry.notice (folders.record.getParentDirectory());
+}
+} // namespace vx::userfolders

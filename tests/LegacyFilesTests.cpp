@@ -1,0 +1,232 @@
+// What older versions kept in the macOS-style folders under the home folder, brought into the
+// folders used now also where the old folder may not be changed, with the user told what stayed.
+
+#include "editor/EditorSkinMenu.h"
+#include "engine/PluginProcessor.h"
+#include "engine/PresetManager.h"
+#include "support/RawFiles.h"
+#include "support/TemporaryUserFolders.h"
+#include "support/UserFilesChild.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+namespace raw = kelpwick::testing::raw;
+using kelpwick::testing::UserFilesChild;
+
+const std::string kMappings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<KELPWICK_MIDIMAPPINGS>\n"
+                              "  <TARGET index=\"0\" name=\"REPEAT\" mapping=\"21\"/>\n</KELPWICK_MIDIMAPPINGS>\n";
+
+std::string factoryPresetBytes (const char* name)
+{
+    const auto* preset = PresetManager::findFactoryPreset (name);
+    return preset != nullptr ? std::string (preset->data, (size_t) preset->size) : std::string();
+}
+
+/** What a "start" child reported, line by line. */
+struct StartReport
+{
+    juce::StringArray lines;
+    juce::StringArray warnings;
+    int exitStatus = -1;
+
+    bool has (const juce::String& line) const { return lines.contains (line); }
+};
+
+StartReport startAs (const std::vector<std::string>& words, const UserFilesChild::Options& options)
+{
+    UserFilesChild child (words, options);
+    StartReport report;
+    report.lines.addLines (juce::String::fromUTF8 (child.readRest().c_str()));
+    report.exitStatus = child.wait();
+
+    for (const auto& line : report.lines)
+        if (line.startsWith ("warning "))
+            report.warnings.add (line.fromFirstOccurrenceOf ("warning ", false, false).replace ("\\n", "\n"));
+
+    return report;
+}
+
+void changeOwner (const juce::File& file, uid_t id)
+{
+    ASSERT_EQ (::lchown (raw::path (file).c_str(), id, id), 0) << file.getFullPathName();
+
+    if (file.isDirectory() && ! file.isSymbolicLink())
+        for (const auto& child : file.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            changeOwner (child, id);
+}
+
+class LegacyFiles : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        vx::skin::skinWarningHandler = nullptr;
+
+        // Left so that the folders can be removed, also when this test does not run as root.
+        for (const auto& folder : { folders.oldPresets(), folders.oldSkins() })
+        {
+            ::chmod (raw::path (folder).c_str(), 0755);
+
+            for (const auto& name : raw::names (folder))
+                ::chmod (raw::path (folder.getChildFile (name)).c_str(), 0644);
+        }
+    }
+
+    kelpwick::testing::TemporaryUserFolders folders;
+};
+} // namespace
+
+TEST_F (LegacyFiles, FilesInAnOldFolderThatMayNotBeChangedAreCopiedAndWhatCannotBeReadIsReported)
+{
+    const auto myKick = factoryPresetBytes ("Gentle Motion");
+    const auto secret = factoryPresetBytes ("Half Light");
+    ASSERT_FALSE (myKick.empty());
+
+    // What an older version left, made by a run as root: the user may read the folder but not change
+    // it, and one preset not even read. The new preset folder is there already, empty, as a version
+    // that could not move the files left it.
+    const std::map<std::string, std::pair<juce::File, std::string>> old {
+        { "preset", { folders.oldPresets().getChildFile ("My Kick.vexline"), myKick } },
+        { "secret", { folders.oldPresets().getChildFile ("Secret.vexline"), secret } },
+        { "favourites", { folders.oldPresets().getChildFile ("favorites.txt"), "My Kick" } },
+        { "mappings", { folders.oldPresets().getChildFile ("midi-mappings.xml"), kMappings } },
+        { "skin", { folders.oldSkins().getChildFile ("Mine.kelpwickskin"), "{\"format\":\"kelpwickskin\"}" } },
+    };
+
+    for (const auto& [what, file] : old)
+        ASSERT_TRUE (raw::writeBytes (file.first, file.second)) << what;
+
+    ASSERT_TRUE (raw::makeFolder (folders.presetsFolder()));
+
+    // As root, the user is made real: the starts run as an unprivileged user, to whom the old
+    // files are root's. Otherwise the old folders are made read-only for their owner.
+    const auto asRoot = ::geteuid() == 0;
+    const auto secretFile = old.at ("secret").first;
+    ASSERT_EQ (::chmod (raw::path (secretFile).c_str(), asRoot ? 0600 : 0000), 0);
+
+    if (asRoot)
+    {
+        changeOwner (folders.root.getChildFile ("data"), UserFilesChild::kUnprivilegedId);
+    }
+    else
+    {
+        for (const auto& [what, file] : old)
+        {
+            if (what == "secret")
+                continue;
+
+            ASSERT_EQ (::chmod (raw::path (file.first).c_str(), 0444), 0);
+        }
+
+        for (const auto& folder : { folders.oldPresets(), folders.oldSkins() })
+            ASSERT_EQ (::chmod (raw::path (folder).c_str(), 0555), 0);
+    }
+
+    const UserFilesChild::Options user { {}, true };
+    const std::vector<std::string> start { "start", "My Kick", "Secret" };
+    const auto first = startAs (start, user);
+
+    if (first.exitStatus == 126 || first.exitStatus == 127)
+        GTEST_SKIP() << "The test runner could not be started as user " << UserFilesChild::kUnprivilegedId
+                     << " (exit status " << first.exitStatus
+                     << "), so an old folder the user may not change cannot be made real here.";
+
+    // This start: the preset loads, the star and the mapping are there, and the window says which
+    // file stayed behind and why.
+    EXPECT_EQ (first.exitStatus, 0);
+    EXPECT_TRUE (first.has ("loaded My Kick yes")) << first.lines.joinIntoString ("\n");
+    EXPECT_TRUE (first.has ("favourite My Kick yes"));
+    EXPECT_TRUE (first.has ("mapping 0 21"));
+    EXPECT_TRUE (first.has ("loaded Secret no"));
+    ASSERT_EQ (first.warnings.size(), 1);
+    EXPECT_TRUE (first.warnings[0].contains (secretFile.getFullPathName() + "\nIt may not be read ("))
+        << first.warnings[0];
+    EXPECT_FALSE (first.warnings[0].contains ("My Kick")) << first.warnings[0];
+
+    EXPECT_TRUE (raw::readBytes (folders.presetsFolder().getChildFile ("My Kick.vexline")) == myKick);
+    EXPECT_EQ (raw::readBytes (folders.presetsFolder().getChildFile ("favorites.txt")), "My Kick");
+    EXPECT_EQ (raw::readBytes (folders.mappingsFile()), kMappings);
+    EXPECT_EQ (raw::readBytes (folders.skinsFolder().getChildFile ("Mine.kelpwickskin")), old.at ("skin").second);
+    EXPECT_FALSE (raw::nameExists (folders.presetsFolder().getChildFile ("Secret.vexline")));
+
+    // The old files stay as they were (the one nobody may read is looked at once it may be).
+    for (const auto& [what, file] : old)
+        EXPECT_TRUE (what == "secret" || raw::readBytes (file.first) == file.second) << what;
+
+    // Every later start: the same, and the file that stayed behind is tried again.
+    const auto second = startAs (start, user);
+    EXPECT_TRUE (second.has ("loaded My Kick yes"));
+    ASSERT_EQ (second.warnings.size(), 1);
+    EXPECT_TRUE (second.warnings[0].contains (secretFile.getFullPathName())) << second.warnings[0];
+    EXPECT_FALSE (second.warnings[0].contains ("My Kick")) << second.warnings[0];
+
+    ASSERT_EQ (::chmod (raw::path (secretFile).c_str(), 0644), 0);
+    EXPECT_TRUE (raw::readBytes (secretFile) == secret);
+    const auto third = startAs (start, user);
+    EXPECT_TRUE (third.has ("loaded Secret yes")) << third.lines.joinIntoString ("\n");
+    EXPECT_TRUE (third.warnings.isEmpty()) << third.warnings.joinIntoString ("\n");
+
+    // The copies are the user's now: an edited preset is not taken for another file of that
+    // name, nor replaced, and a removed skin does not come back.
+    const auto edited = factoryPresetBytes ("Slow Bloom");
+    const auto copied = folders.presetsFolder().getChildFile ("My Kick.vexline");
+    ASSERT_TRUE (raw::writeBytes (copied, edited));
+    ASSERT_EQ (::lchown (raw::path (copied).c_str(), asRoot ? UserFilesChild::kUnprivilegedId : ::geteuid(),
+                         asRoot ? UserFilesChild::kUnprivilegedId : ::getegid()),
+               0);
+    ASSERT_EQ (::unlink (raw::path (folders.skinsFolder().getChildFile ("Mine.kelpwickskin")).c_str()), 0);
+
+    const auto fourth = startAs (start, user);
+    EXPECT_TRUE (fourth.has ("loaded My Kick yes"));
+    EXPECT_TRUE (fourth.warnings.isEmpty()) << fourth.warnings.joinIntoString ("\n");
+    EXPECT_TRUE (raw::readBytes (copied) == edited);
+    EXPECT_FALSE (raw::nameExists (folders.skinsFolder().getChildFile ("Mine.kelpwickskin")));
+}
+
+TEST_F (LegacyFiles, WhatCouldNotBeBroughtOverIsShownOnceWhenTheWindowOpens)
+{
+    // The user saved a preset of the same name, and starred things, in the new folder while the
+    // old files were out of reach.
+    const auto oldShared = folders.oldPresets().getChildFile ("Shared.vexline");
+    const auto newShared = folders.presetsFolder().getChildFile ("Shared.vexline");
+    ASSERT_TRUE (raw::writeBytes (oldShared, "<VexlineState presetCategory=\"Old\"/>"));
+    ASSERT_TRUE (raw::writeBytes (newShared, "<VexlineState presetCategory=\"New\"/>"));
+    ASSERT_TRUE (raw::writeBytes (folders.oldPresets().getChildFile ("favorites.txt"), "Old One\r\nBoth"));
+    ASSERT_TRUE (raw::writeBytes (folders.presetsFolder().getChildFile ("favorites.txt"), "Both\r\nNew One"));
+    ASSERT_TRUE (raw::writeBytes (folders.oldPresets().getChildFile ("Plain.vexline"), "<VexlineState/>"));
+
+    juce::StringArray warnings;
+    vx::skin::skinWarningHandler = [&warnings] (const juce::String& message) { warnings.add (message); };
+
+    {
+        KelpwickProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditor());
+        ASSERT_EQ (warnings.size(), 1);
+        EXPECT_TRUE (warnings[0].contains (oldShared.getFullPathName()
+                                           + "\nA different file of that name is already in "
+                                           + folders.presetsFolder().getFullPathName() + "."))
+            << warnings[0];
+        EXPECT_FALSE (warnings[0].contains ("favorites.txt")) << warnings[0];
+        EXPECT_FALSE (warnings[0].contains ("Plain")) << warnings[0];
+
+        // Both favourites lists are kept; the plain preset came over.
+        EXPECT_TRUE (processor.presetManager.isFavorite ("Old One"));
+        EXPECT_TRUE (processor.presetManager.isFavorite ("New One"));
+        EXPECT_TRUE (processor.presetManager.listPresets().contains ("Plain"));
+
+        // A second window says nothing more.
+        window.reset (processor.createEditor());
+        EXPECT_EQ (warnings.size(), 1);
+    }
+
+    // Nor does a later start: the user knows, and both files stay as they are.
+    const auto later = startAs ({ "start" }, {});
+    EXPECT_EQ (later.exitStatus, 0);
+    EXPECT_TRUE (later.warnings.isEmpty()) << later.warnings.joinIntoString ("\n");
+    EXPECT_EQ (raw::readBytes (oldShared), "<VexlineState presetCategory=\"Old\"/>");
+    EXPECT_EQ (raw::readBytes (newShared), "<VexlineState presetCategory=\"New\"/>");
+}
