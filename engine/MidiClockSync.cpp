@@ -36,7 +36,6 @@ void MidiClockSync::reset() noexcept
     awaitingTick = false;
     heldByStop = false;
     tempoAssumed = false;
-    heldStopped = false;
 }
 
 KELPWICK_AUDIO_PATH
@@ -120,7 +119,6 @@ void MidiClockSync::resume() noexcept
     running = true;
     awaitingTick = true;
     heldByStop = false;
-    heldStopped = false;
 
     // The first tick after Start or Continue is a downbeat a performer plays to, and the sequencer may play
     // at another tempo from it on: the measurement starts afresh, which takes two ticks. Until then the
@@ -144,11 +142,6 @@ void MidiClockSync::continueRunning() noexcept { resume(); }
 KELPWICK_AUDIO_PATH
 void MidiClockSync::stop() noexcept
 {
-    // A sequencer that was followed and then stopped keeps the music stopped: falling back to another clock
-    // once its ticks fall silent would start Gestures on a grid while the sequencer stands.
-    if (leads())
-        heldStopped = true;
-
     running = false;
     heldByStop = true;
     tempoAssumed = false;

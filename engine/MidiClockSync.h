@@ -40,8 +40,8 @@ public:
 
     /** Holds the clock: later ticks keep the tempo measured, but only Start or Continue run it again.
         Without a Stop, every accepted tick runs it (a sender of clock alone, or one resuming after the
-        one-second time-out). A clock that led when it was stopped stays the clock, stopped, until Start
-        or Continue, however long no tick comes. */
+        one-second time-out). A stopped clock leads, standing, while its ticks go on; a second without
+        one drops it like any clock that falls silent. */
     void stop() noexcept;
 
     void songPosition (int sixteenths) noexcept;
@@ -57,10 +57,10 @@ public:
     /** Running, and the first tick since Start, Continue or a song position has arrived. */
     bool isMoving() const noexcept { return running && ! awaitingTick; }
 
-    /** Whether this clock gives the tempo (bpm) and the transport: it has measured a tempo, or a Start or
-        Continue plays at the tempo it measured last (120 before any) until the ticks measure one anew, or
-        a Stop holds it. */
-    bool leads() const noexcept { return hasTempo || tempoAssumed || heldStopped; }
+    /** Whether this clock gives the tempo (bpm) and the transport: it has measured a tempo, or the first
+        tick after a Start or Continue plays at the tempo it measured last (120 before any) until the ticks
+        measure one anew. Start, Continue or Stop alone, with no tick, never make it lead. */
+    bool leads() const noexcept { return hasTempo || (tempoAssumed && ! awaitingTick); }
 
     double samplesPerBeat() const noexcept;
 
@@ -73,7 +73,6 @@ public:
     bool awaitingTick = false;
     bool heldByStop = false;
     bool tempoAssumed = false; // since Start or Continue no tempo is measured yet: the last one stands in
-    bool heldStopped = false; // a Stop came while this clock led, and no Start or Continue since
     double samplesSinceTick = 0.0;
     bool haveLastTick = false;
     std::array<double, kTicksPerBeat> intervals {};

@@ -34,12 +34,8 @@ void TempoClock::update (double newBpm, double ppq, bool isPlaying, int newNumer
 KELPWICK_AUDIO_PATH
 void TempoClock::advanceInternal (int numSamples) noexcept
 {
-    const auto spb = samplesPerBeat();
-
-    if (numSamples > 0 && spb > 0.0)
-        ppqPosition += (double) numSamples / spb;
-
-    playing = true;
+    startInternalBlock (numSamples);
+    ppqPosition = internalPosition();
 }
 
 KELPWICK_AUDIO_PATH

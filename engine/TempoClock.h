@@ -59,7 +59,8 @@ struct TempoClock
         barCount = barNumber;
     }
 
-    /** The internal clock always plays and moves by exactly the samples it is given. */
+    /** The internal clock always plays and moves by exactly the samples it is given: the position
+        after them. */
     void advanceInternal (int numSamples) noexcept;
 
     /** The internal clock for a block of numSamples: the position is where the last internal block
@@ -67,21 +68,34 @@ struct TempoClock
         source in between hands its position on. */
     void startInternalBlock (int numSamples) noexcept
     {
-        // A block from another source leaves its own position behind: the internal clock carries on from
-        // where that block ended.
-        if (internalRan)
-            ppqPosition = internalNext;
-        else
-            ppqPosition += sourceBlockBeats;
+        const auto spb = samplesPerBeat();
+
+        // The position is counted in whole samples from the last change of tempo or source, never summed
+        // block by block: rounding would pile up over a long session and move the grid off the samples.
+        if (! internalRan)
+        {
+            // A block from another source leaves its own position behind: the internal clock carries on
+            // from where that block ended.
+            internalBase = ppqPosition + sourceBlockBeats;
+            internalSamples = 0;
+            internalSamplesPerBeat = spb;
+        }
+        else if (spb != internalSamplesPerBeat)
+        {
+            internalBase = internalPosition();
+            internalSamples = 0;
+            internalSamplesPerBeat = spb;
+        }
 
         sourceBlockBeats = 0.0;
-
         barStartKnown = false;
-
         playing = true;
-        const auto spb = samplesPerBeat();
-        internalNext = ppqPosition + (numSamples > 0 && spb > 0.0 ? (double) numSamples / spb : 0.0);
         internalRan = true;
+
+        ppqPosition = internalPosition();
+
+        if (numSamples > 0)
+            internalSamples += numSamples;
     }
 
     double samplesPerBeat() const noexcept { return 60.0 / bpm * sampleRate; }
@@ -100,7 +114,15 @@ struct TempoClock
     double barGridOrigin (int bars) const noexcept;
 
 private:
-    double internalNext = 0.0; // where the next internal block starts
+    double internalPosition() const noexcept
+    {
+        return internalSamplesPerBeat > 0.0 ? internalBase + (double) internalSamples / internalSamplesPerBeat
+                                            : internalBase;
+    }
+
+    double internalBase = 0.0; // the internal clock's position at its last change of tempo or source
+    long long internalSamples = 0; // samples it has moved since then, up to where the next block starts
+    double internalSamplesPerBeat = 0.0; // the tempo since then
     bool internalRan = false; // the last block was an internal one
     double sourceBlockBeats = 0.0; // how far another source's last block moved on from its position
 };

@@ -505,6 +505,33 @@ struct Session
     std::ostringstream note;
 };
 
+/** The internal clock's true timeline: from the beat where it last changed tempo or took over, the samples
+    played since over the samples of a beat. */
+struct InternalTimeline
+{
+    double base = 0.0;
+    long long samples = 0;
+    double samplesPerBeat = 0.0;
+
+    double beat() const { return samplesPerBeat > 0.0 ? base + (double) samples / samplesPerBeat : base; }
+
+    void carryOnFrom (double beat)
+    {
+        base = beat;
+        samples = 0;
+    }
+
+    /** The tempo of the next block; a change counts from where the clock stands. */
+    void playAt (double newSamplesPerBeat)
+    {
+        if (newSamplesPerBeat != samplesPerBeat)
+        {
+            carryOnFrom (beat());
+            samplesPerBeat = newSamplesPerBeat;
+        }
+    }
+};
+
 int randomBlockSize (juce::Random& random)
 {
     // Spread evenly over the orders of magnitude: single samples as often as whole host buffers.
@@ -553,8 +580,9 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
         bars.runs = { { pickups[random.nextInt (4)] - 4.0, 0, 4, 4 } };
     }
 
-    double hostBeat = 0.0, internalBeat = 0.0, hostBpm = 120.0;
+    double hostBeat = 0.0, hostBpm = 120.0;
     double hostSpeed = 1.0; // a vari-speed, which LV2 hosts report along with the tempo
+    InternalTimeline internal;
     bool hostPlaying = true;
 
     for (int b = 0; b < 1000; ++b)
@@ -569,7 +597,7 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
             if (! host.present)
             {
                 host.present = true;
-                hostBeat = internalBeat + (random.nextBool() ? 0.0 : 1.0 + random.nextDouble() * 16.0);
+                hostBeat = internal.beat() + (random.nextBool() ? 0.0 : 1.0 + random.nextDouble() * 16.0);
                 transportChanged = true;
                 note << "host takes over at beat " << hostBeat << "; ";
             }
@@ -577,7 +605,7 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
             {
                 // Playing or not, the internal clock carries on from where the host's last block ended.
                 host.present = false;
-                internalBeat = hostBeat;
+                internal.carryOnFrom (hostBeat);
                 note << "internal clock takes over; ";
             }
         }
@@ -678,7 +706,8 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
         else
         {
             truth.playing = true;
-            truth.start = internalBeat;
+            internal.playAt (60.0 / session.internalBpm * rate);
+            truth.start = internal.beat();
             truth.samplesPerBeat = 60.0 / session.internalBpm * rate;
             truth.numerator = host.numerator; // the last signature a source gave stays
             truth.denominator = host.denominator;
@@ -698,7 +727,7 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
         }
         else
         {
-            internalBeat += n / truth.samplesPerBeat;
+            internal.samples += n;
         }
     }
 
@@ -707,7 +736,8 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
 
 //==============================================================================
 /** A sequencer sending MIDI clock with Start, Stop and Continue, and falling silent: after a Stop for a
-    while (or sending clock on while stopped), or vanishing without a Stop. No host play head. */
+    while (or sending clock on while stopped), or vanishing without a Stop. No host play head. Its clock
+    leads from a run's first tick until a second passes without one, stopped or not. */
 struct Sequencer
 {
     enum class State
@@ -726,8 +756,9 @@ struct Sequencer
     long long stateEnds = 0; // sample at which the sequencer does the next thing
     bool clockWhileStopped = false;
     long long lastTickAt = -1; // sample of the last tick sent
-    bool led = false; // the MIDI clock leads (it took over and has not fallen silent without a Stop)
-    long long ledFrom = 0; // the Start or Continue that made it lead
+    long long lastHeardAt = -1; // sample of the last tick, Start or Continue
+    bool led = false; // the MIDI clock leads (a tick came, and no second without one has passed since)
+    double standingBeat = 0.0; // where a stopped clock stands: the last tick played, or the Start's beat 0
 
     double tickAt (long long k) const { return firstTick + (double) k * tickSamples; }
 
@@ -749,9 +780,10 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
     Sequencer sequencer;
     double freewheelDrift = 0.0; // samples the clock may drift in the second it runs on after the ticks stop
     sequencer.stateEnds = (long long) ((0.2 + random.nextDouble()) * rate);
-    double internalBeat = 0.0;
-    bool internalRuns = true; // the internal clock leads: before any Start, and after a silence without Stop
+    InternalTimeline internal;
+    bool internalRuns = true; // the internal clock leads: before any tick, and after a second without one
     int tolerance = 0; // samples a start may lie off the true line: the MIDI clock is measured, not known
+    bool midiMoved = false; // the sequencer's clock led and moved in the block before
     const auto total = (long long) (16.0 * rate);
 
     while (session.rig.now < total)
@@ -761,6 +793,11 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
         auto n = randomBlockSize (random);
         TimedMidi midi;
         bool transportMoves = false; // something in this block other than ticks of a running clock
+
+        // Where the internal clock carries on should the sequencer's clock be dropped in this block: where a
+        // freewheeling clock has run on to, or where a standing one stands.
+        const bool freewheeled = sequencer.state == Sequencer::State::idle;
+        const auto handover = freewheeled ? sequencer.beatAt ((double) now) : sequencer.standingBeat;
 
         // The sequencer's next step, at the first sample of this block or later within it.
         if (now + n > sequencer.stateEnds)
@@ -792,9 +829,14 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
                 const bool resumes = sequencer.state == Sequencer::State::stopped && random.nextBool();
 
                 if (! resumes)
+                {
                     sequencer.firstTickNumber = 0;
+                    sequencer.standingBeat = 0.0;
+                }
                 else
+                {
                     sequencer.firstTickNumber += sequencer.ticksPlayed;
+                }
 
                 sequencer.ticksPlayed = 0;
 
@@ -802,11 +844,8 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
                 sequencer.tickSamples = rate * 60.0 / (bpm * MidiClockSync::kTicksPerBeat);
                 sequencer.firstTick = (double) at + 1.0 + random.nextDouble() * (sequencer.tickSamples - 2.0);
                 sequencer.ticksSent = 0;
-                sequencer.led = true;
-                sequencer.ledFrom = at;
                 freewheelDrift = bpm / 60.0 + 1.0;
                 sequencer.stateEnds = at + (long long) ((1.0 + random.nextDouble() * 3.0) * rate);
-                internalRuns = false;
                 midi.emplace_back (at, resumes ? juce::MidiMessage::midiContinue() : juce::MidiMessage::midiStart());
                 note << (resumes ? "Continue" : "Start") << " at " << at << ", " << bpm << " BPM; ";
             }
@@ -829,6 +868,7 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
         const bool ticking = sequencer.state == Sequencer::State::running
                              || (sequencer.state == Sequencer::State::stopped && sequencer.clockWhileStopped);
         long long ticksInBlock = 0;
+        long long downbeatAt = -1;
 
         if (ticking)
         {
@@ -845,8 +885,15 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
                     sequencer.lastTickAt = at;
                     ++ticksInBlock;
 
+                    if (sequencer.state == Sequencer::State::running)
+                        sequencer.standingBeat =
+                            (double) (sequencer.firstTickNumber + k) / MidiClockSync::kTicksPerBeat;
+
                     if (k == 0 && sequencer.state == Sequencer::State::running)
-                        transportMoves = true; // the downbeat
+                    {
+                        transportMoves = true;
+                        downbeatAt = at;
+                    }
                 }
             }
 
@@ -858,15 +905,55 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
 
         std::stable_sort (midi.begin(), midi.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
 
-        // A clock that falls silent without Stop is dropped in the block in which its second runs out;
-        // the internal clock carries on from where it was.
-        const bool silent = sequencer.state == Sequencer::State::idle;
+        // The sequencer's clock is dropped once more than a second passes without a tick, Start or Continue,
+        // stopped or not; a run's first tick (the downbeat) makes it lead, and a Start or Continue alone does
+        // not take the grid from the internal clock.
+        bool dropped = false;
 
-        if (sequencer.led && silent && sequencer.lastTickAt >= 0 && now + n - sequencer.lastTickAt > (long long) rate)
+        for (const auto& [at, message] : midi)
+        {
+            if (sequencer.led && at - sequencer.lastHeardAt > (long long) rate)
+            {
+                sequencer.led = false;
+                dropped = true;
+            }
+
+            if (message.isMidiClock() || message.isMidiStart() || message.isMidiContinue())
+                sequencer.lastHeardAt = at;
+
+            if (at == downbeatAt && message.isMidiClock() && ! sequencer.led)
+            {
+                sequencer.led = true;
+                note << "the sequencer's clock takes over; ";
+            }
+        }
+
+        if (sequencer.led && now + n - sequencer.lastHeardAt > (long long) rate)
         {
             sequencer.led = false;
+            dropped = true;
+        }
+
+        // A block whose downbeat starts a clock that did not move at its first sample stands until that tick.
+        const bool standsUntilDownbeat = downbeatAt >= 0 && ! midiMoved;
+        const bool silent = sequencer.state == Sequencer::State::idle;
+
+        if (sequencer.led)
+        {
+            internalRuns = false;
+        }
+        else if (dropped && ! freewheeled)
+        {
             internalRuns = true;
-            internalBeat = sequencer.beatAt ((double) now);
+            internal.carryOnFrom (handover);
+            transportMoves = true;
+            tolerance = 2;
+            note << "internal clock takes over from the standing sequencer; ";
+        }
+        else if (dropped)
+        {
+            internalRuns = true;
+            internal.carryOnFrom (handover);
             transportMoves = true;
             note << "internal clock takes over; ";
 
@@ -879,14 +966,11 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
                     freewheelDrift
                     * std::max (1.0, internalSamplesPerBeat / (sequencer.tickSamples * MidiClockSync::kTicksPerBeat)));
         }
-        else if (sequencer.led && silent)
-        {
+
+        if (sequencer.led && silent)
             tolerance = std::max (tolerance, 2 + (int) std::ceil (freewheelDrift));
-        }
         else if (sequencer.led)
-        {
             tolerance = 2;
-        }
 
         BlockTruth truth;
         truth.numSamples = n;
@@ -894,7 +978,8 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
         if (internalRuns)
         {
             truth.playing = true;
-            truth.start = internalBeat;
+            internal.playAt (60.0 / session.internalBpm * rate);
+            truth.start = internal.beat();
             truth.samplesPerBeat = 60.0 / session.internalBpm * rate;
         }
         else
@@ -917,13 +1002,23 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
         // The block in which the transport moves holds one clock state for all of it: no presses there.
         const auto pressed = transportMoves ? std::vector<Press> {} : session.presses (random, truth, midi, tolerance);
 
+        // A press left waiting for a line of the grid the block before played starts at the first sample of a
+        // block that stands until its downbeat, as on any clock that stands.
+        if (standsUntilDownbeat && session.model.waitingSlot)
+        {
+            session.expected.push_back ({ now, *session.model.waitingSlot });
+            session.model.waitingSlot.reset();
+        }
+
         // The clock is measured from whole-sample ticks and interpolated between them.
         if (auto problem =
                 session.play (truth, pressed, midi, tolerance, internalRuns ? "internal clock" : "MIDI clock"))
             return problem;
 
+        midiMoved = ! internalRuns && truth.playing;
+
         if (internalRuns)
-            internalBeat += n / truth.samplesPerBeat;
+            internal.samples += n;
     }
 
     return std::nullopt;

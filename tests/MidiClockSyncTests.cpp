@@ -263,11 +263,12 @@ TEST (MidiClockSync, AStartAfterATimeOutPlaysItsFirstTickAtTheTempoMeasuredBefor
         else
             clock.start();
 
-        EXPECT_TRUE (clock.leads()) << "the sequencer leads from its Start on";
-        EXPECT_FALSE (clock.isMoving()) << "and stands until its first tick";
+        EXPECT_FALSE (clock.leads()) << "a Start or Continue alone does not take the grid";
+        EXPECT_FALSE (clock.isMoving());
 
         clock.advance (37);
         clock.tick();
+        EXPECT_TRUE (clock.leads()) << "the sequencer leads from its first tick on";
         EXPECT_TRUE (clock.isMoving()) << "the first tick plays";
         EXPECT_DOUBLE_EQ (clock.bpm, 100.0) << "at the tempo measured before the pause";
 
@@ -283,23 +284,62 @@ TEST (MidiClockSync, AStartAfterATimeOutPlaysItsFirstTickAtTheTempoMeasuredBefor
     }
 }
 
-TEST (MidiClockSync, AfterStopTheClockLeadsStoppedUntilStartOrContinue)
+TEST (MidiClockSync, AStoppedClockLeadsWhileItsTicksGoOnAndASecondWithoutOneDropsIt)
 {
-    MidiClockSync clock;
-    clock.prepare (48000.0);
-    clock.start();
-    sendSteadyClock (clock, 120.0, 30);
-    clock.stop();
+    for (const bool ticksGoOn : { false, true })
+    {
+        MidiClockSync clock;
+        clock.prepare (48000.0);
+        clock.start();
+        sendSteadyClock (clock, 120.0, 30);
+        clock.stop();
 
-    clock.advance (480000);
-    EXPECT_FALSE (clock.hasTempo) << "the measurement times out";
-    EXPECT_TRUE (clock.leads()) << "but the stopped sequencer stays the clock";
-    EXPECT_FALSE (clock.isMoving());
+        EXPECT_TRUE (clock.leads()) << "stopped, the sequencer still gives the tempo";
+        EXPECT_FALSE (clock.isMoving());
 
-    clock.start();
-    EXPECT_TRUE (clock.leads());
-    clock.advance (48001);
-    EXPECT_FALSE (clock.leads()) << "a Start whose clock never comes falls back after a second";
+        if (ticksGoOn)
+            sendSteadyClock (clock, 120.0, 200);
+        else
+            clock.advance (48001);
+
+        EXPECT_EQ (clock.leads(), ticksGoOn)
+            << (ticksGoOn ? "its ticks keep it leading" : "a second without a tick drops it, stopped or not");
+        EXPECT_FALSE (clock.isMoving()) << "only Start or Continue run it again";
+
+        clock.start();
+        EXPECT_EQ (clock.leads(), ticksGoOn);
+        clock.advance (48001);
+        EXPECT_FALSE (clock.leads()) << "a Start whose clock never comes holds nothing";
+    }
+}
+
+TEST (MidiClockSync, StartContinueOrStopWithoutATickNeverLead)
+{
+    for (const int first : { 0, 1, 2 })
+    {
+        MidiClockSync clock;
+        clock.prepare (48000.0);
+
+        // A controller's transport buttons, in any order, and no clock.
+        for (int message = 0; message < 6; ++message)
+        {
+            switch ((first + message) % 3)
+            {
+                case 0:
+                    clock.start();
+                    break;
+                case 1:
+                    clock.continueRunning();
+                    break;
+                default:
+                    clock.stop();
+                    break;
+            }
+
+            clock.advance (24000);
+            EXPECT_FALSE (clock.leads()) << first << ", message " << message;
+        }
+    }
 }
 
 TEST (MidiClockSync, AStopWithoutAClockHoldsNothing)

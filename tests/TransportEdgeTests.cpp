@@ -279,10 +279,18 @@ void addRun (TimedMidi& events, long long startAt, long long stopAt, bool resume
 }
 } // namespace
 
-TEST (MidiClockTransport, EachStartPlaysItsDownbeatAndNothingStartsOnTheGridAfterStop)
+/** The first sample of the block of `blockSize` in which a second has passed since the tick at `lastTick`:
+    the block in which the MIDI clock is dropped. */
+long long blockDroppingTheClock (long long lastTick, int blockSize)
+{
+    return (lastTick + (long long) kRate) / blockSize * blockSize;
+}
+
+TEST (MidiClockTransport, EachStartPlaysItsDownbeatAndAStoppedSequencersSilenceHandsTheGridBackAfterASecond)
 {
     // No host play head, Auto on quarter notes: before the Start the internal clock plays; the sequencer
-    // starts at 24,000, stops at 216,000, stays silent for two and a half seconds and starts again.
+    // starts at 24,000, stops at 216,000 (its last tick, the 160th, at 214,837), stays silent for two and a
+    // half seconds and starts again.
     PlayedProcessor rig (kRate, 512);
     StartSamples log;
     startAutoOnEveryLine (rig, log, 2.0f); // 1/4
@@ -303,9 +311,19 @@ TEST (MidiClockTransport, EachStartPlaysItsDownbeatAndNothingStartsOnTheGridAfte
         return lines;
     };
 
+    // The internal clock (120 BPM, 24,000 samples a beat) carries on from beat 159 / 24, where the stopped
+    // sequencer stands.
+    const auto dropped = blockDroppingTheClock (214837, 512);
+    std::vector<long long> internalLines;
+
+    for (double beat = 7.0; beat < 10.0; beat += 1.0)
+        internalLines.push_back (dropped + std::llround ((beat - 159.0 / 24.0) * kSamplesPerBeat));
+
     EXPECT_EQ (startsBetween (log.samples, 24000, 216000), run (24037, 7)) << "the first tick is the downbeat";
-    EXPECT_EQ (startsBetween (log.samples, 216000, 336000), std::vector<long long> {})
-        << "stopped, the sequencer's silence does not hand the grid to another clock";
+    EXPECT_EQ (startsBetween (log.samples, 216000, dropped), std::vector<long long> {})
+        << "stopped, nothing starts while the sequencer's clock is still in force";
+    EXPECT_EQ (startsBetween (log.samples, dropped, 336000), internalLines)
+        << "a second without a tick hands the grid to the internal clock";
     EXPECT_EQ (startsBetween (log.samples, 336000, 480000), run (336037, 5))
         << "a Start after a pause plays its downbeat at the tempo measured before";
 }
@@ -326,7 +344,10 @@ TEST (MidiClockTransport, ContinueAfterAPauseResumesOnTheNextLineAndAClockThatVa
     playUntil (rig, log, 720000 + 96000, events);
     rig.processor.engine.startObserver = nullptr;
 
-    EXPECT_EQ (startsBetween (log.samples, 583200, 672000), std::vector<long long> {});
+    // Stopped after its tick at 582,037, the sequencer leads, standing, for a second; then the internal clock.
+    const auto dropped = blockDroppingTheClock (582037, 512);
+    EXPECT_EQ (startsBetween (log.samples, 583200, dropped), std::vector<long long> {});
+    EXPECT_FALSE (startsBetween (log.samples, dropped, 672000).empty());
     const auto resumed = startsBetween (log.samples, 672000, 720000);
     ASSERT_FALSE (resumed.empty());
     EXPECT_EQ (resumed.front(), 672037 + 18 * 1200) << "Continue carries on from the tick after the last one";
@@ -395,7 +416,11 @@ TEST (MidiClockTransport, NothingStartsInALargeBlockBeforeTheTickThatStartsTheCl
         for (auto line = firstTick; line < 300000; line += 7200)
             lines.push_back (line);
 
-        EXPECT_EQ (startsBetween (log.samples, 96000, 300000), lines) << (continues ? "Continue" : "Start");
+        // Stopped and silent, the sequencer hands the grid to the internal clock after a second; the block
+        // holding its Start and first tick plays nothing before that tick.
+        const auto dropped = blockDroppingTheClock (100 + 37 + 79 * 1200, 8192);
+        EXPECT_EQ (startsBetween (log.samples, 96000, dropped), std::vector<long long> {});
+        EXPECT_EQ (startsBetween (log.samples, 8192 * 20, 300000), lines) << (continues ? "Continue" : "Start");
     }
 }
 
