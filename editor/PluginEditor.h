@@ -161,6 +161,12 @@ public:
     /** Timer: lets held pad keys go once a modifier is down. */
     void releaseHeldPadKeysOnModifier();
 
+    // Preset browser.
+    /** Shows the browser in front with its search field taking the typing; a pad key held lets its Gesture go. */
+    void openPresetBrowser();
+    /** Hides the browser; the keys play the pads again, apart from those still held from typing. */
+    void closePresetBrowser();
+
     // Skins.
     static const std::vector<BuiltinSkin>& builtinSkins();
     void loadSkinFromState();
@@ -228,6 +234,9 @@ public:
     bool bpmGestureOpen = false;
     int lastClockSource = -1;
     std::array<bool, 24> keyDownStates {};
+    /** Pad keys still down from typing when the browser closed: remembered as held, they neither start a
+        Gesture nor end one as they come up. */
+    std::array<bool, KelpwickProcessor::kNumPads> padKeysHeldFromTyping {};
     int pendingSelection = -1;
     bool selectionPending = false;
     int rejectedNoteCountdown = 0;
