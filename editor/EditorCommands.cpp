@@ -66,7 +66,6 @@ void KelpwickEditor::clearSelectedGesture()
 void KelpwickEditor::loadPresetFromBox()
 {
     const auto name = presetBox.getText();
-    presetBoxChangeCarriedOut = true;
 
     if (name.isNotEmpty())
     {
@@ -87,6 +86,7 @@ void KelpwickEditor::loadPresetFromBox()
         }
     }
 
+    presetBoxSettledText = presetBox.getText();
     updateFavButtonState();
 }
 
@@ -94,17 +94,14 @@ void KelpwickEditor::showStoredPresetName()
 {
     // A host restoring its project, undo and redo replace the name with the rest of the state.
     const auto stored = processorRef.bank.liveState().getProperty (kCurrentPresetName).toString();
-    const bool follow = stored != followedPresetName || presetBoxChangeCarriedOut;
-    followedPresetName = stored;
-    presetBoxChangeCarriedOut = false;
-
-    if (! follow || stored == presetBox.getText())
+    if (presetBox.getText() != presetBoxSettledText || stored == presetBoxSettledText)
         return;
 
     if (stored.isEmpty())
         presetBox.setSelectedId (0, juce::dontSendNotification);
     else
         presetBox.setText (stored, juce::dontSendNotification);
+    presetBoxSettledText = presetBox.getText();
     updateFavButtonState();
 }
 
@@ -146,6 +143,7 @@ void KelpwickEditor::refreshPresetList (const juce::String& nameToShow)
         processorRef.bank.liveState().setProperty (kCurrentPresetName, nameToShow, nullptr);
     }
 
+    presetBoxSettledText = presetBox.getText();
     updateFavButtonState();
 }
 

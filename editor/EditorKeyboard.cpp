@@ -4,6 +4,8 @@
 #include "editor/NativeKeyboard.h"
 #include "editor/PluginEditor.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int kNumPadKeys = 16;
@@ -47,6 +49,12 @@ bool KelpwickEditor::keyPressed (const juce::KeyPress& key)
 {
     if (key.getModifiers().isCtrlDown())
         return handleEditShortcut (key);
+
+    // While the browser is open the typing is its own, wherever in the window the focus lies: on a pad
+    // clicked beside it, on its list, or on the window given the keyboard back by a host.
+    if (presetBrowser.isVisible())
+        return presetBrowser.typeIntoSearch (key);
+
     return keyStateChanged (true);
 }
 
@@ -92,7 +100,9 @@ bool KelpwickEditor::keyStateChanged (bool)
         return false;
     }
 
-    if (vx::editor::isTextEntry (juce::Component::getCurrentlyFocusedComponent()))
+    // While the browser is open the keys are its own, wherever in the window the focus lies (its list, a pad
+    // clicked beside it): none plays a pad.
+    if (presetBrowser.isVisible() || vx::editor::isTextEntry (juce::Component::getCurrentlyFocusedComponent()))
         return false;
 
     auto& bank = processorRef.bank;
@@ -104,10 +114,13 @@ bool KelpwickEditor::keyStateChanged (bool)
         if (! keyChanged (keyDownStates[(size_t) pad], down))
             continue;
 
+        handled = true;
+        if (std::exchange (padKeysHeldFromTyping[(size_t) pad], false))
+            continue;
+
         processorRef.engine.postUiEvent (pad, down);
         if (down)
             bank.selectSlot (pad);
-        handled = true;
     }
 
     for (int k = 0; k < 4; ++k)
@@ -175,14 +188,53 @@ void KelpwickEditor::releaseHeldPadKeys()
         if (keyDownStates[(size_t) pad])
         {
             keyDownStates[(size_t) pad] = false;
-            processorRef.engine.postUiEvent (pad, false);
+            if (! std::exchange (padKeysHeldFromTyping[(size_t) pad], false))
+                processorRef.engine.postUiEvent (pad, false);
         }
     }
+}
+
+void KelpwickEditor::openPresetBrowser()
+{
+    // From now on the keys type: a pad key held as the browser opens would never be seen coming up.
+    releaseHeldPadKeys();
+
+    presetBrowser.refresh();
+    presetBrowser.setVisible (true);
+    presetBrowser.toFront (false);
+
+    // Typing goes to the search at once, without a click into it first.
+    if (presetBrowser.isShowing())
+        presetBrowser.searchBox.grabKeyboardFocus();
+}
+
+void KelpwickEditor::closePresetBrowser()
+{
+    if (! presetBrowser.isVisible())
+        return;
+
+    // When the search field had the focus the framework hands it to the content, which passes the keys on
+    // to the window.
+    presetBrowser.setVisible (false);
+
+    // A letter still down was typed: it starts no Gesture now and ends none as it comes up.
+    for (int pad = 0; pad < kNumPadKeys; ++pad)
+    {
+        const bool down = vx::ui::isKeyCurrentlyDown (processorRef.bank.getPadKeyCode (pad));
+        keyDownStates[(size_t) pad] = down;
+        padKeysHeldFromTyping[(size_t) pad] = down;
+    }
+    resyncBankKeyState();
 }
 
 void KelpwickEditor::focusGained (FocusChangeType)
 {
     resyncBankKeyState();
+
+    // A host that hands the keyboard back has the framework give it to the window itself (jalv does so
+    // after every click into the window): while the browser is open, its search field shows it has it.
+    if (presetBrowser.isShowing())
+        presetBrowser.searchBox.grabKeyboardFocus();
 }
 
 void KelpwickEditor::focusLost (FocusChangeType)

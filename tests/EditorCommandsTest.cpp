@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,7 +28,23 @@ protected:
         processor.presetManager.getPresetDirectory().deleteRecursively();
     }
 
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    /** Handles what is queued now (a step's load, a click's callback) however long the machine takes to get
+        to it, and lets the loop run a little beyond. */
+    static void pump()
+    {
+        handleQueuedMessages();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+
+    /** Runs the message loop until every message posted before this call has been handled: the queue is
+        first in, first out. */
+    static void handleQueuedMessages()
+    {
+        auto handled = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([handled] { *handled = true; });
+        while (! *handled)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
 
     static juce::AlertWindow* openDialog()
     {
@@ -70,6 +87,43 @@ TEST_F (EditorCommandsTest, PresetArrowsWrapAroundAndStartAtTheFirst)
         EXPECT_EQ (box.getSelectedItemIndex(), c.selectedAfter) << c.selectedBefore << " " << c.delta;
         // The step loads the preset it lands on.
         EXPECT_EQ (processor.apvts.state[kCurrentPresetName].toString(), box.getText());
+    }
+}
+
+// A step taken while the load of the step before has been carried out but no tick has come since, and a
+// tick that comes while the new step's load still waits in the message queue (as on a busy machine): the
+// tick leaves the box on the new step, which then loads.
+TEST_F (EditorCommandsTest, AStepWaitingInTheQueueIsNotUndoneByATick)
+{
+    auto& box = editor->presetBox;
+    const int n = box.getNumItems();
+    ASSERT_GT (n, 3);
+    // The ticks come where this test puts them.
+    editor->stopTimer();
+
+    struct Case
+    {
+        const char* before;
+        int selectedBefore, firstStep, secondStep, selectedAfter;
+    };
+    for (const auto& c : { Case { "the step before reloads the preset in place", -1, 1, -1, n - 1 },
+                           Case { "the step before changes the preset", 0, 1, 1, 2 } })
+    {
+        box.setSelectedItemIndex (0, juce::sendNotificationSync);
+        editor->timerCallback();
+        ASSERT_EQ (processor.apvts.state[kCurrentPresetName].toString(), box.getItemText (0)) << c.before;
+        if (c.selectedBefore < 0)
+            box.setSelectedId (0, juce::dontSendNotification);
+
+        editor->stepPreset (c.firstStep);
+        handleQueuedMessages();
+        editor->stepPreset (c.secondStep);
+        editor->timerCallback();
+        handleQueuedMessages();
+        editor->timerCallback();
+
+        EXPECT_EQ (box.getSelectedItemIndex(), c.selectedAfter) << c.before;
+        EXPECT_EQ (processor.apvts.state[kCurrentPresetName].toString(), box.getItemText (c.selectedAfter)) << c.before;
     }
 }
 
