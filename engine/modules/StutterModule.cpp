@@ -11,7 +11,11 @@
 namespace
 {
 constexpr float kHalfPi = juce::MathConstants<float>::halfPi;
-}
+
+/** The shortest fade from one read head to the next: even with the shortest smoothing a live change
+    glides rather than clicks. */
+constexpr double kShortestHeadFadeSeconds = 0.005;
+} // namespace
 
 void StutterModule::prepare (double newSampleRate, int numChannels, int maxSamples, int maxBlockSize)
 {
@@ -35,10 +39,11 @@ KELPWICK_AUDIO_PATH
 void StutterModule::reset() noexcept
 {
     active = false;
-    position = 0.0;
+    head.position = 0.0;
+    head.passCompleted = false;
+    headFadeLeft = 0;
     fragmentLength = 0;
     longestLoop = 0;
-    passCompleted = false;
     source = nullptr;
     copied = 0;
 }
@@ -89,12 +94,14 @@ void StutterModule::trigger (const CircularBuffer& capture, int captureSamples, 
     firstIndex = end - (uint64_t) fragmentLength;
     copied = 0;
 
-    reverse = shouldReverse;
-    position = 0.0;
-    passCompleted = false;
+    // A new fragment: nothing of the old loop is heard again.
+    head.reverse = requestedReverse = shouldReverse;
+    head.position = 0.0;
+    head.passCompleted = false;
+    headFadeLeft = 0;
     active = true;
-    loopLength = clampLength (loopSamples, longestLoop);
-    crossfade = std::min (loopLength / 4, smoothing);
+    head.loopLength = requestedLoop = clampLength (loopSamples, longestLoop);
+    head.crossfade = std::min (head.loopLength / 4, smoothing);
 
     // The oldest samples may already be due to go with the ring's next write.
     copyDue();
@@ -143,16 +150,8 @@ void StutterModule::setLoopLength (int loopSamples) noexcept
     if (! active || fragmentLength <= 0)
         return;
 
-    const auto length = clampLength (loopSamples, longestLoop);
-
-    if (length == loopLength)
-        return;
-
-    loopLength = length;
-    crossfade = std::min (length / 4, smoothing);
-
-    if (position >= (double) length)
-        position = std::fmod (position, (double) length);
+    requestedLoop = clampLength (loopSamples, longestLoop);
+    followRequests();
 }
 
 KELPWICK_AUDIO_PATH
@@ -160,29 +159,81 @@ void StutterModule::setSmoothingMs (float ms) noexcept
 {
     smoothing = smoothingSamplesFor (ms);
 
-    if (loopLength > 0)
-        crossfade = std::min (loopLength / 4, smoothing);
+    if (head.loopLength > 0)
+        followRequests();
+}
+
+KELPWICK_AUDIO_PATH
+void StutterModule::setReverse (bool shouldReverse) noexcept
+{
+    requestedReverse = shouldReverse;
+
+    if (head.loopLength > 0)
+        followRequests();
+    else
+        head.reverse = shouldReverse;
+}
+
+KELPWICK_AUDIO_PATH
+void StutterModule::followRequests() noexcept
+{
+    const auto loop = requestedLoop > 0 ? requestedLoop : head.loopLength;
+    const auto seam = std::min (loop / 4, smoothing);
+
+    if (loop == head.loopLength && seam == head.crossfade && requestedReverse == head.reverse)
+        return;
+
+    // Not playing: nothing is heard that could jump.
+    if (! active)
+    {
+        head.loopLength = loop;
+        head.crossfade = seam;
+        head.reverse = requestedReverse;
+        return;
+    }
+
+    if (headFadeLeft > 0)
+        return;
+
+    fadingHead = head;
+    head.loopLength = loop;
+    head.crossfade = seam;
+    head.reverse = requestedReverse;
+
+    // The new head keeps the place in the pass, so the loop stays on the grid of its trigger.
+    if (head.position >= (double) loop)
+        head.position = std::fmod (head.position, (double) loop);
+
+    // Two heads on the same input sample in the same direction play one sound until a seam parts them (a
+    // new seam length, a halved loop late in its pass): a linear fade leaves that sound as it is. Heads
+    // apart in the input play two sounds: an equal-power fade keeps their level.
+    headFadeKeepsPower = fadingHead.reverse != head.reverse || readIndex (fadingHead) != readIndex (head);
+
+    const auto shortest = (int) (sampleRate * kShortestHeadFadeSeconds);
+    headFadeLength = headFadeLeft = std::max ({ smoothing, shortest, 1 });
 }
 
 template <typename Fetch>
-KELPWICK_AUDIO_PATH float StutterModule::sampleAt (const Fetch& at, double p, bool afterFirstPass) const noexcept
+KELPWICK_AUDIO_PATH float StutterModule::sampleAt (const Fetch& at, const Head& h) const noexcept
 {
-    const auto L = loopLength;
-    const auto X = crossfade;
+    const auto L = h.loopLength;
+    const auto X = h.crossfade;
+    const auto p = h.position;
     const auto base = fragmentLength - L;
     const auto last = L - 1;
 
     const auto indexOf = [this, base] (double pos)
     { return std::clamp (base + (int) std::max (0.0, pos), 0, fragmentLength - 1); };
 
-    const auto forwardOrBack = [reversed = reverse, last] (double pos) { return reversed ? (double) last - pos : pos; };
+    const auto forwardOrBack = [reversed = h.reverse, last] (double pos)
+    { return reversed ? (double) last - pos : pos; };
 
     if (X < 1)
         return at (indexOf (forwardOrBack (p)));
 
-    if (seamHasPreRoll())
+    if (seamHasPreRoll (h))
     {
-        if (! reverse)
+        if (! h.reverse)
         {
             // The tail fades into the input that led up to the loop start, which then continues
             // seamlessly into the loop's first sample at the wrap.
@@ -199,7 +250,7 @@ KELPWICK_AUDIO_PATH float StutterModule::sampleAt (const Fetch& at, double p, bo
 
         // Backwards the previous pass ends on the loop's oldest sample; its reading continues into
         // the older input while the newest end fades in.
-        if (afterFirstPass && p < (double) X)
+        if (h.passCompleted && p < (double) X)
         {
             const auto angle = (float) (p / X) * kHalfPi;
             const auto trail = std::clamp (base - 1 - (int) p, 0, fragmentLength - 1);
@@ -222,90 +273,138 @@ KELPWICK_AUDIO_PATH float StutterModule::sampleAt (const Fetch& at, double p, bo
 }
 
 KELPWICK_AUDIO_PATH
-void StutterModule::advance (double& p, bool& afterFirstPass) const noexcept
+int StutterModule::readIndex (const Head& h) const noexcept
 {
-    p += 1.0;
+    const auto inPass = (int) std::max (0.0, h.reverse ? (double) (h.loopLength - 1) - h.position : h.position);
+    return fragmentLength - h.loopLength + inPass;
+}
 
-    if (p >= (double) loopLength)
+KELPWICK_AUDIO_PATH
+void StutterModule::advance (Head& h) const noexcept
+{
+    h.position += 1.0;
+
+    if (h.position >= (double) h.loopLength)
     {
         // Without pre-roll the head's first crossfade samples were already heard in the seam.
-        p = seamHasPreRoll() ? 0.0 : (double) crossfade;
-        afterFirstPass = true;
+        h.position = seamHasPreRoll (h) ? 0.0 : (double) h.crossfade;
+        h.passCompleted = true;
     }
 }
 
 template <typename Fetch>
-KELPWICK_AUDIO_PATH void StutterModule::render (const Fetch& fetch, float* out, int numSamples, double& p,
-                                                bool& completed) const noexcept
+KELPWICK_AUDIO_PATH void StutterModule::render (const Fetch& fetch, float* out, int numSamples, Head& h) const noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
-        out[i] = sampleAt (fetch, p, completed);
-        advance (p, completed);
+        out[i] = sampleAt (fetch, h);
+        advance (h);
     }
 }
 
 KELPWICK_AUDIO_PATH
-void StutterModule::renderStored (const float* stored, float* out, int numSamples, double& p,
-                                  bool& completed) const noexcept
+void StutterModule::renderStored (const float* stored, float* out, int numSamples, Head& h) const noexcept
 {
     // Forwards and away from the seam the loop is the stored fragment read straight on: those stretches
     // are copied as they are, the seam and the backward loop go sample by sample.
-    const auto straightEnd = crossfade >= 1 ? loopLength - crossfade : loopLength;
-    const auto base = fragmentLength - loopLength;
+    const auto straightEnd = h.crossfade >= 1 ? h.loopLength - h.crossfade : h.loopLength;
+    const auto base = fragmentLength - h.loopLength;
     const auto fetch = [stored] (int i) { return stored[i]; };
 
     for (int i = 0; i < numSamples;)
     {
-        if (! reverse && p >= 0.0 && p < (double) straightEnd && p == std::floor (p))
+        const auto p = h.position;
+
+        if (! h.reverse && p >= 0.0 && p < (double) straightEnd && p == std::floor (p))
         {
             const auto from = (int) p;
             const auto run = std::min (numSamples - i, straightEnd - from);
             std::copy (stored + base + from, stored + base + from + run, out + i);
             i += run;
-            p += (double) run;
+            h.position += (double) run;
 
-            if (p >= (double) loopLength)
+            if (h.position >= (double) h.loopLength)
             {
-                p = seamHasPreRoll() ? 0.0 : (double) crossfade;
-                completed = true;
+                h.position = seamHasPreRoll (h) ? 0.0 : (double) h.crossfade;
+                h.passCompleted = true;
             }
 
             continue;
         }
 
-        out[i++] = sampleAt (fetch, p, completed);
-        advance (p, completed);
+        out[i++] = sampleAt (fetch, h);
+        advance (h);
     }
+}
+
+template <typename Fetch>
+KELPWICK_AUDIO_PATH int StutterModule::renderHeadFade (const Fetch& fetch, float* out, int numSamples, Head& from,
+                                                       Head& to, int& fadeLeft) const noexcept
+{
+    const auto n = std::min (numSamples, fadeLeft);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto done = (float) (headFadeLength - fadeLeft) / (float) headFadeLength;
+        const auto outgoing = sampleAt (fetch, from);
+        const auto incoming = sampleAt (fetch, to);
+
+        if (headFadeKeepsPower)
+            out[i] = outgoing * std::cos (done * kHalfPi) + std::sin (done * kHalfPi) * incoming;
+        else
+            out[i] = outgoing + done * (incoming - outgoing);
+
+        advance (from);
+        advance (to);
+        --fadeLeft;
+    }
+
+    return n;
 }
 
 KELPWICK_AUDIO_PATH
 void StutterModule::process (float* const* channelData, int numChannels, int startSample, int numSamples) noexcept
 {
-    if (! active || loopLength < 1 || numSamples < 1)
+    if (! active || head.loopLength < 1 || numSamples < 1)
         return;
 
     copyDue();
 
-    auto endPosition = position;
-    auto endCompleted = passCompleted;
+    // A change asked for while the last fade ran.
+    if (headFadeLeft == 0)
+        followRequests();
+
+    auto endHead = head;
+    auto endFadingHead = fadingHead;
+    auto endFadeLeft = headFadeLeft;
 
     if (numChannels < 1 || channelData == nullptr)
     {
+        const auto fading = std::min (numSamples, endFadeLeft);
+
         for (int i = 0; i < numSamples; ++i)
-            advance (endPosition, endCompleted);
+            advance (endHead);
+
+        for (int i = 0; i < fading; ++i)
+            advance (endFadingHead);
+
+        endFadeLeft -= fading;
     }
 
     for (int k = 0; k < numChannels && channelData != nullptr; ++k)
     {
         const auto channel = std::min (k, channels - 1);
         const auto* stored = fragment[(size_t) channel].data();
-        auto p = position;
-        auto completed = passCompleted;
+        auto* out = channelData[k] + startSample;
+        auto h = head;
+        auto fading = fadingHead;
+        auto fadeLeft = headFadeLeft;
 
         if (copied >= fragmentLength)
         {
-            renderStored (stored, channelData[k] + startSample, numSamples, p, completed);
+            const auto fromStore = [stored] (int i) { return stored[i]; };
+            const auto faded = fadeLeft > 0 ? renderHeadFade (fromStore, out, numSamples, fading, h, fadeLeft) : 0;
+            renderStored (stored, out + faded, numSamples - faded, h);
         }
         else
         {
@@ -322,26 +421,31 @@ void StutterModule::process (float* const* channelData, int numChannels, int sta
                 const auto at = ringStart + i;
                 return ring[at >= ringCapacity ? at - ringCapacity : at];
             };
-            render (fromRing, channelData[k] + startSample, numSamples, p, completed);
+            const auto faded = fadeLeft > 0 ? renderHeadFade (fromRing, out, numSamples, fading, h, fadeLeft) : 0;
+            render (fromRing, out + faded, numSamples - faded, h);
         }
 
-        endPosition = p;
-        endCompleted = completed;
+        endHead = h;
+        endFadingHead = fading;
+        endFadeLeft = fadeLeft;
     }
 
-    position = endPosition;
-    passCompleted = endCompleted;
+    head = endHead;
+    fadingHead = endFadingHead;
+    headFadeLeft = endFadeLeft;
 }
 
 KELPWICK_AUDIO_PATH
 float StutterModule::readFragmentSample (int channel, double atPosition) const noexcept
 {
-    if (fragmentLength < 1 || loopLength < 1)
+    if (fragmentLength < 1 || head.loopLength < 1)
         return 0.0f;
 
     const auto c = std::clamp (channel, 0, channels - 1);
     const auto* stored = fragment[(size_t) c].data();
     const auto fetch = [this, stored, c] (int i)
     { return i < copied || source == nullptr ? stored[i] : source->read (c, firstIndex + (uint64_t) i); };
-    return sampleAt (fetch, atPosition, passCompleted);
+    auto at = head;
+    at.position = atPosition;
+    return sampleAt (fetch, at);
 }
