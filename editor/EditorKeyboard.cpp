@@ -218,17 +218,37 @@ void KelpwickEditor::closePresetBrowser()
     presetBrowser.setVisible (false);
 
     // A letter still down was typed: it starts no Gesture now and ends none as it comes up.
+    takeHeldPadKeysAsTyped();
+    resyncBankKeyState();
+}
+
+void KelpwickEditor::takeHeldPadKeysAsTyped()
+{
     for (int pad = 0; pad < kNumPadKeys; ++pad)
     {
-        const bool down = vx::ui::isKeyCurrentlyDown (processorRef.bank.getPadKeyCode (pad));
-        keyDownStates[(size_t) pad] = down;
-        padKeysHeldFromTyping[(size_t) pad] = down;
+        if (keyDownStates[(size_t) pad] || ! vx::ui::isKeyCurrentlyDown (processorRef.bank.getPadKeyCode (pad)))
+            continue;
+
+        keyDownStates[(size_t) pad] = true;
+        padKeysHeldFromTyping[(size_t) pad] = true;
     }
+}
+
+void KelpwickEditor::keyboardArrived()
+{
+    if (std::exchange (keyboardInWindow, true))
+        return;
+
+    // A key already down went into the window or dialog that had the keyboard (the last letter of a name
+    // typed into the save dialog, still held as Return closes it): the first key event here would
+    // otherwise take it as pressed now.
+    takeHeldPadKeysAsTyped();
     resyncBankKeyState();
 }
 
 void KelpwickEditor::focusGained (FocusChangeType)
 {
+    keyboardArrived();
     resyncBankKeyState();
 
     // A host that hands the keyboard back has the framework give it to the window itself (jalv does so
@@ -239,6 +259,9 @@ void KelpwickEditor::focusGained (FocusChangeType)
 
 void KelpwickEditor::focusLost (FocusChangeType)
 {
+    if (! hasKeyboardFocus (true))
+        keyboardInWindow = false;
+
     // Key releases go to whoever has the focus now, so held pad keys are let go here.
     releaseHeldPadKeys();
     resyncBankKeyState();
@@ -249,6 +272,8 @@ void KelpwickEditor::focusOfChildComponentChanged (FocusChangeType cause)
     // After a pad click the content holds the focus: the window losing it must let held keys go as well.
     if (! hasKeyboardFocus (true))
         focusLost (cause);
+    else
+        keyboardArrived();
 }
 
 void KelpwickEditor::resyncBankKeyState()

@@ -160,6 +160,11 @@ public:
     void releaseHeldPadKeys();
     /** Timer: lets held pad keys go once a modifier is down. */
     void releaseHeldPadKeysOnModifier();
+    /** Pad keys down now that the window has not seen going down were typed elsewhere: they are
+        remembered as held from typing, so that they start no Gesture and end none. */
+    void takeHeldPadKeysAsTyped();
+    /** The keyboard has come to the window, or to one of its controls, from outside it. */
+    void keyboardArrived();
 
     // Preset browser.
     /** Shows the browser in front with its search field taking the typing; a pad key held lets its Gesture go. */
@@ -234,9 +239,12 @@ public:
     bool bpmGestureOpen = false;
     int lastClockSource = -1;
     std::array<bool, 24> keyDownStates {};
-    /** Pad keys still down from typing when the browser closed: remembered as held, they neither start a
-        Gesture nor end one as they come up. */
+    /** Pad keys still down from typing when the browser closed or when the keyboard came back to the window
+        (from a dialog, another window): remembered as held, they neither start a Gesture nor end one as they
+        come up. */
     std::array<bool, KelpwickProcessor::kNumPads> padKeysHeldFromTyping {};
+    /** The window or one of its controls has the keyboard. */
+    bool keyboardInWindow = false;
     int pendingSelection = -1;
     bool selectionPending = false;
     int rejectedNoteCountdown = 0;

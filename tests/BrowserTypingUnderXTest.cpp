@@ -1,7 +1,8 @@
-// Typing while the preset browser is open, with real mouse and key input (XTEST) on a real X display:
-// the window on its own, as the standalone application shows it, and inside a host's window, as an
-// LV2 host embeds it. The test gives the window no focus: it goes where the clicks put it (and where a
-// host takes it), and the pointer stays where the last click left it. Skipped without a display.
+// Typing while the preset browser is open, and into the save dialog, with real mouse and key input
+// (XTEST) on a real X display: the window on its own, as the standalone application shows it, and inside
+// a host's window, as an LV2 host embeds it. The test gives the window no focus: it goes where the clicks
+// put it (and where a host takes it), and the pointer stays where the last click left it. Skipped without
+// a display.
 #include "XTestInput.h"
 #include "editor/GesturePad.h"
 #include "editor/PluginEditor.h"
@@ -281,6 +282,55 @@ TEST_P (BrowserUnderX, TheKeyboardComingBackToTheWindowWhileTheBrowserIsOpenGoes
     handleInputAndPlay();
     EXPECT_EQ (gesturesStarted(), startedBefore) << "a typed key played a pad";
     EXPECT_EQ (processor.bank.selectedSlot.load(), 4);
+}
+
+// A letter typed into the save dialog and still held as Return or Escape closes it went into the dialog:
+// once the window has the keys back it plays no pad, neither as another key comes up nor as it does.
+TEST_P (BrowserUnderX, ALetterStillHeldAsTheSaveDialogClosesPlaysNoPad)
+{
+    clickPad (0);
+    const auto folder = processor.presetManager.getPresetDirectory();
+
+    for (const auto closingKey : { (unsigned long) XK_Escape, (unsigned long) XK_Return })
+    {
+        SCOPED_TRACE (closingKey == XK_Escape ? "Escape" : "Return");
+        click (editor->saveButton);
+        ASSERT_TRUE (waitUntil (
+            [] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
+            [this] { play (1); }));
+        auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        auto* field = dialog->getTextEditor ("name");
+        ASSERT_TRUE (waitUntil ([field] { return field->hasKeyboardFocus (false); }, [this] { play (1); }));
+        const auto startedBefore = gesturesStarted();
+
+        // "qzx", Z (the key of pad 2) and X (next bank) still down as the closing key goes down and comes up.
+        tap (XK_q);
+        input.pressKey (XK_z);
+        input.pressKey (XK_x);
+        ASSERT_TRUE (waitUntil ([field] { return field->getText() == "qzx"; }, [this] { play (1); }));
+        tap (closingKey);
+        ASSERT_TRUE (
+            waitUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, [this] { play (1); }));
+        ASSERT_TRUE (waitUntil ([this] { return editor->hasKeyboardFocus (true); }, [this] { play (1); }));
+
+        // Another key coming up, then Z.
+        tap (XK_n);
+        handleInputAndPlay();
+        input.releaseKey (XK_z);
+        input.releaseKey (XK_x);
+        handleInputAndPlay();
+        EXPECT_EQ (gesturesStarted(), startedBefore) << "a letter typed into the dialog played a pad";
+        EXPECT_EQ (processor.bank.activeBank.load(), 0) << "a letter typed into the dialog switched the bank";
+        EXPECT_EQ (processor.bank.selectedSlot.load(), 0) << "a letter typed into the dialog moved the selection";
+    }
+    EXPECT_TRUE (folder.getChildFile ("qzx.vexline").existsAsFile());
+    folder.getChildFile ("qzx.vexline").deleteFile();
+
+    // The keys play the pads again.
+    input.pressKey (XK_z);
+    EXPECT_TRUE (playsSlot (1));
+    input.releaseKey (XK_z);
+    EXPECT_TRUE (playsSlot (-1));
 }
 
 std::string arrangementName (const ::testing::TestParamInfo<Arrangement>& arrangement)
