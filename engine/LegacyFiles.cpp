@@ -2,6 +2,7 @@
 
 #include "engine/SharedFileLock.h"
 #include "engine/UntrustedXml.h"
+#include "engine/UserFileLinks.h"
 #include "engine/UserFileName.h"
 #include "engine/UserFileReader.h"
 #include "engine/UserFileWriter.h"
@@ -91,6 +92,25 @@ namespace
         };
 
         return ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0;
+#endif
+    }
+
+    /** Whether the two name one folder, whatever links lead there. */
+    bool isSameFolder (const juce::File& a, const juce::File& b)
+    {
+#if JUCE_WINDOWS
+        return a == b;
+#else
+        struct stat first
+        {
+        };
+        struct stat second
+        {
+        };
+
+        return ::stat (a.getFullPathName().toRawUTF8(), &first) == 0
+               && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0 && S_ISDIR (first.st_mode)
+               && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 #endif
     }
 
@@ -241,7 +261,9 @@ namespace
     class CarryOver
     {
     public:
-        explicit CarryOver (const juce::File& recordFile) : record (recordFile) {}
+        explicit CarryOver (const LegacyFolders& legacyFolders) : record (legacyFolders.record), folders (legacyFolders)
+        {
+        }
 
         void carryFile (const juce::File& from, const juce::File& to)
         {
@@ -260,6 +282,13 @@ namespace
 
             if (nameIsTaken (to))
             {
+                // The new name leads to this very file: the user linked it there, or one of the two
+                // folders is a link to the other. It is in place already, and removing it from the
+                // old folder would take it from the new one too.
+                if (vx::userfiles::leadsThrough (to.getFullPathName().toStdString(),
+                                                 from.getFullPathName().toStdString()))
+                    return;
+
                 // Dealt with at an earlier start: the copy there is the user's, changed or not.
                 if (outcome != Outcome::none)
                     return;
@@ -316,6 +345,12 @@ namespace
         {
             if (! from.isDirectory())
                 return;
+
+            // An old folder that is, through a link, one of the folders used now holds nothing to
+            // bring over, and the files of ours in it are in use.
+            for (const auto& current : { folders.presets, folders.skins, folders.record.getParentDirectory() })
+                if (isSameFolder (from, current))
+                    return;
 
             vx::userfiles::removeAbandonedTemporaryFiles (from);
 
@@ -453,6 +488,7 @@ namespace
             return vx::userfiles::replaceAtomically (to, text.toRawUTF8(), text.getNumBytesAsUTF8()).isEmpty();
         }
 
+        const LegacyFolders& folders;
         juce::StringArray lines;
     };
 } // namespace
@@ -466,7 +502,7 @@ juce::String carryOverLegacyFiles (const LegacyFolders& folders)
     folders.record.getParentDirectory().createDirectory();
     const SharedFileLock lock (folders.record);
 
-    CarryOver carry (folders.record);
+    CarryOver carry (folders);
 
     // The mapping file first: moving the presets may remove the emptied old folder.
     if (folders.oldPresets.isDirectory())

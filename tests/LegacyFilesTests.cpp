@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace
@@ -229,4 +230,112 @@ TEST_F (LegacyFiles, WhatCouldNotBeBroughtOverIsShownOnceWhenTheWindowOpens)
     EXPECT_TRUE (later.warnings.isEmpty()) << later.warnings.joinIntoString ("\n");
     EXPECT_EQ (raw::readBytes (oldShared), "<VexlineState presetCategory=\"Old\"/>");
     EXPECT_EQ (raw::readBytes (newShared), "<VexlineState presetCategory=\"New\"/>");
+}
+
+TEST_F (LegacyFiles, OldFilesThatTheNewNamesReachThroughLinksStayWhereTheyAre)
+{
+    // Users who went on using the old folder linked the new one to it, or the old one to the new,
+    // or linked single files back into it: the new names lead to the old files themselves.
+    const auto kick = factoryPresetBytes ("Gentle Motion");
+    ASSERT_FALSE (kick.empty());
+
+    struct Arrangement
+    {
+        const char* what;
+        std::function<void (const kelpwick::testing::TemporaryUserFolders&)> make;
+    };
+
+    const auto writeFiles = [&kick] (const juce::File& folder)
+    {
+        return raw::writeBytes (folder.getChildFile ("Kick.vexline"), kick)
+               && raw::writeBytes (folder.getChildFile ("favorites.txt"), "Kick")
+               && raw::writeBytes (folder.getChildFile ("midi-mappings.xml"), kMappings);
+    };
+
+    const Arrangement arrangements[] = {
+        { "the new preset folder is a link to the old one",
+          [&] (const auto& f)
+          {
+              ASSERT_TRUE (writeFiles (f.oldPresets()));
+              ASSERT_TRUE (raw::makeLink (f.presetsFolder(), raw::path (f.oldPresets())));
+          } },
+        { "the old folder is a link to the new preset folder",
+          [&] (const auto& f)
+          {
+              ASSERT_TRUE (writeFiles (f.presetsFolder()));
+              ASSERT_TRUE (raw::makeLink (f.oldPresets(), raw::path (f.presetsFolder())));
+          } },
+        { "the new preset and favourites are links into the old folder, one of them relative",
+          [&] (const auto& f)
+          {
+              ASSERT_TRUE (writeFiles (f.oldPresets()));
+              ASSERT_TRUE (raw::makeLink (f.presetsFolder().getChildFile ("Kick.vexline"),
+                                          raw::path (f.oldPresets().getChildFile ("Kick.vexline"))));
+              ASSERT_TRUE (raw::makeLink (f.presetsFolder().getChildFile ("favorites.txt"),
+                                          "../../../../home/Library/Audio/Presets/Drovakplug/Kelpwick/favorites.txt"));
+          } },
+        { "the new preset leads through the old one, itself a link to a synced file",
+          [&] (const auto& f)
+          {
+              const auto synced = f.root.getChildFile ("sync/Kick.vexline");
+              ASSERT_TRUE (writeFiles (f.oldPresets()));
+              ASSERT_TRUE (raw::writeBytes (synced, kick));
+              ASSERT_EQ (::unlink (raw::path (f.oldPresets().getChildFile ("Kick.vexline")).c_str()), 0);
+              ASSERT_TRUE (raw::makeLink (f.oldPresets().getChildFile ("Kick.vexline"), raw::path (synced)));
+              ASSERT_TRUE (raw::writeBytes (f.presetsFolder().getChildFile ("favorites.txt"), "Kick"));
+              ASSERT_EQ (::unlink (raw::path (f.oldPresets().getChildFile ("favorites.txt")).c_str()), 0);
+              ASSERT_TRUE (raw::makeLink (f.presetsFolder().getChildFile ("Kick.vexline"),
+                                          raw::path (f.oldPresets().getChildFile ("Kick.vexline"))));
+          } },
+    };
+
+    for (const auto& arrangement : arrangements)
+    {
+        SCOPED_TRACE (arrangement.what);
+        const kelpwick::testing::TemporaryUserFolders user;
+        arrangement.make (user);
+
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        // Every name there is, with where it leads when it is a link, and what it holds.
+        const auto snapshot = [&user]
+        {
+            std::map<std::string, std::string> found;
+
+            for (const auto& folder : { user.oldPresets(), user.presetsFolder(), user.root.getChildFile ("sync") })
+                for (const auto& name : raw::names (folder))
+                    found[raw::path (folder.getChildFile (name))] =
+                        raw::linkText (folder.getChildFile (name)) + " "
+                        + std::to_string (std::hash<std::string>() (raw::readBytes (folder.getChildFile (name))));
+
+            return found;
+        };
+
+        const auto before = snapshot();
+
+        for (int start = 0; start < 2; ++start)
+        {
+            SCOPED_TRACE ("start " + std::to_string (start + 1));
+            const auto report = startAs ({ "start", "Kick" }, {});
+            EXPECT_EQ (report.exitStatus, 0);
+            EXPECT_TRUE (report.has ("loaded Kick yes")) << report.lines.joinIntoString ("\n");
+            EXPECT_TRUE (report.has ("favourite Kick yes"));
+            EXPECT_TRUE (report.warnings.isEmpty()) << report.warnings.joinIntoString ("\n");
+        }
+
+        // The mapping file has its own place now; everything else is as the user left it.
+        EXPECT_EQ (raw::readBytes (user.mappingsFile()), kMappings);
+        auto after = snapshot();
+        auto expected = before;
+
+        for (auto* found : { &after, &expected })
+            for (auto entry = found->begin(); entry != found->end();)
+                entry = juce::String (entry->first).endsWith ("midi-mappings.xml")
+                                || juce::String (entry->first).endsWith (".lock")
+                            ? found->erase (entry)
+                            : std::next (entry);
+
+        EXPECT_EQ (after, expected);
+    }
 }
