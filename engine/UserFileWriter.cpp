@@ -271,6 +271,16 @@ namespace
                 return end.problem;
 
             path = end.path;
+
+            // What a link leads to is the user's arrangement: a pipe another program reads, a
+            // device, a folder. Only a file is given new contents; anything else stays.
+            struct stat status
+            {
+            };
+
+            if (path != requested && ::lstat (path.c_str(), &status) == 0 && ! S_ISREG (status.st_mode))
+                return inQuotes (nameOfPath (requested)) + " is a link to " + inQuotes (path)
+                       + ", which is not a file, so it was left as it is.";
         }
 
         const auto folder = folderOfPath (path);

@@ -13,7 +13,8 @@ namespace vx::userfiles
 
     When target is a symbolic link (or a chain of them), the file at its end is the one replaced,
     in its own folder, with its permissions, and the links stay as they are; a link to a missing
-    file creates that file. A circle of links is refused. */
+    file creates that file. A circle of links is refused, and so is a link to anything but a file (a
+    pipe, a device, a folder), which stays as it is. */
 juce::String replaceAtomically (const juce::File& target, const void* data, size_t size);
 
 juce::String replaceAtomically (const juce::File& target, const juce::MemoryBlock& bytes);
