@@ -8,8 +8,8 @@
 #include "engine/UserFileWriter.h"
 #include "engine/UserFolders.h"
 
+#include <map>
 #include <optional>
-#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -25,7 +25,12 @@ namespace
 {
     /** Larger than any file the program reads from these folders (a preset may have 32 MiB). */
     constexpr juce::int64 kMaxCopiedBytes = 64 * 1024 * 1024;
-    constexpr juce::int64 kMaxRecordBytes = 1024 * 1024;
+
+    /** Every old file that could not be removed has an entry of a few hundred bytes. The record
+        stays readable with as many entries as the XML reader takes (paths of up to a kilobyte),
+        or the next start would drop it and bring back every copy the user has removed; and a
+        record that is no record costs a start no more than a second or two. */
+    constexpr juce::int64 kMaxRecordBytes = 16 * 1024 * 1024;
     constexpr juce::int64 kMaxFavouritesBytes = 1024 * 1024;
 
     constexpr const char* kFavouritesFileName = "favorites.txt";
@@ -165,43 +170,28 @@ namespace
                 if ((outcome != kCopied && outcome != kReported) || ! juce::File::isAbsolutePath (path))
                     continue;
 
-                entries.push_back ({ path,
-                                     { element->getStringAttribute (kSizeAttribute).getLargeIntValue(),
-                                       element->getStringAttribute (kModifiedAttribute).getLargeIntValue() },
-                                     outcome == kCopied ? Outcome::copied : Outcome::reported });
+                entries.emplace (path, Entry { { element->getStringAttribute (kSizeAttribute).getLargeIntValue(),
+                                                 element->getStringAttribute (kModifiedAttribute).getLargeIntValue() },
+                                               outcome == kCopied ? Outcome::copied : Outcome::reported });
             }
         }
 
         Outcome outcomeOf (const juce::File& old, const Stamp& stamp) const
         {
-            for (const auto& entry : entries)
-                if (entry.path == old.getFullPathName() && entry.stamp == stamp)
-                    return entry.outcome;
-
-            return Outcome::none;
+            const auto entry = entries.find (old.getFullPathName());
+            return entry != entries.end() && entry->second.stamp == stamp ? entry->second.outcome : Outcome::none;
         }
 
         void note (const juce::File& old, const Stamp& stamp, Outcome outcome)
         {
-            forget (old);
-            entries.push_back ({ old.getFullPathName(), stamp, outcome });
+            entries[old.getFullPathName()] = { stamp, outcome };
             changed = true;
         }
 
         void forget (const juce::File& old)
         {
-            for (auto entry = entries.begin(); entry != entries.end();)
-            {
-                if (entry->path == old.getFullPathName())
-                {
-                    entry = entries.erase (entry);
-                    changed = true;
-                }
-                else
-                {
-                    ++entry;
-                }
-            }
+            if (entries.erase (old.getFullPathName()) > 0)
+                changed = true;
         }
 
         /** Writes what changed; entries of old files that are gone or changed go. */
@@ -209,7 +199,7 @@ namespace
         {
             for (auto entry = entries.begin(); entry != entries.end();)
             {
-                if (stampOf (juce::File (entry->path)) != std::optional<Stamp> (entry->stamp))
+                if (stampOf (juce::File (entry->first)) != std::optional<Stamp> (entry->second.stamp))
                 {
                     entry = entries.erase (entry);
                     changed = true;
@@ -231,10 +221,10 @@ namespace
 
             juce::XmlElement root (kRecordTag);
 
-            for (const auto& entry : entries)
+            for (const auto& [path, entry] : entries)
             {
                 auto* element = root.createNewChildElement (kEntryTag);
-                element->setAttribute (kPathAttribute, entry.path);
+                element->setAttribute (kPathAttribute, path);
                 element->setAttribute (kSizeAttribute, juce::String (entry.stamp.size));
                 element->setAttribute (kModifiedAttribute, juce::String (entry.stamp.modified));
                 element->setAttribute (kOutcomeAttribute, entry.outcome == Outcome::copied ? kCopied : kReported);
@@ -248,13 +238,14 @@ namespace
     private:
         struct Entry
         {
-            juce::String path;
             Stamp stamp;
             Outcome outcome = Outcome::none;
         };
 
         juce::File file;
-        std::vector<Entry> entries;
+
+        // By path: a start looks up every old file, and there may be thousands.
+        std::map<juce::String, Entry> entries;
         bool changed = false;
     };
 

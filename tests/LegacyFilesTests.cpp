@@ -339,3 +339,50 @@ TEST_F (LegacyFiles, OldFilesThatTheNewNamesReachThroughLinksStayWhereTheyAre)
         EXPECT_EQ (after, expected);
     }
 }
+
+TEST_F (LegacyFiles, ThousandsOfOldFilesThatStayedAreRememberedAtTheNextStart)
+{
+    // An old folder the user may not change, holding thousands of presets (long names, as a big
+    // library has) that the user already has other versions of, and one that is only there.
+    const juce::String longName = juce::String::repeatedString ("Layered Pad ", 16);
+    const int count = 3500;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto name = longName + juce::String (i) + ".vexline";
+        ASSERT_TRUE (
+            raw::writeBytes (folders.oldPresets().getChildFile (name), "<VexlineState presetCategory=\"Old\"/>"));
+        ASSERT_TRUE (raw::writeBytes (folders.presetsFolder().getChildFile (name), "<VexlineState/>"));
+    }
+
+    const auto only = folders.oldPresets().getChildFile ("Only.vexline");
+    ASSERT_TRUE (raw::writeBytes (only, factoryPresetBytes ("Gentle Motion")));
+
+    // As root, the starts run as an unprivileged user, to whom the old folder is root's.
+    if (::geteuid() == 0)
+    {
+        changeOwner (folders.root.getChildFile ("data"), UserFilesChild::kUnprivilegedId);
+    }
+    else
+    {
+        ASSERT_EQ (::chmod (raw::path (folders.oldPresets()).c_str(), 0555), 0);
+    }
+
+    const UserFilesChild::Options user { {}, true };
+    const auto first = startAs ({ "start", "Only" }, user);
+
+    if (first.exitStatus == 126 || first.exitStatus == 127)
+        GTEST_SKIP() << "The test runner could not be started as user " << UserFilesChild::kUnprivilegedId;
+
+    EXPECT_TRUE (first.has ("loaded Only yes")) << first.lines.joinIntoString ("\n").substring (0, 2000);
+    ASSERT_EQ (first.warnings.size(), 1);
+
+    // The user removes the copy; the next start neither brings it back nor reports again what the
+    // user was told about.
+    ASSERT_EQ (::unlink (raw::path (folders.presetsFolder().getChildFile ("Only.vexline")).c_str()), 0);
+    const auto second = startAs ({ "start", "Only" }, user);
+    EXPECT_EQ (second.exitStatus, 0);
+    EXPECT_TRUE (second.has ("loaded Only no"));
+    EXPECT_TRUE (second.warnings.isEmpty()) << second.warnings.joinIntoString ("\n").substring (0, 2000);
+    EXPECT_FALSE (raw::nameExists (folders.presetsFolder().getChildFile ("Only.vexline")));
+}
