@@ -8,8 +8,10 @@
 #include "engine/UserFileWriter.h"
 #include "engine/UserFolders.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -34,6 +36,10 @@ namespace
     constexpr juce::int64 kMaxFavouritesBytes = 1024 * 1024;
 
     constexpr const char* kFavouritesFileName = "favorites.txt";
+
+    /** As many files as a warning box shows whole on a small screen, each with its reason; the
+        others are counted. */
+    constexpr size_t kMaxFilesNamed = 5;
 
     constexpr const char* kRecordTag = "KELPWICK_LEGACY_FILES";
     constexpr const char* kEntryTag = "FILE";
@@ -367,14 +373,49 @@ namespace
 
         juce::String notice (const juce::File& dataFolder) const
         {
-            if (lines.isEmpty())
+            if (stayedBehind.empty())
                 return {};
+
+            // Folder by folder as they were looked at, and by name within each: the folder
+            // listing's order is no order.
+            juce::StringArray folderOrder;
+
+            for (const auto& entry : stayedBehind)
+                folderOrder.addIfNotAlreadyThere (entry.file.getParentDirectory().getFullPathName());
+
+            const auto key = [&folderOrder] (const LeftBehind& entry)
+            {
+                return std::make_pair (folderOrder.indexOf (entry.file.getParentDirectory().getFullPathName()),
+                                       entry.file.getFullPathName());
+            };
+
+            auto sorted = stayedBehind;
+            std::sort (sorted.begin(), sorted.end(),
+                       [&key] (const auto& a, const auto& b) { return key (a) < key (b); });
+
+            juce::StringArray paragraphs;
+            juce::StringArray foldersOfTheRest;
+
+            for (size_t i = 0; i < sorted.size(); ++i)
+            {
+                if (i < kMaxFilesNamed)
+                    paragraphs.add (sorted[i].file.getFullPathName() + "\n" + sorted[i].reason);
+                else
+                    foldersOfTheRest.addIfNotAlreadyThere (sorted[i].file.getParentDirectory().getFullPathName());
+            }
+
+            if (sorted.size() > kMaxFilesNamed)
+            {
+                const auto rest = (int) (sorted.size() - kMaxFilesNamed);
+                paragraphs.add ("... and " + juce::String (rest) + (rest == 1 ? " more file" : " more files")
+                                + ", also still in " + foldersOfTheRest.joinIntoString (" and ") + ".");
+            }
 
             return "Kelpwick now keeps your presets, favourites, MIDI mappings and skins in "
                    + dataFolder.getFullPathName()
                    + ". These files from the folders that older versions used could not be brought there, and are "
                      "still where they were:\n\n"
-                   + lines.joinIntoString ("\n\n");
+                   + paragraphs.joinIntoString ("\n\n");
         }
 
         Record record;
@@ -382,7 +423,7 @@ namespace
     private:
         void leftBehind (const juce::File& from, const juce::String& reason)
         {
-            lines.add (from.getFullPathName() + "\n" + reason);
+            stayedBehind.push_back ({ from, reason });
         }
 
         void removeOrRemember (const juce::File& from, const Stamp& stamp)
@@ -479,8 +520,14 @@ namespace
             return vx::userfiles::replaceAtomically (to, text.toRawUTF8(), text.getNumBytesAsUTF8()).isEmpty();
         }
 
+        struct LeftBehind
+        {
+            juce::File file;
+            juce::String reason;
+        };
+
         const LegacyFolders& folders;
-        juce::StringArray lines;
+        std::vector<LeftBehind> stayedBehind;
     };
 } // namespace
 

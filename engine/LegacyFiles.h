@@ -25,7 +25,7 @@ struct LegacyFolders
     on another disk), and the old folder removed once empty. Nothing is ever written over a file
     already in the new folders: an identical one means the file is there already, a favourites
     file takes the old one's names, and anything else stays where it was and is reported, once.
-    Answers a message for the user naming what could not be brought over and why; empty when
-    nothing was left behind. Two processes starting at once take turns. */
+    Answers a message for the user naming what could not be brought over and why (the first few
+    files by name, and how many more); empty when nothing was left behind. Two processes starting at once take turns. */
 juce::String carryOverLegacyFiles (const LegacyFolders& folders);
 } // namespace vx::userfolders

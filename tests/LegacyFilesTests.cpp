@@ -386,3 +386,48 @@ TEST_F (LegacyFiles, ThousandsOfOldFilesThatStayedAreRememberedAtTheNextStart)
     EXPECT_TRUE (second.warnings.isEmpty()) << second.warnings.joinIntoString ("\n").substring (0, 2000);
     EXPECT_FALSE (raw::nameExists (folders.presetsFolder().getChildFile ("Only.vexline")));
 }
+
+TEST_F (LegacyFiles, AWarningAboutManyFilesNamesTheFirstFewAndCountsTheRest)
+{
+    // Forty presets and three skins the user already has other versions of: a warning box that
+    // listed every one would run off the screen, cut in the middle of a line.
+    juce::StringArray oldPaths;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto name = "Preset " + juce::String (i).paddedLeft ('0', 2) + ".vexline";
+        ASSERT_TRUE (
+            raw::writeBytes (folders.oldPresets().getChildFile (name), "<VexlineState presetCategory=\"Old\"/>"));
+        ASSERT_TRUE (raw::writeBytes (folders.presetsFolder().getChildFile (name), "<VexlineState/>"));
+        oldPaths.add (folders.oldPresets().getChildFile (name).getFullPathName());
+    }
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto name = "Skin " + juce::String (i) + ".kelpwickskin";
+        ASSERT_TRUE (raw::writeBytes (folders.oldSkins().getChildFile (name), "{\"old\":1}"));
+        ASSERT_TRUE (raw::writeBytes (folders.skinsFolder().getChildFile (name), "{}"));
+    }
+
+    juce::StringArray warnings;
+    vx::skin::skinWarningHandler = [&warnings] (const juce::String& message) { warnings.add (message); };
+    KelpwickProcessor processor;
+    const std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditor());
+    ASSERT_EQ (warnings.size(), 1);
+
+    // The first five by path, each with its reason, and how many more, and where.
+    const auto& warning = warnings[0];
+
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ (warning.contains (oldPaths[i] + "\nA different file of that name is already in "), i < 5)
+            << i << "\n"
+            << warning;
+
+    EXPECT_TRUE (warning.endsWith ("\n\n... and 38 more files, also still in " + folders.oldPresets().getFullPathName()
+                                   + " and " + folders.oldSkins().getFullPathName() + "."))
+        << warning;
+
+    juce::StringArray lines;
+    lines.addLines (warning);
+    EXPECT_LE (lines.size(), 20) << warning;
+}
