@@ -320,6 +320,12 @@ namespace
             }
 #endif
 
+            if (keepOriginals)
+            {
+                copy (from, to, *stamp);
+                return;
+            }
+
             const auto moved = vx::userfiles::renameWithoutReplacing (from, to);
 
             if (moved == 0)
@@ -343,6 +349,8 @@ namespace
             if (! from.isDirectory())
                 return;
 
+            keepOriginalsOf (from);
+
             // An old folder that is, through a link, one of the folders used now holds nothing to
             // bring over, and the files of ours in it are in use.
             for (const auto& current : { folders.presets, folders.skins, folders.record.getParentDirectory() })
@@ -359,6 +367,9 @@ namespace
                     carryFile (file, fileInFolder (to, name));
             }
 
+            if (keepOriginals)
+                return;
+
             const auto left = from.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
 
             for (const auto& file : left)
@@ -370,6 +381,11 @@ namespace
 
             from.deleteFile();
         }
+
+        /** An old folder that is a link to one kept elsewhere (a synced folder, which other computers
+            or an older version may still use) keeps its files: they are copied, as from a folder
+            that may not be changed, and the link stays. */
+        void keepOriginalsOf (const juce::File& oldFolder) { keepOriginals = oldFolder.isSymbolicLink(); }
 
         juce::String notice (const juce::File& dataFolder) const
         {
@@ -428,7 +444,7 @@ namespace
 
         void removeOrRemember (const juce::File& from, const Stamp& stamp)
         {
-            if (from.deleteFile() && ! from.exists())
+            if (! keepOriginals && from.deleteFile() && ! from.exists())
                 record.forget (from);
             else
                 record.note (from, stamp, Outcome::copied);
@@ -528,6 +544,7 @@ namespace
 
         const LegacyFolders& folders;
         std::vector<LeftBehind> stayedBehind;
+        bool keepOriginals = false;
     };
 } // namespace
 
@@ -544,7 +561,10 @@ juce::String carryOverLegacyFiles (const LegacyFolders& folders)
 
     // The mapping file first: moving the presets may remove the emptied old folder.
     if (folders.oldPresets.isDirectory())
+    {
+        carry.keepOriginalsOf (folders.oldPresets);
         carry.carryFile (folders.oldPresets.getChildFile (kMappingsFileName), folders.mappingsFile);
+    }
 
     carry.carryFolder (folders.oldPresets, folders.presets, kMappingsFileName);
     carry.carryFolder (folders.oldSkins, folders.skins, {});

@@ -431,3 +431,50 @@ TEST_F (LegacyFiles, AWarningAboutManyFilesNamesTheFirstFewAndCountsTheRest)
     lines.addLines (warning);
     EXPECT_LE (lines.size(), 20) << warning;
 }
+
+TEST_F (LegacyFiles, AnOldFolderThatIsALinkToOneKeptElsewhereKeepsItsFiles)
+{
+    // The user keeps the old folders in a synced folder, which other computers, still on an older
+    // version, use too, and linked them where older versions look.
+    const auto syncedPresets = folders.root.getChildFile ("sync/Kelpwick");
+    const auto syncedSkins = folders.root.getChildFile ("sync/Skins");
+    const auto kick = factoryPresetBytes ("Gentle Motion");
+    ASSERT_TRUE (raw::writeBytes (syncedPresets.getChildFile ("Kick.vexline"), kick));
+    ASSERT_TRUE (raw::writeBytes (syncedPresets.getChildFile ("favorites.txt"), "Kick"));
+    ASSERT_TRUE (raw::writeBytes (syncedPresets.getChildFile ("midi-mappings.xml"), kMappings));
+    ASSERT_TRUE (raw::writeBytes (syncedSkins.getChildFile ("Mine.kelpwickskin"), "{\"format\":\"kelpwickskin\"}"));
+    ASSERT_TRUE (raw::makeLink (folders.oldPresets(), raw::path (syncedPresets)));
+    ASSERT_TRUE (raw::makeLink (folders.oldSkins(), "../../../../../sync/Skins"));
+
+    const auto syncedNames = [&]
+    {
+        auto names = raw::names (syncedPresets);
+        names.addArray (raw::names (syncedSkins));
+        names.sort (false);
+        return names;
+    };
+
+    const auto before = syncedNames();
+
+    const auto first = startAs ({ "start", "Kick" }, {});
+    EXPECT_EQ (first.exitStatus, 0);
+    EXPECT_TRUE (first.has ("loaded Kick yes")) << first.lines.joinIntoString ("\n");
+    EXPECT_TRUE (first.has ("favourite Kick yes"));
+    EXPECT_TRUE (first.has ("mapping 0 21"));
+    EXPECT_TRUE (first.warnings.isEmpty()) << first.warnings.joinIntoString ("\n");
+    EXPECT_EQ (raw::readBytes (folders.skinsFolder().getChildFile ("Mine.kelpwickskin")),
+               "{\"format\":\"kelpwickskin\"}");
+
+    // The synced folders and the links to them stay as they were.
+    EXPECT_EQ (syncedNames(), before);
+    EXPECT_TRUE (raw::readBytes (syncedPresets.getChildFile ("Kick.vexline")) == kick);
+    EXPECT_EQ (raw::linkText (folders.oldPresets()), raw::path (syncedPresets));
+    EXPECT_EQ (raw::linkText (folders.oldSkins()), "../../../../../sync/Skins");
+
+    // The copies are the user's: one removed stays removed.
+    ASSERT_EQ (::unlink (raw::path (folders.presetsFolder().getChildFile ("Kick.vexline")).c_str()), 0);
+    const auto second = startAs ({ "start", "Kick" }, {});
+    EXPECT_TRUE (second.has ("loaded Kick no"));
+    EXPECT_TRUE (second.warnings.isEmpty()) << second.warnings.joinIntoString ("\n");
+    EXPECT_EQ (syncedNames(), before);
+}
