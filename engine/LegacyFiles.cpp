@@ -262,9 +262,12 @@ namespace
         {
         }
 
-        void carryFile (const juce::File& from, const juce::File& to)
+        /** Brings `from` to `to`. relinkTo names, for a link to a file that lay beside it and has
+            been brought over, that file in its new folder: the link is made again to lead there. */
+        void carryFile (const juce::File& from, const juce::File& to, const juce::String& relinkTo = {})
         {
-            const auto stamp = stampOf (from);
+            const auto source = relinkTo.isEmpty() ? from : fileInFolder (to.getParentDirectory(), relinkTo);
+            const auto stamp = stampOf (source);
 
             if (! stamp)
                 return;
@@ -290,7 +293,8 @@ namespace
                 if (outcome != Outcome::none)
                     return;
 
-                if (sameContents (from, to) || (to.getFileName() == kFavouritesFileName && takeFavourites (from, to)))
+                if (sameContents (source, to)
+                    || (to.getFileName() == kFavouritesFileName && takeFavourites (source, to)))
                 {
                     removeOrRemember (from, *stamp);
                     return;
@@ -315,7 +319,7 @@ namespace
 #if ! JUCE_WINDOWS
             if (from.isSymbolicLink())
             {
-                carryLink (from, to, *stamp);
+                carryLink (from, to, *stamp, relinkTo);
                 return;
             }
 #endif
@@ -359,12 +363,27 @@ namespace
 
             vx::userfiles::removeAbandonedTemporaryFiles (from);
 
-            for (const auto& file : from.findChildFiles (juce::File::findFiles, false, "*"))
-            {
-                const auto name = file.getFileName();
+            juce::Array<juce::File> files;
+            juce::Array<juce::File> links;
 
-                if (name != skip && ! isBookkeeping (name))
-                    carryFile (file, fileInFolder (to, name));
+            for (const auto& file : from.findChildFiles (juce::File::findFiles, false, "*"))
+                if (const auto name = file.getFileName(); name != skip && ! isBookkeeping (name))
+                    (file.isSymbolicLink() ? links : files).add (file);
+
+            // Links go last: one that leads to a file beside it (another name for a preset) is
+            // made again beside that file's new place once the file has gone there, rather than
+            // left leading to where it was.
+            const auto besideIt = filesTheLinksLeadTo (files, links);
+
+            for (const auto& file : files)
+                carryFile (file, fileInFolder (to, file.getFileName()));
+
+            for (const auto& link : links)
+            {
+                const auto sibling = besideIt.find (link.getFullPathName());
+                const auto broughtOver =
+                    sibling != besideIt.end() && ! nameIsTaken (fileInFolder (from, sibling->second));
+                carryFile (link, fileInFolder (to, link.getFileName()), broughtOver ? sibling->second : juce::String());
             }
 
             if (keepOriginals)
@@ -480,8 +499,19 @@ namespace
 #if ! JUCE_WINDOWS
         /** A link the user put in the old folder becomes the same link in the new one: moved as it
             stands, a link relative to the old folder would lead nowhere. */
-        void carryLink (const juce::File& from, const juce::File& to, const Stamp& stamp)
+        void carryLink (const juce::File& from, const juce::File& to, const Stamp& stamp, const juce::String& relinkTo)
         {
+            if (relinkTo.isNotEmpty())
+            {
+                if (::symlink (relinkTo.toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
+                    removeOrRemember (from, stamp);
+                else if (errno != EEXIST)
+                    leftBehind (from, "It could not be made again in " + to.getParentDirectory().getFullPathName()
+                                          + " (" + systemReason (errno) + ").");
+
+                return;
+            }
+
             auto target = from.getNativeLinkedTarget();
 
             if (target.isEmpty())
@@ -503,6 +533,31 @@ namespace
                 copy (from, to, stamp);
         }
 #endif
+
+        /** For each link that leads to one of the files, that file's name. */
+        static std::map<juce::String, juce::String> filesTheLinksLeadTo (const juce::Array<juce::File>& files,
+                                                                         const juce::Array<juce::File>& links)
+        {
+            std::map<juce::String, juce::String> found;
+#if ! JUCE_WINDOWS
+            std::map<std::pair<dev_t, ino_t>, juce::String> names;
+            struct stat status
+            {
+            };
+
+            for (const auto& file : files)
+                if (::lstat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode))
+                    names.emplace (std::make_pair (status.st_dev, status.st_ino), file.getFileName());
+
+            for (const auto& link : links)
+                if (::stat (link.getFullPathName().toRawUTF8(), &status) == 0)
+                    if (const auto name = names.find ({ status.st_dev, status.st_ino }); name != names.end())
+                        found[link.getFullPathName()] = name->second;
+#else
+            juce::ignoreUnused (files, links);
+#endif
+            return found;
+        }
 
         static bool sameContents (const juce::File& a, const juce::File& b)
         {

@@ -478,3 +478,60 @@ TEST_F (LegacyFiles, AnOldFolderThatIsALinkToOneKeptElsewhereKeepsItsFiles)
     EXPECT_TRUE (second.warnings.isEmpty()) << second.warnings.joinIntoString ("\n");
     EXPECT_EQ (syncedNames(), before);
 }
+
+TEST_F (LegacyFiles, AnOldLinkToAnotherOldPresetLeadsToWhatItLedToAfterTheMove)
+{
+    // Other names for presets: links to a preset beside them (one through ".."), to a preset that
+    // stays behind because the user has another of its name, and to a file kept elsewhere.
+    const auto old = folders.oldPresets();
+    const auto elsewhere = folders.root.getChildFile ("sync/Elsewhere.vexline");
+    ASSERT_TRUE (raw::writeBytes (old.getChildFile ("Bass.vexline"), factoryPresetBytes ("Gentle Motion")));
+    ASSERT_TRUE (raw::writeBytes (old.getChildFile ("Stays.vexline"), factoryPresetBytes ("Half Light")));
+    ASSERT_TRUE (
+        raw::writeBytes (folders.presetsFolder().getChildFile ("Stays.vexline"), factoryPresetBytes ("Slow Bloom")));
+    ASSERT_TRUE (raw::writeBytes (elsewhere, factoryPresetBytes ("Slow Bloom")));
+
+    struct Link
+    {
+        const char* name;
+        std::string text;
+    };
+
+    const Link links[] = {
+        { "Low", "Bass.vexline" },
+        { "Lower", "../Kelpwick/Low.vexline" },
+        { "Kept", "Stays.vexline" },
+        { "Far", raw::path (elsewhere) },
+    };
+
+    for (const auto& link : links)
+        ASSERT_TRUE (raw::makeLink (old.getChildFile (juce::String (link.name) + ".vexline"), link.text));
+
+    std::map<std::string, std::string> before;
+
+    for (const auto* name : { "Bass", "Stays", "Low", "Lower", "Kept", "Far" })
+        before[name] = raw::readBytes (old.getChildFile (juce::String (name) + ".vexline"));
+
+    const auto report = startAs ({ "start", "Low", "Lower", "Kept", "Far" }, {});
+    EXPECT_EQ (report.exitStatus, 0);
+    ASSERT_EQ (report.warnings.size(), 1);
+    EXPECT_TRUE (report.warnings[0].contains (old.getChildFile ("Stays.vexline").getFullPathName()));
+    EXPECT_FALSE (report.warnings[0].contains ("Low")) << report.warnings[0];
+
+    // Every name leads to what it led to: from the new folder, or from the old one where it stayed.
+    for (const auto& [name, bytes] : before)
+    {
+        SCOPED_TRACE (name);
+        const auto inNew = folders.presetsFolder().getChildFile (juce::String (name) + ".vexline");
+        const auto inOld = old.getChildFile (juce::String (name) + ".vexline");
+        EXPECT_TRUE ((name == "Stays" ? raw::readBytes (inOld) : raw::readBytes (inNew)) == bytes);
+    }
+
+    for (const auto& link : links)
+        EXPECT_NE (raw::linkText (folders.presetsFolder().getChildFile (juce::String (link.name) + ".vexline")),
+                   "(no link)")
+            << link.name;
+
+    for (const auto* name : { "Low", "Lower", "Kept", "Far" })
+        EXPECT_TRUE (report.has ("loaded " + juce::String (name) + " yes")) << name;
+}
