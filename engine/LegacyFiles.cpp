@@ -126,10 +126,17 @@ namespace
     }
 
     /** Files of ours that hold no user data: a write's temporary file, a lock file. */
-    bool isBookkeeping (const juce::String& name)
+    bool isBookkeeping (const juce::File& file)
     {
-        return (name.startsWith (".kelpwick-") && name.endsWith (".tmp"))
-               || (name.startsWithChar ('.') && name.endsWith (".lock"));
+        const auto name = file.getFileName();
+
+        if (vx::userfiles::isTemporaryFileName (name))
+            return true;
+
+        // A lock file is only ever made, never written: a hidden ".lock" with anything in it is
+        // the user's.
+        const auto stamp = stampOf (file);
+        return name.startsWithChar ('.') && name.endsWith (".lock") && stamp && stamp->size == 0;
     }
 
     juce::StringArray favouriteNames (const juce::String& text)
@@ -367,7 +374,7 @@ namespace
             juce::Array<juce::File> links;
 
             for (const auto& file : from.findChildFiles (juce::File::findFiles, false, "*"))
-                if (const auto name = file.getFileName(); name != skip && ! isBookkeeping (name))
+                if (const auto name = file.getFileName(); name != skip && ! isBookkeeping (file))
                     (file.isSymbolicLink() ? links : files).add (file);
 
             // Links go last: one that leads to a file beside it (another name for a preset) is
@@ -392,7 +399,7 @@ namespace
             const auto left = from.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
 
             for (const auto& file : left)
-                if (file.isDirectory() || ! isBookkeeping (file.getFileName()))
+                if (file.isDirectory() || ! isBookkeeping (file))
                     return;
 
             for (const auto& file : left)

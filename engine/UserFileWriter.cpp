@@ -398,6 +398,15 @@ int renameWithoutReplacing (const juce::File& from, const juce::File& to)
 #endif
 }
 
+bool isTemporaryFileName ([[maybe_unused]] const juce::String& name)
+{
+#if JUCE_WINDOWS
+    return false;
+#else
+    return isTemporaryName (name.toStdString());
+#endif
+}
+
 void removeAbandonedTemporaryFiles ([[maybe_unused]] const juce::File& folder)
 {
 #if ! JUCE_WINDOWS

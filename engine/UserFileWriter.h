@@ -30,6 +30,9 @@ juce::String createAtomically (const juce::File& target, const juce::MemoryBlock
     may not be changed. */
 int renameWithoutReplacing (const juce::File& from, const juce::File& to);
 
+/** Whether a file of this name is the hidden temporary file of a write (replaceAtomically). */
+bool isTemporaryFileName (const juce::String& name);
+
 /** Removes the temporary files that writes into this folder left behind when their process was
     killed before it could put them in place or remove them. Only this program's own are taken
     (hidden, named as replaceAtomically names them), and only those no running process is writing:

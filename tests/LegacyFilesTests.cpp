@@ -535,3 +535,30 @@ TEST_F (LegacyFiles, AnOldLinkToAnotherOldPresetLeadsToWhatItLedToAfterTheMove)
     for (const auto* name : { "Low", "Lower", "Kept", "Far" })
         EXPECT_TRUE (report.has ("loaded " + juce::String (name) + " yes")) << name;
 }
+
+TEST_F (LegacyFiles, HiddenFilesOfTheUserNamedLikeOursAreBroughtOverNotRemoved)
+{
+    // The user's own hidden files whose names only look like the program's lock and temporary
+    // files, beside the old versions' empty lock file and a temporary file a killed save left.
+    const std::map<std::string, std::string> mine {
+        { ".notes.lock", "remember to back up" },
+        { ".kelpwick-backup.tmp", "<VexlineState/>" },
+    };
+
+    for (const auto& [name, bytes] : mine)
+        ASSERT_TRUE (raw::writeBytes (folders.oldPresets().getChildFile (name), bytes));
+
+    ASSERT_TRUE (raw::writeBytes (folders.oldPresets().getChildFile (".favorites.txt.lock"), ""));
+    ASSERT_TRUE (raw::writeBytes (folders.oldPresets().getChildFile (".kelpwick-0badf00d.tmp"), "<Vexl"));
+
+    const auto report = startAs ({ "start" }, {});
+    EXPECT_EQ (report.exitStatus, 0);
+    EXPECT_TRUE (report.warnings.isEmpty()) << report.warnings.joinIntoString ("\n");
+
+    for (const auto& [name, bytes] : mine)
+        EXPECT_EQ (raw::readBytes (folders.presetsFolder().getChildFile (name)), bytes) << name;
+
+    // Nothing of the user's was left in the old folder, so it went, with what was the program's.
+    EXPECT_FALSE (raw::nameExists (folders.oldPresets()));
+    EXPECT_FALSE (raw::nameExists (folders.presetsFolder().getChildFile (".kelpwick-0badf00d.tmp")));
+}
