@@ -146,7 +146,8 @@ namespace
                 continue;
             }
 
-            return { path, descriptor, ::dup (descriptor) };
+            // Closed in any program started meanwhile, which would otherwise hold the lock.
+            return { path, descriptor, ::fcntl (descriptor, F_DUPFD_CLOEXEC, 0) };
         }
 
         error = EEXIST;
