@@ -1,6 +1,7 @@
 #include "engine/GestureEngine.h"
 
 #include "engine/AudioPathCode.h"
+#include "engine/MathRoutineWarmth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -671,6 +672,11 @@ void GestureEngine::warmNextLines (int numSamples, const GestureBank& bank) noex
           { reinterpret_cast<const char*> (this), sizeof (*this) },
           { snapshots, snapshotBytes } }
     };
+
+    // The math library's routines lie outside those stretches: one of them runs a block, so all of them
+    // are run again every few milliseconds.
+    mathWarmth = vx::audiopath::runMathRoutine (nextMathRoutine, (float) (warmedUpTo % 4096) / 4096.0f);
+    nextMathRoutine = (nextMathRoutine + 1) % vx::audiopath::kNumMathRoutines;
 
     // A line for every 16 samples and one more (at most four): 16-sample blocks at 192 kHz go round
     // everything within about a tenth of a second.
