@@ -212,11 +212,11 @@ void KelpwickProcessor::pushUndoSnapshot (juce::ValueTree snapshot)
     redoStack.clear();
 }
 
-bool KelpwickProcessor::loadPresetWithUndo (const juce::String& name)
+bool KelpwickProcessor::loadPresetWithUndo (const juce::String& name, juce::String* problem)
 {
     juce::ValueTree before;
 
-    const auto loaded = presetManager.loadPreset (name, [this, &before] { before = bank.copyLiveState(); });
+    const auto loaded = presetManager.loadPreset (name, [this, &before] { before = bank.copyLiveState(); }, problem);
 
     if (! loaded)
         return false;

@@ -1,6 +1,7 @@
 #include "engine/SafeValues.h"
 
 #include "engine/GestureTreeIds.h"
+#include "engine/NumberText.h"
 #include "engine/VxParameters.h"
 
 #include <cmath>
@@ -77,7 +78,7 @@ int clampedInt (const juce::var& value, int minimum, int maximum, int fallback) 
     if (value.isVoid() || value.isUndefined())
         return fallback;
 
-    const auto number = (double) value;
+    const auto number = vx::numbers::toDouble (value);
 
     if (! std::isfinite (number))
         return fallback;
@@ -94,7 +95,7 @@ void sanitiseParameterNodes (const juce::AudioProcessorValueTreeState& state, ju
 
         const auto id = child.getProperty (kIdProperty).toString();
         const auto& stored = child.getProperty (kValueProperty);
-        const auto safe = parameterValue (state, id, (double) stored);
+        const auto safe = parameterValue (state, id, vx::numbers::toDouble (stored));
 
         if (needsRewrite (stored, safe))
             child.setProperty (kValueProperty, (double) safe, nullptr);

@@ -19,7 +19,8 @@ float fieldValue (const juce::AudioProcessorValueTreeState& state, int fieldInde
 float parameterValue (const juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, double value);
 
 /** An integer read from a tree property: a non-finite or non-numeric value gives the fallback,
-    anything else is clamped to minimum..maximum before it is truncated. */
+    anything else is clamped to minimum..maximum before it is truncated. Text is read as a number
+    by vx::numbers::toDouble ("1e3" is 1000). */
 int clampedInt (const juce::var& value, int minimum, int maximum, int fallback) noexcept;
 
 /** Whether a stored property should be replaced by its safe value: it is not a plain number, or

@@ -3,6 +3,7 @@
 #include "engine/StreamingXmlReader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -111,7 +112,41 @@ namespace
             rest.remove_prefix (end + 2);
         }
 
-        return rest.find ("<?") != std::string_view::npos;
+        // Every "<" outside comments and CDATA sections opens markup: XML allows none in text or in
+        // attribute values. What a comment or a section says is passed by (an unclosed one is not
+        // XML, and the parser refuses it).
+        struct Section
+        {
+            std::string_view opening, closing;
+        };
+
+        static constexpr Section passedBy[] = { { "<!--", "-->" }, { "<![CDATA[", "]]>" } };
+
+        for (auto at = rest.find ('<'); at != std::string_view::npos; at = rest.find ('<', at))
+        {
+            rest.remove_prefix (at);
+
+            if (rest.substr (0, 2) == "<?")
+                return true;
+
+            const auto* section = std::find_if (std::begin (passedBy), std::end (passedBy), [&rest] (const Section& s)
+                                                { return rest.substr (0, s.opening.size()) == s.opening; });
+
+            if (section == std::end (passedBy))
+            {
+                at = 1;
+                continue;
+            }
+
+            const auto end = rest.find (section->closing, section->opening.size());
+
+            if (end == std::string_view::npos)
+                return false;
+
+            at = end + section->closing.size();
+        }
+
+        return false;
     }
 } // namespace
 
@@ -120,7 +155,7 @@ bool hasProcessingInstructionAfterDeclaration (const juce::String& text)
     return hasInstructionAfterDeclaration (text.toStdString());
 }
 
-std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes, juce::String* problem)
 {
     // The wrapping: a magic number, the length of the text, then the text (and a terminating zero).
     constexpr juce::uint32 kMagic = 0x21324356;
@@ -134,33 +169,52 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     if (declaredLength <= 0)
         return nullptr;
 
-    // Decoding text that is not UTF-8 may step a few bytes past its end: zeros are put there.
+    // The text's own length, where the block holds all of it and its terminating zero.
     const auto length = (size_t) juce::jmin (sizeInBytes - kHeaderBytes, declaredLength);
+
+    if (length > (size_t) kMaxStateBlockBytes)
+    {
+        if (problem != nullptr)
+            *problem = "It is larger than " + juce::String (kMaxStateBlockBytes >> 20) + " MiB.";
+
+        return nullptr;
+    }
+
+    // Decoding text that is not UTF-8 may step a few bytes past its end: zeros are put there.
     juce::MemoryBlock text (length + 8, true);
     text.copyFrom (juce::addBytesToPointer (data, kHeaderBytes), 0, length);
 
-    return parseUntrusted (juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length));
+    return parseUntrusted (juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length), problem);
 }
 
-std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedText)
+std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedText, juce::String* problem)
 {
+    const auto refuse = [problem] (const char* why) -> std::unique_ptr<juce::XmlElement>
+    {
+        if (problem != nullptr)
+            *problem = why;
+
+        return nullptr;
+    };
+
     const auto bytes = validUtf8Bytes (untrustedText);
 
-    if (bytes.empty() || containsIgnoringAsciiCase (bytes, "<!doctype")
-        || containsIgnoringAsciiCase (bytes, "<!entity"))
-        return nullptr;
+    if (containsIgnoringAsciiCase (bytes, "<!doctype") || containsIgnoringAsciiCase (bytes, "<!entity"))
+        return refuse ("It declares a document type or entities, which Kelpwick does not read.");
 
     if (hasInstructionAfterDeclaration (bytes))
-        return nullptr;
+        return refuse ("It holds a processing instruction, which Kelpwick does not read.");
 
     // The framework's parser skipped white space before an XML declaration; expat wants the
     // declaration at the very start.
     const auto firstMarkup = bytes.find_first_not_of (" \t\r\n");
 
     if (firstMarkup == std::string::npos)
-        return nullptr;
+        return refuse ("It is empty.");
 
     return readElementTree (bytes.substr (firstMarkup),
-                            { kMaxNesting, kMaxAttributesPerElement, kMaxElements, kMaxAttributes });
+                            { kMaxNesting, kMaxAttributesPerElement, kMaxElements, kMaxAttributes, kMaxNameBytes,
+                              kMaxValueBytes },
+                            problem);
 }
 } // namespace vx::xml

@@ -1,5 +1,6 @@
 #include "engine/UserFileReader.h"
 
+#include <limits>
 #include <vector>
 
 #if ! JUCE_WINDOWS
@@ -148,6 +149,17 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::
     return juce::MemoryBlock (bytes->data(), bytes->size());
 }
 
+juce::String textFromFileBytes (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max() - 4)
+        return {};
+
+    // Four zeros: the end of UTF-8 and of UTF-16 text, whichever way it is cut.
+    juce::MemoryBlock terminated (size + 4, true);
+    terminated.copyFrom (data, 0, size);
+    return juce::String::createStringFromData (terminated.getData(), (int) size);
+}
+
 std::optional<juce::String> readRegularFileAsText (const juce::File& file, juce::int64 maxBytes, juce::String& problem)
 {
     const auto bytes = readRegularFile (file, maxBytes, problem);
@@ -155,7 +167,7 @@ std::optional<juce::String> readRegularFileAsText (const juce::File& file, juce:
     if (! bytes)
         return std::nullopt;
 
-    return juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize());
+    return textFromFileBytes (bytes->getData(), bytes->getSize());
 }
 
 std::optional<juce::String> readRegularFileAsText (const juce::File& file, juce::int64 maxBytes)
