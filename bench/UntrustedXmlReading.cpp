@@ -8,7 +8,7 @@
 // Each line gives the fastest of a few runs and the slowest beside it; every read must stay well
 // under half a second.
 //
-//   build/bench/kelpwick_bench_UntrustedXmlReading [preset bytes] [state block bytes]
+//   build/bench/kelpwick_bench_UntrustedXmlReading [preset bytes] [state block bytes] [texts whose name holds this]
 
 #include "engine/PluginProcessor.h"
 #include "engine/UntrustedXml.h"
@@ -80,13 +80,34 @@ std::vector<Hostile> hostileTexts()
     constexpr int perElement = kMaxAttributesPerElement;
 
     return {
-        { "as many attributes as read, 1,024 an element",
+        { "as many attributes as read, in elements of the most",
           [] (size_t bytes)
           {
               const auto value = std::string (std::min<size_t> ((size_t) kMaxValueBytes, bytes / kMaxAttributes), 'v');
               return documentOf (
                   [&value] (int i)
-                  { return i < kMaxAttributes / perElement ? elementOfAttributes (i * perElement, perElement, value) : ""; },
+                  { return i < kMaxAttributes / perElement - 1 ? elementOfAttributes (0, perElement, value) : ""; },
+                  bytes);
+          } },
+        { "as many different names as read, as long as read",
+          [] (size_t bytes)
+          {
+              // Names alike up to their last bytes: the framework compares them from the start.
+              const auto nameOf = [] (int i)
+              {
+                  const auto number = std::to_string (i);
+                  return std::string ((size_t) kMaxNameBytes - number.size(), 'n') + number;
+              };
+
+              return documentOf (
+                  [&nameOf] (int i)
+                  {
+                      if (i >= kMaxElements - 2)
+                          return std::string();
+
+                      const auto first = (i * 2) % (kMaxDistinctNames - 8);
+                      return "  <" + nameOf (first) + " " + nameOf (first + 1) + "=\"1\"/>\r\n";
+                  },
                   bytes);
           } },
         { "as many elements as read",
@@ -115,22 +136,10 @@ std::vector<Hostile> hostileTexts()
               const auto element = elementOfAttributes (0, 16, repeated ("&#1114111;", (size_t) kMaxValueBytes / 4));
               return documentOf ([&element] (int) { return element; }, bytes);
           } },
-        { "distinct element names as long as read",
-          [] (size_t bytes)
-          {
-              return documentOf (
-                  [] (int i)
-                  {
-                      const auto number = std::to_string (i);
-                      return i < kMaxElements - 2
-                                 ? "  <" + std::string ((size_t) kMaxNameBytes - number.size(), 'n') + number + "/>\r\n"
-                                 : std::string();
-                  },
-                  bytes);
-          } },
         { "one long comment",
-          [] (size_t bytes)
-          { return documentOf ([] (int) { return std::string ("<!-- ") + std::string (4096, '-') + " -->"; }, bytes); } },
+          [] (size_t bytes) {
+              return documentOf ([] (int) { return std::string ("<!-- ") + std::string (4096, '-') + " -->"; }, bytes);
+          } },
         { "values as long as read, refused at the end",
           [] (size_t bytes)
           {
@@ -150,7 +159,8 @@ std::string largestOwnState()
         gestures += "    <GESTURE name='" + std::string ((size_t) vx::xml::kMaxValueBytes, '"') + "'/>\r\n";
 
     const auto preset = juce::File::createTempFile (".vexline");
-    const auto text = "<VexlineState>\r\n  <GESTURES selectedGesture=\"0\">\r\n" + gestures + "  </GESTURES>\r\n</VexlineState>\r\n";
+    const auto text =
+        "<VexlineState>\r\n  <GESTURES selectedGesture=\"0\">\r\n" + gestures + "  </GESTURES>\r\n</VexlineState>\r\n";
     preset.replaceWithData (text.data(), text.size());
 
     KelpwickProcessor processor;
@@ -179,8 +189,8 @@ void measure (const char* kind, const char* what, size_t bytes, const std::funct
         slowest = std::max (slowest, ms);
     }
 
-    std::printf ("%-22s %-50s %8.0f KiB: %8.1f ms (slowest %8.1f ms), %s\n", kind, what, (double) bytes / 1024.0, fastest,
-                 slowest, read ? "read" : "refused");
+    std::printf ("%-22s %-50s %8.0f KiB: %8.1f ms (slowest %8.1f ms), %s\n", kind, what, (double) bytes / 1024.0,
+                 fastest, slowest, read ? "read" : "refused");
     std::fflush (stdout);
 }
 
@@ -203,8 +213,12 @@ void measureAll (const char* what, const std::string& text, size_t presetBytes, 
         const auto file = processor.presetManager.getPresetDirectory().getChildFile ("Bench.vexline");
         file.replaceWithData (text.data(), text.size());
 
-        measure ("parse", what, text.size(), [&] { return vx::xml::parseUntrusted (juce::String::fromUTF8 (text.data(), (int) text.size())) != nullptr; });
-        measure ("preset category", what, text.size(), [&] { return processor.presetManager.parsePreset ("Bench") != nullptr; });
+        measure (
+            "parse", what, text.size(),
+            [&]
+            { return vx::xml::parseUntrusted (juce::String::fromUTF8 (text.data(), (int) text.size())) != nullptr; });
+        measure ("preset category", what, text.size(),
+                 [&] { return processor.presetManager.parsePreset ("Bench") != nullptr; });
         measure ("preset load", what, text.size(), [&] { return processor.loadPresetWithUndo ("Bench"); });
         file.deleteFile();
     }
@@ -249,8 +263,13 @@ int main (int argc, char** argv)
 
         measureAll ("64 Gestures with the longest names", largestOwnState(), presetBytes, stateBytes);
 
+        const juce::String only (argc > 3 ? argv[3] : "");
+
         for (const auto& hostile : hostileTexts())
         {
+            if (! juce::String (hostile.what).contains (only))
+                continue;
+
             measureAll (hostile.what, hostile.text (presetBytes), presetBytes, 0);
             measureAll (hostile.what, hostile.text (stateBytes), 0, stateBytes);
         }

@@ -175,9 +175,10 @@ void GestureBank::applyRestoreNow (juce::ValueTree restoredState, int bankNumber
                 continue;
 
             const auto node = restoredState.getChildWithProperty (kParamIdId, ranged->paramID);
-            const auto normalised = node.hasType (kParamType) && node.hasProperty (kParamValueId)
-                                        ? ranged->convertTo0to1 ((float) vx::numbers::toDouble (node.getProperty (kParamValueId)))
-                                        : ranged->getDefaultValue();
+            const auto normalised =
+                node.hasType (kParamType) && node.hasProperty (kParamValueId)
+                    ? ranged->convertTo0to1 ((float) vx::numbers::toDouble (node.getProperty (kParamValueId)))
+                    : ranged->getDefaultValue();
             ranged->setValueNotifyingHost (normalised);
         }
     }

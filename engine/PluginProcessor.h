@@ -315,8 +315,7 @@ private:
     void completeInputChannels (juce::AudioBuffer<float>& buffer) noexcept;
     ClockSource updateTempoClock (int numSamples) noexcept;
     ClockSource updateTempoClockFromSources (int numSamples) noexcept;
-    juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition (juce::AudioPlayHead& head,
-                                                                   int numSamples) noexcept;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition (juce::AudioPlayHead& head, int numSamples) noexcept;
     static int triggerModeOf (float value) noexcept;
     int processedChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
     GestureEngine::GlobalParams makeEngineParams (const int* padNoteTable) noexcept;

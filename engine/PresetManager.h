@@ -49,9 +49,10 @@ public:
 
     /** Preset files larger than this are not read. The largest the program writes, a factory
         preset or a state of 64 Gestures, is under 100 KB, and one whose 64 Gestures have names as
-        long as a value may be (vx::xml::kMaxValueBytes) about 1.7 MB; a file of this size is
-        read, hostile text included, in well under half a second on the message thread, where the
-        preset browser also reads it for its category (bench/UntrustedXmlReading.cpp). */
+        long as a value may be (vx::xml::kMaxValueBytes) about 1.6 MB; a file of this size is
+        read and loaded, hostile text included, in well under half a second on the message
+        thread, where the preset browser also reads it for its category
+        (bench/UntrustedXmlReading.cpp). */
     static constexpr juce::int64 kMaxPresetFileBytes = 4 * 1024 * 1024;
 
     /** Favourites files larger than this are not read, nor replaced: a megabyte holds tens of

@@ -216,7 +216,8 @@ bool KelpwickProcessor::loadPresetWithUndo (const juce::String& name, juce::Stri
 {
     juce::ValueTree before;
 
-    const auto loaded = presetManager.loadPreset (name, [this, &before] { before = bank.copyLiveState(); }, problem);
+    const auto loaded = presetManager.loadPreset (
+        name, [this, &before] { before = bank.copyLiveState(); }, problem);
 
     if (! loaded)
         return false;

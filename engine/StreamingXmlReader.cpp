@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vx::xml
@@ -38,17 +39,19 @@ namespace
     /** Overwrites, at the same length, each reference to such a character, decimal or hexadecimal,
         by one to a tab ("&#1;" becomes "&#9;", "&#x1;" "&#x9;", "&#65534;" "&#00009;"), so that
         expat takes it. The values themselves are read from the text as it was. */
-    void referToTabsInstead (std::string& text)
+    void referToTabsInstead (char* text, size_t size)
     {
-        for (auto at = text.find ("&#"); at != std::string::npos; at = text.find ("&#", at + 2))
+        const std::string_view view (text, size);
+
+        for (auto at = view.find ("&#"); at != std::string_view::npos; at = view.find ("&#", at + 2))
         {
-            const auto hexadecimal = at + 2 < text.size() && text[at + 2] == 'x';
+            const auto hexadecimal = at + 2 < size && text[at + 2] == 'x';
             const auto first = at + (hexadecimal ? 3 : 2);
             const juce::uint32 base = hexadecimal ? 16 : 10;
             auto end = first;
             juce::uint32 code = 0;
 
-            for (; end < text.size(); ++end)
+            for (; end < size; ++end)
             {
                 const auto digit = hexDigitValue (text[end]);
 
@@ -58,10 +61,10 @@ namespace
                 code = juce::jmin (code * base + (juce::uint32) digit, (juce::uint32) 0x110000);
             }
 
-            if (end == first || end == text.size() || text[end] != ';' || ! isWrittenButNotXml (code))
+            if (end == first || end == size || text[end] != ';' || ! isWrittenButNotXml (code))
                 continue;
 
-            std::fill (text.begin() + (std::ptrdiff_t) first, text.begin() + (std::ptrdiff_t) end - 1, '0');
+            std::fill (text + first, text + end - 1, '0');
             text[end - 1] = '9';
         }
     }
@@ -69,7 +72,7 @@ namespace
     /** Blanks what comments say. XML does not allow "--" inside a comment, which the framework's
         parser never minded: a line of dashes in a comment written by hand stays readable. A comment
         ends at its first "-->" for both parsers; CDATA sections and instructions are passed by. */
-    void blankComments (std::string& text)
+    void blankComments (char* text, size_t size)
     {
         struct Section
         {
@@ -81,11 +84,13 @@ namespace
                                                 { "<![CDATA[", "]]>", false },
                                                 { "<?", "?>", false } };
 
-        for (auto at = text.find ('<'); at != std::string::npos; at = text.find ('<', at))
+        const std::string_view view (text, size);
+
+        for (auto at = view.find ('<'); at != std::string_view::npos; at = view.find ('<', at))
         {
             const auto* section =
                 std::find_if (std::begin (sections), std::end (sections),
-                              [&] (const Section& s) { return text.compare (at, s.opening.size(), s.opening) == 0; });
+                              [&] (const Section& s) { return view.substr (at, s.opening.size()) == s.opening; });
 
             if (section == std::end (sections))
             {
@@ -94,26 +99,25 @@ namespace
             }
 
             const auto inside = at + section->opening.size();
-            const auto end = text.find (section->closing, inside);
+            const auto end = view.find (section->closing, inside);
 
-            if (end == std::string::npos)
+            if (end == std::string_view::npos)
                 return;
 
             if (section->blanked)
-                std::fill (text.begin() + (std::ptrdiff_t) inside, text.begin() + (std::ptrdiff_t) end, ' ');
+                std::fill (text + inside, text + end, ' ');
 
             at = end + section->closing.size();
         }
     }
 
-    /** The text as expat is given it. Both changes keep every byte where it was, and touch only
-        character data and comments, so the structure and every offset stay as they were; the names
-        and values are read from the caller's text. */
-    std::string textForExpat (std::string text)
+    /** Makes a copy of the text what expat is given. Both changes keep every byte where it was, and
+        touch only character data and comments, so the structure and every offset stay as they
+        were; the names and values are read from the caller's text. */
+    void prepareForExpat (char* text, size_t size)
     {
-        referToTabsInstead (text);
-        blankComments (text);
-        return text;
+        referToTabsInstead (text, size);
+        blankComments (text, size);
     }
 
     void appendUtf8 (std::string& out, juce::uint32 code)
@@ -205,7 +209,8 @@ namespace
                 value += '"';
             else if (name == "apos")
                 value += '\'';
-            else if (const auto code = name.empty() || name[0] != '#' ? std::nullopt : referencedCharacter (name.substr (1)))
+            else if (const auto code =
+                         name.empty() || name[0] != '#' ? std::nullopt : referencedCharacter (name.substr (1)))
                 appendUtf8 (value, *code);
             else
                 return std::nullopt;
@@ -326,6 +331,11 @@ namespace
         juce::String problem;
         std::vector<WrittenAttribute> written;
 
+        /** Each name met so far, filed once: the framework files names in one sorted pool for the
+            whole process, and each new one costs a search through it and a move of everything
+            after its place. Keyed by the name's bytes in the text, which outlives the reading. */
+        std::unordered_map<std::string_view, juce::Identifier> names;
+
         void stop (bool refuse, const juce::String& why = {})
         {
             refused = refuse;
@@ -334,7 +344,30 @@ namespace
             XML_StopParser (parser, XML_FALSE);
         }
 
-        bool nameTooLong (std::string_view name) const { return name.size() > (size_t) limits.maxNameBytes; }
+        /** The name as an identifier; nullptr (and the reading stopped) when it is too long or one
+            name too many. */
+        const juce::Identifier* identifierOf (std::string_view name)
+        {
+            if (name.size() > (size_t) limits.maxNameBytes)
+            {
+                stop (true, "It holds a name longer than " + inBytes (limits.maxNameBytes) + ".");
+                return nullptr;
+            }
+
+            auto found = names.find (name);
+
+            if (found != names.end())
+                return &found->second;
+
+            if (names.size() >= (size_t) limits.maxDistinctNames)
+            {
+                stop (true, "It holds more than " + juce::String (limits.maxDistinctNames) + " different names.");
+                return nullptr;
+            }
+
+            return &names.emplace (name, juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size())))
+                        .first->second;
+        }
 
         void start (const XML_Char* name, const XML_Char** attributes)
         {
@@ -373,10 +406,12 @@ namespace
                 || tagName != name || written.size() != (size_t) numAttributesHere)
                 return stop (true, "It is not well-formed XML.");
 
-            if (nameTooLong (tagName))
-                return stop (true, "It holds a name longer than " + inBytes (limits.maxNameBytes) + ".");
+            const auto* tagIdentifier = identifierOf (tagName);
 
-            auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name, (int) tagName.size()));
+            if (tagIdentifier == nullptr)
+                return;
+
+            auto element = std::make_unique<juce::XmlElement> (*tagIdentifier);
 
             for (int i = 0; i < numAttributesHere; ++i)
             {
@@ -385,8 +420,10 @@ namespace
                 if (attribute.name != attributes[2 * i])
                     return stop (true, "It is not well-formed XML.");
 
-                if (nameTooLong (attribute.name))
-                    return stop (true, "It holds a name longer than " + inBytes (limits.maxNameBytes) + ".");
+                const auto* attributeIdentifier = identifierOf (attribute.name);
+
+                if (attributeIdentifier == nullptr)
+                    return;
 
                 const auto value = readAttributeValue (attribute.value);
 
@@ -399,8 +436,7 @@ namespace
                 if (attribute.name.substr (0, 7) == "base64:" && ! statesABoundedSize (*value, limits.maxValueBytes))
                     return stop (true, "It holds binary data larger than " + inBytes (limits.maxValueBytes) + ".");
 
-                element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attribute.name.data(),
-                                                                                 (int) attribute.name.size())),
+                element->setAttribute (*attributeIdentifier,
                                        juce::String::fromUTF8 (value->data(), (int) value->size()));
             }
 
@@ -467,15 +503,23 @@ std::unique_ptr<juce::XmlElement> readElementTree (const std::string& utf8Text, 
     if (parser == nullptr)
         return refuse ("It could not be read.");
 
-    const auto forExpat = textForExpat (utf8Text);
-    TreeBuilder builder { utf8Text, parser.get(), limits, 0, 0, {}, {}, false, false, {}, {} };
+    // The copy expat reads is made in its own buffer, which it would otherwise copy the text into.
+    const auto size = (int) utf8Text.size();
+    auto* forExpat = static_cast<char*> (XML_GetBuffer (parser.get(), size));
+
+    if (forExpat == nullptr)
+        return refuse ("It could not be read.");
+
+    std::memcpy (forExpat, utf8Text.data(), utf8Text.size());
+    prepareForExpat (forExpat, utf8Text.size());
+    TreeBuilder builder { utf8Text, parser.get(), limits, 0, 0, {}, {}, false, false, {}, {}, {} };
 
     XML_SetUserData (parser.get(), &builder);
     XML_SetElementHandler (parser.get(), startElement, endElement);
     XML_SetStartDoctypeDeclHandler (parser.get(), startDoctype);
 
     // Stopped at the end of the document element, the parse reports itself aborted.
-    const auto status = XML_Parse (parser.get(), forExpat.data(), (int) forExpat.size(), XML_TRUE);
+    const auto status = XML_ParseBuffer (parser.get(), size, XML_TRUE);
 
     if (builder.refused)
         return refuse (builder.problem);
@@ -483,8 +527,9 @@ std::unique_ptr<juce::XmlElement> readElementTree (const std::string& utf8Text, 
     if (builder.document == nullptr)
     {
         const auto error = status == XML_STATUS_ERROR ? XML_GetErrorCode (parser.get()) : XML_ERROR_NO_ELEMENTS;
-        return refuse ("It is not well-formed XML (line " + juce::String ((juce::int64) XML_GetCurrentLineNumber (parser.get()))
-                       + ": " + juce::String (XML_ErrorString (error)) + ").");
+        return refuse ("It is not well-formed XML (line "
+                       + juce::String ((juce::int64) XML_GetCurrentLineNumber (parser.get())) + ": "
+                       + juce::String (XML_ErrorString (error)) + ").");
     }
 
     return std::move (builder.document);

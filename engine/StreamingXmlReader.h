@@ -15,6 +15,7 @@ struct ReadingLimits
     int maxElements; // in the whole document
     int maxAttributes; // in the whole document
     int maxNameBytes; // of an element's or attribute's name
+    int maxDistinctNames; // of elements and attributes together, in the whole document
     int maxValueBytes; // of an attribute's value, its references read, in UTF-8
 };
 

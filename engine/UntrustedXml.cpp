@@ -14,7 +14,7 @@ namespace
     /** Length of the well-formed UTF-8 sequence at `at`, or 0 when the bytes there are not one
         (stray continuation bytes, overlong forms, surrogates, code points past U+10FFFF, a
         sequence cut short). */
-    size_t utf8SequenceLength (const std::string& bytes, size_t at)
+    size_t utf8SequenceLength (std::string_view bytes, size_t at)
     {
         const auto lead = (unsigned char) bytes[at];
 
@@ -60,22 +60,28 @@ namespace
         of text on malformed sequences. */
     std::string validUtf8Bytes (const juce::String& text)
     {
-        const auto bytes = text.toStdString();
+        const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
         std::string clean;
         clean.reserve (bytes.size());
 
-        for (size_t at = 0; at < bytes.size();)
+        // Copied a run of well-formed sequences at a time.
+        for (size_t at = 0, runStart = 0;;)
         {
-            if (const auto length = utf8SequenceLength (bytes, at))
+            const auto length = at < bytes.size() ? utf8SequenceLength (bytes, at) : 0;
+
+            if (length > 0)
             {
-                clean.append (bytes, at, length);
                 at += length;
+                continue;
             }
-            else
-            {
-                clean.append ("\xef\xbf\xbd");
-                ++at;
-            }
+
+            clean.append (bytes.substr (runStart, at - runStart));
+
+            if (at >= bytes.size())
+                break;
+
+            clean.append ("\xef\xbf\xbd");
+            runStart = ++at;
         }
 
         return clean;
@@ -129,8 +135,9 @@ namespace
             if (rest.substr (0, 2) == "<?")
                 return true;
 
-            const auto* section = std::find_if (std::begin (passedBy), std::end (passedBy), [&rest] (const Section& s)
-                                                { return rest.substr (0, s.opening.size()) == s.opening; });
+            const auto* section =
+                std::find_if (std::begin (passedBy), std::end (passedBy),
+                              [&rest] (const Section& s) { return rest.substr (0, s.opening.size()) == s.opening; });
 
             if (section == std::end (passedBy))
             {
@@ -197,7 +204,7 @@ std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedT
         return nullptr;
     };
 
-    const auto bytes = validUtf8Bytes (untrustedText);
+    auto bytes = validUtf8Bytes (untrustedText);
 
     if (containsIgnoringAsciiCase (bytes, "<!doctype") || containsIgnoringAsciiCase (bytes, "<!entity"))
         return refuse ("It declares a document type or entities, which Kelpwick does not read.");
@@ -212,9 +219,10 @@ std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedT
     if (firstMarkup == std::string::npos)
         return refuse ("It is empty.");
 
-    return readElementTree (bytes.substr (firstMarkup),
+    bytes.erase (0, firstMarkup);
+    return readElementTree (bytes,
                             { kMaxNesting, kMaxAttributesPerElement, kMaxElements, kMaxAttributes, kMaxNameBytes,
-                              kMaxValueBytes },
+                              kMaxDistinctNames, kMaxValueBytes },
                             problem);
 }
 } // namespace vx::xml

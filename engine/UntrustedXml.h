@@ -12,14 +12,12 @@ namespace vx::xml
 inline constexpr int kMaxNesting = 32;
 
 /** Far more than any element this program writes holds (a Gesture, the largest, has 62), and few
-    enough that reading a tag costs about what reading its text does: the framework files every
-    name in one sorted pool and walks an element's attributes for each one it sets, so its cost
-    grows with the square of the names. */
-inline constexpr int kMaxAttributesPerElement = 1024;
+    enough that reading a tag costs about what reading its text does: an element walks its
+    attributes for each one it is given. */
+inline constexpr int kMaxAttributesPerElement = 256;
 
 /** Far more than any document this program writes holds (the whole state has 138 elements and
-    about 4,100 attributes), and few enough that the names' cost stays small: a million elements
-    of distinct names, 10 MB, took the framework half a minute. */
+    about 4,100 attributes), and few enough that building the tree stays quick. */
 inline constexpr int kMaxElements = 1 << 16;
 inline constexpr int kMaxAttributes = 1 << 16;
 
@@ -27,6 +25,12 @@ inline constexpr int kMaxAttributes = 1 << 16;
     indents each wrapped line of attributes by the length of its element's name, so that a long
     name would make a saved state far larger than the document it came from. */
 inline constexpr int kMaxNameBytes = 256;
+
+/** Names of elements and attributes, each counted once: a state uses about a hundred. The
+    framework files every new name in one sorted pool for the whole process, moving all those
+    after its place, so that what new names cost grows with the square of their number (a
+    million elements of distinct names, 10 MB, took it half a minute). */
+inline constexpr int kMaxDistinctNames = 4096;
 
 /** Longer than any value this program writes by far (names of Gestures, presets and skin files,
     at most 255 bytes), and short enough that a state of 64 Gestures whose names all reach it
@@ -36,10 +40,10 @@ inline constexpr int kMaxValueBytes = 4096;
 
 /** The longest plug-in state block read, in bytes of XML text. A host hands back the state the
     program wrote, which is a preset (PresetManager::kMaxPresetFileBytes) with the window's
-    settings and all 64 Gestures added; the largest the program writes with the factory presets is
-    under 100 KB, and 64 Gestures with names as long as kMaxValueBytes make about 1.7 MB. A block
-    of this size is read, hostile text included, in well under half a second
-    (bench/UntrustedXmlReading.cpp). */
+    settings and all 64 Gestures added: with the factory presets under 100 KB, and with 64
+    Gestures whose names are as long as kMaxValueBytes, of the character written longest, about
+    1.6 MB. A block of this size is read and restored, hostile text included, in well under half
+    a second (bench/UntrustedXmlReading.cpp). */
 inline constexpr int kMaxStateBlockBytes = 8 << 20;
 
 /** The document element of the text, or nullptr when the text is empty, is not well-formed,

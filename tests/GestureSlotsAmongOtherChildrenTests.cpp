@@ -105,8 +105,8 @@ void expectSlotsInTheirNodes (KelpwickProcessor& processor, const juce::ValueTre
         for (int field = 0; field < kNumFields; ++field)
         {
             const juce::Identifier property { treePropertyName (field) };
-            const auto stored = child.hasProperty (property) ? (float) (double) child[property]
-                                                             : defs[(size_t) field].defaultValue;
+            const auto stored =
+                child.hasProperty (property) ? (float) (double) child[property] : defs[(size_t) field].defaultValue;
             EXPECT_FLOAT_EQ (stored, processor.bank.snapshots[(size_t) slot][(size_t) field].load())
                 << "slot " << slot << ", field " << field;
         }

@@ -111,7 +111,8 @@ std::vector<TreeCase> stateTreeCases()
               EXPECT_FLOAT_EQ (slotField (p, 0, stutterDivision), 0.0f);
           } },
         { "a processing instruction quoted in a comment before the root",
-          kDeclaration + "<!-- saved by a tool that writes <?pi?> -->\r\n" + state ("", param ("global.dryWet", "43.0")),
+          kDeclaration + "<!-- saved by a tool that writes <?pi?> -->\r\n"
+              + state ("", param ("global.dryWet", "43.0")),
           true, [] (KelpwickProcessor& p) { EXPECT_FLOAT_EQ (value (p, "global.dryWet"), 43.0f); } },
         { "an element whose name has a letter outside ASCII",
           state ("", param ("global.dryWet", "44.0") + "  <" + kAccentedName + " niveau=\"2\"/>\r\n"), true,
@@ -179,12 +180,13 @@ std::string skinText (const std::string& image)
 TEST (HostileFiles, Presets)
 {
     auto cases = stateTreeCases();
-    cases.push_back ({ "a byte-order mark before the text", kBom + kDeclaration + state ("", param ("global.dryWet", "42.0")),
-                       true, [] (KelpwickProcessor& p) { EXPECT_FLOAT_EQ (value (p, "global.dryWet"), 42.0f); } });
-    cases.push_back ({ "a file one byte over the size a preset may have",
-                       state ("", param ("global.dryWet", "48.0"))
-                           + repeated (" ", (size_t) PresetManager::kMaxPresetFileBytes),
-                       false, noCheck });
+    cases.push_back ({ "a byte-order mark before the text",
+                       kBom + kDeclaration + state ("", param ("global.dryWet", "42.0")), true,
+                       [] (KelpwickProcessor& p) { EXPECT_FLOAT_EQ (value (p, "global.dryWet"), 42.0f); } });
+    cases.push_back (
+        { "a file one byte over the size a preset may have",
+          state ("", param ("global.dryWet", "48.0")) + repeated (" ", (size_t) PresetManager::kMaxPresetFileBytes),
+          false, noCheck });
     cases.push_back ({ "a file of just the size a preset may have", "", true,
                        [] (KelpwickProcessor& p) { EXPECT_FLOAT_EQ (value (p, "global.dryWet"), 49.0f); } });
     auto& atTheLimit = cases.back().bytes;
@@ -238,10 +240,10 @@ TEST (HostileFiles, StateBlocks)
     cases.push_back ({ "an active bank with an exponent longer than an int holds",
                        state ("uiActiveBank=\"1E4294967296\"", gestures ("")), true,
                        [] (KelpwickProcessor& p) { EXPECT_EQ (p.bank.activeBank.load(), 0); } });
-    cases.push_back ({ "text longer than a state block may hold",
-                       state ("", param ("global.dryWet", "50.0"))
-                           + repeated (" ", (size_t) vx::xml::kMaxStateBlockBytes),
-                       false, noCheck });
+    cases.push_back (
+        { "text longer than a state block may hold",
+          state ("", param ("global.dryWet", "50.0")) + repeated (" ", (size_t) vx::xml::kMaxStateBlockBytes), false,
+          noCheck });
 
     for (const auto& c : cases)
     {
@@ -280,7 +282,8 @@ TEST (HostileFiles, MappingFiles)
         { "only a byte-order mark", kBom, -1 },
         { "a byte-order mark before the text", kBom + file (target ("74")), 74 },
         { "a processing instruction quoted in a comment before the root",
-          kDeclaration + "<!-- <?old-tool?> -->\r\n<KELPWICK_MIDIMAPPINGS>" + target ("75") + "</KELPWICK_MIDIMAPPINGS>",
+          kDeclaration + "<!-- <?old-tool?> -->\r\n<KELPWICK_MIDIMAPPINGS>" + target ("75")
+              + "</KELPWICK_MIDIMAPPINGS>",
           75 },
         { "a later version's element whose name has a letter outside ASCII",
           file ("  <" + kAccentedName + " niveau=\"2\"/>\r\n" + target ("76")), 76 },

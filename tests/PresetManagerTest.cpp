@@ -835,7 +835,8 @@ TEST_F (PresetManagerTest, PresetsThatDoNotLoadSayWhy)
         { "Too large", oversize, "It is larger than 4 MiB." },
         { "Only a mark", "\xef\xbb\xbf", "It is empty." },
         { "Long name",
-          presetText ({}, {}, "    <GESTURE name=\"" + juce::String::repeatedString ("n", 5000) + "\"/>\r\n").toStdString(),
+          presetText ({}, {}, "    <GESTURE name=\"" + juce::String::repeatedString ("n", 5000) + "\"/>\r\n")
+              .toStdString(),
           "It holds a value longer than 4 KiB." },
         { "Other program", "<OtherState value=\"1\"/>", "It is not a Kelpwick preset." },
         { "Cut off", "<VexlineState>\r\n  <PARAM id=\"global.dryWet\"", "It is not well-formed XML (line " },

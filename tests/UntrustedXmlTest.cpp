@@ -44,6 +44,9 @@ std::string repeatedText (const std::string& piece, int count)
     return text;
 }
 
+constexpr int kMostAttributes = vx::xml::kMaxAttributesPerElement;
+constexpr int kElementsOfMostAttributes = vx::xml::kMaxAttributes / kMostAttributes;
+
 /** The state root holding `count` elements made by `element (i)`. */
 template <typename MakeElement>
 std::string stateHolding (int count, MakeElement&& element)
@@ -129,9 +132,13 @@ TEST (UntrustedXml, HostileDocumentsAreRefusedWithoutCrashing)
         tagWithDistinctAttributes (300000),
         tagWithDistinctAttributes (vx::xml::kMaxAttributesPerElement + 1),
         // As many spread over many elements, and more elements than any state holds.
-        stateHolding (vx::xml::kMaxAttributes / 1000 + 1,
-                      [] (int i) { return tagWithDistinctAttributes (1000, i * 1000); }),
+        stateHolding (kElementsOfMostAttributes + 1, [] (int) { return tagWithDistinctAttributes (kMostAttributes); }),
         stateHolding (vx::xml::kMaxElements, [] (int) { return std::string ("<a/>"); }),
+        // More different names than any document needs: each new one costs the framework a move
+        // of every name it has filed after it.
+        stateHolding (vx::xml::kMaxDistinctNames / kMostAttributes + 1,
+                      [] (int i) { return tagWithDistinctAttributes (kMostAttributes, i * kMostAttributes); }),
+        stateHolding (vx::xml::kMaxDistinctNames, [] (int i) { return "<e" + std::to_string (i) + "/>"; }),
     };
 
     for (const auto& text : refused)
@@ -148,9 +155,9 @@ TEST (UntrustedXml, HostileDocumentsAreRefusedWithoutCrashing)
     // Up to the limits, documents are read.
     const std::string atTheLimits[] = {
         tagWithDistinctAttributes (vx::xml::kMaxAttributesPerElement),
-        stateHolding (vx::xml::kMaxAttributes / 1000,
-                      [] (int i) { return tagWithDistinctAttributes (1000, i * 1000); }),
+        stateHolding (kElementsOfMostAttributes, [] (int) { return tagWithDistinctAttributes (kMostAttributes); }),
         stateHolding (vx::xml::kMaxElements - 1, [] (int) { return std::string ("<a/>"); }),
+        stateHolding (vx::xml::kMaxDistinctNames - 1, [] (int i) { return "<e" + std::to_string (i) + "/>"; }),
     };
 
     for (const auto& text : atTheLimits)
@@ -241,7 +248,10 @@ TEST (UntrustedXml, NamesAndReferencesAreReadAsXmlHasThemWhateverTheLocale)
         { "<\xe6\xa5\xbd\xe5\x99\xa8 v=\"1\"><b/></\xe6\xa5\xbd\xe5\x99\xa8>", "\xe6\xa5\xbd\xe5\x99\xa8", "v", "1" },
         // References in both forms, to characters XML allows and to those the framework's writer
         // writes although XML does not allow them.
-        { "<a v=\"A&#x1;B&#1;C&#x41;&#65;&#x1F600;\"/>", "a", "v", "A\x01" "B\x01" "CAA\xf0\x9f\x98\x80" },
+        { "<a v=\"A&#x1;B&#1;C&#x41;&#65;&#x1F600;\"/>", "a", "v",
+          "A\x01"
+          "B\x01"
+          "CAA\xf0\x9f\x98\x80" },
         { "<a v=\"&#xfffe;&#65535;&#x0000009;\"/>", "a", "v", "\xef\xbf\xbe\xef\xbf\xbf\t" },
         { "<a v='&quot;&apos;&lt;&gt;&amp;' w=\"'\"/>", "a", "v", "\"'<>&" },
         // White space in a value as written, as the framework always read it.
