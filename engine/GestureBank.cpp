@@ -174,9 +174,9 @@ void GestureBank::applyRestoreNow (juce::ValueTree restoredState, int bankNumber
             if (ranged == nullptr)
                 continue;
 
-            const auto node = restoredState.getChildWithProperty (kParamIdId, ranged->paramID);
+            const auto node = vx::safe::parameterNode (restoredState, ranged->paramID);
             const auto normalised =
-                node.hasType (kParamType) && node.hasProperty (kParamValueId)
+                node.hasProperty (kParamValueId)
                     ? ranged->convertTo0to1 ((float) vx::numbers::toDouble (node.getProperty (kParamValueId)))
                     : ranged->getDefaultValue();
             ranged->setValueNotifyingHost (normalised);

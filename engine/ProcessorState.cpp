@@ -62,9 +62,9 @@ void KelpwickProcessor::bringUpToDateWithAtomics (juce::ValueTree& copy) const
         if (value == nullptr)
             continue;
 
-        auto node = copy.getChildWithProperty (kParamIdId, ranged->paramID);
+        auto node = vx::safe::parameterNode (copy, ranged->paramID);
 
-        if (! node.hasType (kParamType))
+        if (! node.isValid())
         {
             node = juce::ValueTree (kParamType);
             node.setProperty (kParamIdId, ranged->paramID, nullptr);

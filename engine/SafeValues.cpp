@@ -86,14 +86,32 @@ int clampedInt (const juce::var& value, int minimum, int maximum, int fallback) 
     return (int) juce::jlimit ((double) minimum, (double) maximum, number);
 }
 
+juce::ValueTree parameterNode (const juce::ValueTree& tree, const juce::String& parameterId)
+{
+    juce::ValueTree found;
+
+    for (const auto& child : tree)
+        if (child.getProperty (kIdProperty).toString() == parameterId)
+            found = child;
+
+    return found;
+}
+
 void sanitiseParameterNodes (const juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)
 {
     for (auto child : tree)
     {
-        if (! child.hasType (kParamType) || ! child.hasProperty (kValueProperty))
+        if (! child.hasProperty (kValueProperty))
             continue;
 
         const auto id = child.getProperty (kIdProperty).toString();
+
+        // The framework takes a parameter's value from every child of any type whose id names it,
+        // the last one winning, so a later version's element (or a damaged name) can stand in for
+        // a PARAM.
+        if (! child.hasType (kParamType) && state.getParameter (id) == nullptr)
+            continue;
+
         const auto& stored = child.getProperty (kValueProperty);
         const auto safe = parameterValue (state, id, vx::numbers::toDouble (stored));
 

@@ -27,6 +27,11 @@ int clampedInt (const juce::var& value, int minimum, int maximum, int fallback) 
     it differs from the safe value by more than float rounding. */
 bool needsRewrite (const juce::var& stored, float safe) noexcept;
 
-/** Rewrites the "value" of every PARAM child of a state tree that is present but unsafe (no undo). */
+/** The child of a state tree that the framework keeps a parameter's value in once the tree is the
+    state: the last child, of any type, whose "id" names the parameter; invalid when there is none. */
+juce::ValueTree parameterNode (const juce::ValueTree& tree, const juce::String& parameterId);
+
+/** Rewrites the "value" of every PARAM child of a state tree that is present but unsafe (no undo),
+    and of every other child whose "id" names a parameter: the framework reads those too. */
 void sanitiseParameterNodes (const juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree);
 } // namespace vx::safe

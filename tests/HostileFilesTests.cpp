@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -109,6 +110,16 @@ std::vector<TreeCase> stateTreeCases()
               EXPECT_FLOAT_EQ (value (p, "global.dryWet"), 100.0f);
               EXPECT_FLOAT_EQ (slotField (p, 0, filterCutoff), 1200.0f);
               EXPECT_FLOAT_EQ (slotField (p, 0, stutterDivision), 0.0f);
+          } },
+        // The framework takes a parameter's value from the last child of any type with its id.
+        { "a parameter's value in an element of another type",
+          state ("", param ("clock.bpm", "90.0") + "  <LATER id=\"clock.bpm\" value=\"2E4294967298\"/>\r\n"
+                         + "  <LATER id=\"global.dryWet\" value=\"12.0\"/>\r\n" + param ("global.dryWet", "34.0")),
+          true,
+          [] (KelpwickProcessor& p)
+          {
+              EXPECT_FLOAT_EQ (value (p, "clock.bpm"), 120.0f);
+              EXPECT_FLOAT_EQ (value (p, "global.dryWet"), 34.0f);
           } },
         { "a processing instruction quoted in a comment before the root",
           kDeclaration + "<!-- saved by a tool that writes <?pi?> -->\r\n"
@@ -250,6 +261,8 @@ TEST (HostileFiles, StateBlocks)
         SCOPED_TRACE (c.what);
         KelpwickProcessor processor;
         processor.bank.setActiveBank (2);
+        // Blocks carry mappings of older versions only for installations without a mapping file.
+        processor.getMappingsFile().deleteFile();
         const auto before = stateText (processor);
         const auto block = stateBlock (c.bytes);
         processor.setStateInformation (block.getData(), (int) block.getSize());
@@ -261,6 +274,23 @@ TEST (HostileFiles, StateBlocks)
             EXPECT_EQ (stateText (processor), before);
             EXPECT_EQ (processor.bank.activeBank.load(), 2);
         }
+
+        // A host restoring on a thread of its own gives the parameters the same values at once.
+        KelpwickProcessor onHostThread;
+        onHostThread.bank.setActiveBank (2);
+        std::thread host ([&] { onHostThread.setStateInformation (block.getData(), (int) block.getSize()); });
+        host.join();
+
+        for (auto* parameter : processor.getParameters())
+        {
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            {
+                const auto* id = ranged->paramID.toRawUTF8();
+                EXPECT_EQ (value (onHostThread, id), value (processor, id)) << id;
+            }
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 }
 
