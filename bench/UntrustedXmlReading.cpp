@@ -5,8 +5,8 @@
 // PresetManager::kMaxPresetFileBytes, state blocks vx::xml::kMaxStateBlockBytes): as many
 // attributes and elements as the reader takes, values as long as it takes, written plainly and as
 // references, long distinct names, long comments, and a text refused only at its very end.
-// Each line gives the fastest of a few runs and the slowest beside it; every read must stay well
-// under half a second.
+// Each line gives the fastest of a few runs, the slowest beside it, and the least processor time
+// one took (what a busy machine does not stretch); every read must stay well under half a second.
 //
 //   build/bench/kelpwick_bench_UntrustedXmlReading [preset bytes] [state block bytes] [texts whose name holds this]
 
@@ -19,8 +19,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -175,22 +177,30 @@ std::string largestOwnState()
 }
 
 /** The fastest and the slowest of a few runs of `run`, which answers whether the text was read. */
-void measure (const char* kind, const char* what, size_t bytes, const std::function<bool()>& run, int runs = 3)
+void measure (const char* kind, const char* what, size_t bytes, const std::function<bool()>& run,
+              const std::function<void()>& beforeEachRun = {}, int runs = 3)
 {
-    double fastest = 1.0e9, slowest = 0.0;
+    double fastest = 1.0e9, slowest = 0.0, leastProcessor = 1.0e9;
     bool read = false;
 
     for (int i = 0; i < runs; ++i)
     {
+        if (beforeEachRun)
+            beforeEachRun();
+
         const auto start = Clock::now();
+        const auto processorStart = std::clock();
         read = run();
+        const auto processorMs = 1000.0 * (double) (std::clock() - processorStart) / CLOCKS_PER_SEC;
         const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
         fastest = std::min (fastest, ms);
         slowest = std::max (slowest, ms);
+        leastProcessor = std::min (leastProcessor, processorMs);
     }
 
-    std::printf ("%-22s %-50s %8.0f KiB: %8.1f ms (slowest %8.1f ms), %s\n", kind, what, (double) bytes / 1024.0,
-                 fastest, slowest, read ? "read" : "refused");
+    // Processor time, of all the process's threads, is what a busy machine does not stretch.
+    std::printf ("%-32s %-50s %8.0f KiB: %8.1f ms (slowest %8.1f ms, processor %8.1f ms), %s\n", kind, what,
+                 (double) bytes / 1024.0, fastest, slowest, leastProcessor, read ? "read" : "refused");
     std::fflush (stdout);
 }
 
@@ -234,6 +244,33 @@ void measureAll (const char* what, const std::string& text, size_t presetBytes, 
                      processor.setStateInformation (block.getData(), (int) block.getSize());
                      return processor.apvts.state != before;
                  });
+
+        // A host's own thread reads the block and sets every parameter; the tree follows on the
+        // message thread.
+        const auto completeOnMessageThread = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); };
+        measure (
+            "state block, host thread", what, text.size(),
+            [&]
+            {
+                const auto before = processor.bank.parameterLoadCount();
+                std::thread host ([&] { processor.setStateInformation (block.getData(), (int) block.getSize()); });
+                host.join();
+                return processor.bank.parameterLoadCount() != before;
+            },
+            completeOnMessageThread);
+        measure (
+            "state block, then message thread", what, text.size(),
+            [&]
+            {
+                const auto before = processor.apvts.state;
+                completeOnMessageThread();
+                return processor.apvts.state != before;
+            },
+            [&]
+            {
+                std::thread host ([&] { processor.setStateInformation (block.getData(), (int) block.getSize()); });
+                host.join();
+            });
     }
 }
 } // namespace

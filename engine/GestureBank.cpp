@@ -167,6 +167,8 @@ void GestureBank::applyRestoreNow (juce::ValueTree restoredState, int bankNumber
 
         // A parameter the state has no node for (a block from an older version) gets its default,
         // as the replacement of the live state will give it.
+        const auto nodes = vx::safe::parameterNodes (restoredState);
+
         for (auto* parameter : apvts.processor.getParameters())
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
@@ -174,7 +176,8 @@ void GestureBank::applyRestoreNow (juce::ValueTree restoredState, int bankNumber
             if (ranged == nullptr)
                 continue;
 
-            const auto node = vx::safe::parameterNode (restoredState, ranged->paramID);
+            const auto found = nodes.find (ranged->paramID);
+            const auto node = found != nodes.end() ? found->second : juce::ValueTree();
             const auto normalised =
                 node.hasProperty (kParamValueId)
                     ? ranged->convertTo0to1 ((float) vx::numbers::toDouble (node.getProperty (kParamValueId)))

@@ -54,6 +54,8 @@ void KelpwickProcessor::bringUpToDateWithAtomics (juce::ValueTree& copy) const
 
     // A restored block from an older version may lack parameters; they hold their defaults, or
     // what was set since, and a save must carry them.
+    const auto nodes = vx::safe::parameterNodes (copy);
+
     for (auto* parameter : getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
@@ -62,7 +64,8 @@ void KelpwickProcessor::bringUpToDateWithAtomics (juce::ValueTree& copy) const
         if (value == nullptr)
             continue;
 
-        auto node = vx::safe::parameterNode (copy, ranged->paramID);
+        const auto found = nodes.find (ranged->paramID);
+        auto node = found != nodes.end() ? found->second : juce::ValueTree();
 
         if (! node.isValid())
         {

@@ -86,15 +86,15 @@ int clampedInt (const juce::var& value, int minimum, int maximum, int fallback) 
     return (int) juce::jlimit ((double) minimum, (double) maximum, number);
 }
 
-juce::ValueTree parameterNode (const juce::ValueTree& tree, const juce::String& parameterId)
+std::map<juce::String, juce::ValueTree> parameterNodes (const juce::ValueTree& tree)
 {
-    juce::ValueTree found;
+    std::map<juce::String, juce::ValueTree> nodes;
 
     for (const auto& child : tree)
-        if (child.getProperty (kIdProperty).toString() == parameterId)
-            found = child;
+        if (const auto* id = child.getPropertyPointer (kIdProperty))
+            nodes[id->toString()] = child;
 
-    return found;
+    return nodes;
 }
 
 void sanitiseParameterNodes (const juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)

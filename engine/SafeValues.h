@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+
 namespace vx::safe
 {
 /** A value that can go into a parameter or a Gesture snapshot without harm: a non-finite value
@@ -27,9 +29,10 @@ int clampedInt (const juce::var& value, int minimum, int maximum, int fallback) 
     it differs from the safe value by more than float rounding. */
 bool needsRewrite (const juce::var& stored, float safe) noexcept;
 
-/** The child of a state tree that the framework keeps a parameter's value in once the tree is the
-    state: the last child, of any type, whose "id" names the parameter; invalid when there is none. */
-juce::ValueTree parameterNode (const juce::ValueTree& tree, const juce::String& parameterId);
+/** For each id the children of a state tree carry, the child the framework keeps that
+    parameter's value in once the tree is the state: the last child, of any type, with that "id".
+    One pass over the children, however many there are. */
+std::map<juce::String, juce::ValueTree> parameterNodes (const juce::ValueTree& tree);
 
 /** Rewrites the "value" of every PARAM child of a state tree that is present but unsafe (no undo),
     and of every other child whose "id" names a parameter: the framework reads those too. */

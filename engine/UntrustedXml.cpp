@@ -58,9 +58,8 @@ namespace
     /** The text's bytes with every byte that is not part of well-formed UTF-8 replaced by U+FFFD. A
         string keeps whatever bytes it was made from, and the framework's parser steps past the end
         of text on malformed sequences. */
-    std::string validUtf8Bytes (const juce::String& text)
+    std::string validUtf8Bytes (std::string_view bytes)
     {
-        const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
         std::string clean;
         clean.reserve (bytes.size());
 
@@ -176,7 +175,7 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     if (declaredLength <= 0)
         return nullptr;
 
-    // The text's own length, where the block holds all of it and its terminating zero.
+    // As much of the text as the block holds.
     const auto length = (size_t) juce::jmin (sizeInBytes - kHeaderBytes, declaredLength);
 
     if (length > (size_t) kMaxStateBlockBytes)
@@ -187,14 +186,18 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
         return nullptr;
     }
 
-    // Decoding text that is not UTF-8 may step a few bytes past its end: zeros are put there.
-    juce::MemoryBlock text (length + 8, true);
-    text.copyFrom (juce::addBytesToPointer (data, kHeaderBytes), 0, length);
-
-    return parseUntrusted (juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length), problem);
+    // Read from the block itself, up to its first zero as text always is, and never past its end.
+    std::string_view text (static_cast<const char*> (juce::addBytesToPointer (data, kHeaderBytes)), length);
+    text = text.substr (0, text.find ('\0'));
+    return parseUtf8 (text, problem);
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedText, juce::String* problem)
+{
+    return parseUtf8 ({ untrustedText.toRawUTF8(), untrustedText.getNumBytesAsUTF8() }, problem);
+}
+
+std::unique_ptr<juce::XmlElement> parseUtf8 (std::string_view untrustedBytes, juce::String* problem)
 {
     const auto refuse = [problem] (const char* why) -> std::unique_ptr<juce::XmlElement>
     {
@@ -204,7 +207,7 @@ std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedT
         return nullptr;
     };
 
-    auto bytes = validUtf8Bytes (untrustedText);
+    auto bytes = validUtf8Bytes (untrustedBytes);
 
     if (containsIgnoringAsciiCase (bytes, "<!doctype") || containsIgnoringAsciiCase (bytes, "<!entity"))
         return refuse ("It declares a document type or entities, which Kelpwick does not read.");

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <string_view>
 
 /** Reading XML that comes from outside the program: preset files, mapping files, state blocks. */
 namespace vx::xml
@@ -54,6 +55,10 @@ inline constexpr int kMaxStateBlockBytes = 8 << 20;
     (StreamingXmlReader.h): the depth is counted by the parser that builds the tree, as it builds
     it. */
 std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& text, juce::String* problem = nullptr);
+
+/** As parseUntrusted, for text that is still bytes meant as UTF-8: bytes that are not well-formed
+    UTF-8 each read as U+FFFD. */
+std::unique_ptr<juce::XmlElement> parseUtf8 (std::string_view bytes, juce::String* problem = nullptr);
 
 /** Whether the text holds a processing instruction ("<?") in its markup anywhere but in an XML
     declaration at its start; comments and CDATA sections are text, and what they say is not
