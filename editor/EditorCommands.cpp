@@ -3,6 +3,7 @@
 
 #include "editor/EditorSupport.h"
 #include "editor/WindowStateIds.h"
+#include "engine/SafeValues.h"
 
 using namespace vx::ui;
 using namespace vx::editor;
@@ -43,7 +44,7 @@ juce::String mappingDescription (int mapping)
 
 int KelpwickEditor::currentIntensity() const
 {
-    return juce::jlimit (0, 2, (int) processorRef.bank.liveState().getProperty (kGenerateIntensity, 1));
+    return vx::safe::clampedInt (processorRef.bank.liveState().getProperty (kGenerateIntensity, 1), 0, 2, 1);
 }
 
 void KelpwickEditor::generateSelectedGesture()
@@ -69,7 +70,9 @@ void KelpwickEditor::loadPresetFromBox()
 
     if (name.isNotEmpty())
     {
-        if (processorRef.loadPresetWithUndo (name))
+        juce::String problem;
+
+        if (processorRef.loadPresetWithUndo (name, &problem))
         {
             processorRef.bank.liveState().setProperty (kCurrentPresetName, name, nullptr);
             presetBox.setTooltip (kPresetBoxTooltip);
@@ -82,7 +85,7 @@ void KelpwickEditor::loadPresetFromBox()
             refreshPresetList (current);
             if (current.isEmpty())
                 presetBox.setSelectedId (0, juce::dontSendNotification);
-            presetBox.setTooltip ("Could not load \"" + name + "\": the preset file is missing or damaged");
+            presetBox.setTooltip ("Could not load \"" + name + "\". " + problem);
         }
     }
 

@@ -53,6 +53,10 @@ TEST (EditorSizeClamps, StoredWidthsOfAnyKindGiveANumberOrTheFallback)
         { juce::var (" 1400 "), 1400 },
         { juce::var ("wide"), 1237 },
         { juce::var ("1400px"), 1237 },
+        // Exponents longer than an int holds: infinite, not the 1000 or 1 a wrapped exponent reads as.
+        { juce::var ("1E4294967299"), 1237 },
+        { juce::var ("1E-4294967295"), 0 },
+        { juce::var ("9E99999999999999999"), 1237 },
         { juce::var (""), 1237 },
         { juce::var (true), 1237 },
     };
