@@ -42,6 +42,7 @@ void StutterModule::reset() noexcept
     head.position = 0.0;
     head.passCompleted = false;
     headFadeLeft = 0;
+    fadingFromEarlierFragment = false;
     fragmentLength = 0;
     longestLoop = 0;
     source = nullptr;
@@ -90,21 +91,62 @@ void StutterModule::trigger (const CircularBuffer& capture, int captureSamples, 
     fragmentLength = std::clamp (musical + leadIn, std::min (kShortestLoop, avail), avail);
     longestLoop = std::clamp (musical, std::min (kShortestLoop, fragmentLength), fragmentLength);
 
+    // Still heard (a voice re-triggered while it fades out): the old loop runs on under a fade to the new
+    // one rather than stopping in one sample. Of a fade already under way, the louder head goes on.
+    const bool heard = active && head.loopLength > 0 && head.fragmentLength > 0;
+
+    if (heard)
+    {
+        if (headFadeLeft > 0 && headFadeLeft * 2 > headFadeLength)
+        {
+            head = fadingHead;
+
+            // Its fragment is still in the store, but for what the fragment since has copied over it.
+            if (fadingFromEarlierFragment)
+                earlierKeptFrom = std::max (earlierKeptFrom, copied);
+            else
+                keepAsEarlierFragment();
+        }
+        else
+        {
+            keepAsEarlierFragment();
+        }
+
+        earlierRing = &capture;
+    }
+
     source = &capture;
     firstIndex = end - (uint64_t) fragmentLength;
     copied = 0;
 
-    // A new fragment: nothing of the old loop is heard again.
+    const auto earlier = head;
     head.reverse = requestedReverse = shouldReverse;
     head.position = 0.0;
     head.passCompleted = false;
+    head.fragmentLength = fragmentLength;
     headFadeLeft = 0;
+    fadingFromEarlierFragment = false;
     active = true;
     head.loopLength = requestedLoop = clampLength (loopSamples, longestLoop);
     head.crossfade = std::min (head.loopLength / 4, smoothing);
 
+    if (heard)
+    {
+        fadingHead = earlier;
+        fadingFromEarlierFragment = true;
+        startHeadFade (true);
+    }
+
     // The oldest samples may already be due to go with the ring's next write.
     copyDue();
+}
+
+KELPWICK_AUDIO_PATH
+void StutterModule::keepAsEarlierFragment() noexcept
+{
+    earlierFirstIndex = firstIndex;
+    earlierKeptFrom = 0;
+    earlierCopied = copied;
 }
 
 KELPWICK_AUDIO_PATH
@@ -113,7 +155,8 @@ void StutterModule::copyDue() noexcept
     if (source == nullptr || copied >= fragmentLength)
         return;
 
-    auto due = std::min (fragmentLength, copied + copyChunk);
+    // While the earlier fragment's loop fades out of the store, only what must be kept is copied over it.
+    auto due = fadingFromEarlierFragment ? copied : std::min (fragmentLength, copied + copyChunk);
 
     // The ring's next write takes the place of its oldest maxWrite samples.
     const auto written = source->totalWritten.load (std::memory_order_relaxed);
@@ -207,8 +250,13 @@ void StutterModule::followRequests() noexcept
     // Two heads on the same input sample in the same direction play one sound until a seam parts them (a
     // new seam length, a halved loop late in its pass): a linear fade leaves that sound as it is. Heads
     // apart in the input play two sounds: an equal-power fade keeps their level.
-    headFadeKeepsPower = fadingHead.reverse != head.reverse || readIndex (fadingHead) != readIndex (head);
+    startHeadFade (fadingHead.reverse != head.reverse || readIndex (fadingHead) != readIndex (head));
+}
 
+KELPWICK_AUDIO_PATH
+void StutterModule::startHeadFade (bool keepPower) noexcept
+{
+    headFadeKeepsPower = keepPower;
     const auto shortest = (int) (sampleRate * kShortestHeadFadeSeconds);
     headFadeLength = headFadeLeft = std::max ({ smoothing, shortest, 1 });
 }
@@ -219,11 +267,12 @@ KELPWICK_AUDIO_PATH float StutterModule::sampleAt (const Fetch& at, const Head& 
     const auto L = h.loopLength;
     const auto X = h.crossfade;
     const auto p = h.position;
-    const auto base = fragmentLength - L;
+    const auto length = h.fragmentLength;
+    const auto base = length - L;
     const auto last = L - 1;
 
-    const auto indexOf = [this, base] (double pos)
-    { return std::clamp (base + (int) std::max (0.0, pos), 0, fragmentLength - 1); };
+    const auto indexOf = [length, base] (double pos)
+    { return std::clamp (base + (int) std::max (0.0, pos), 0, length - 1); };
 
     const auto forwardOrBack = [reversed = h.reverse, last] (double pos)
     { return reversed ? (double) last - pos : pos; };
@@ -241,7 +290,7 @@ KELPWICK_AUDIO_PATH float StutterModule::sampleAt (const Fetch& at, const Head& 
             {
                 const auto t = p - (double) (L - X);
                 const auto angle = (float) (t / X) * kHalfPi;
-                const auto lead = std::clamp (base - X + (int) t, 0, fragmentLength - 1);
+                const auto lead = std::clamp (base - X + (int) t, 0, length - 1);
                 return at (indexOf (p)) * std::cos (angle) + std::sin (angle) * at (lead);
             }
 
@@ -253,7 +302,7 @@ KELPWICK_AUDIO_PATH float StutterModule::sampleAt (const Fetch& at, const Head& 
         if (h.passCompleted && p < (double) X)
         {
             const auto angle = (float) (p / X) * kHalfPi;
-            const auto trail = std::clamp (base - 1 - (int) p, 0, fragmentLength - 1);
+            const auto trail = std::clamp (base - 1 - (int) p, 0, length - 1);
             return at (indexOf ((double) last - p)) * std::sin (angle) + std::cos (angle) * at (trail);
         }
 
@@ -276,7 +325,7 @@ KELPWICK_AUDIO_PATH
 int StutterModule::readIndex (const Head& h) const noexcept
 {
     const auto inPass = (int) std::max (0.0, h.reverse ? (double) (h.loopLength - 1) - h.position : h.position);
-    return fragmentLength - h.loopLength + inPass;
+    return h.fragmentLength - h.loopLength + inPass;
 }
 
 KELPWICK_AUDIO_PATH
@@ -308,7 +357,7 @@ void StutterModule::renderStored (const float* stored, float* out, int numSample
     // Forwards and away from the seam the loop is the stored fragment read straight on: those stretches
     // are copied as they are, the seam and the backward loop go sample by sample.
     const auto straightEnd = h.crossfade >= 1 ? h.loopLength - h.crossfade : h.loopLength;
-    const auto base = fragmentLength - h.loopLength;
+    const auto base = h.fragmentLength - h.loopLength;
     const auto fetch = [stored] (int i) { return stored[i]; };
 
     for (int i = 0; i < numSamples;)
@@ -337,17 +386,18 @@ void StutterModule::renderStored (const float* stored, float* out, int numSample
     }
 }
 
-template <typename Fetch>
-KELPWICK_AUDIO_PATH int StutterModule::renderHeadFade (const Fetch& fetch, float* out, int numSamples, Head& from,
-                                                       Head& to, int& fadeLeft) const noexcept
+template <typename FetchFrom, typename FetchTo>
+KELPWICK_AUDIO_PATH int StutterModule::renderHeadFade (const FetchFrom& fetchFrom, const FetchTo& fetchTo, float* out,
+                                                       int numSamples, Head& from, Head& to,
+                                                       int& fadeLeft) const noexcept
 {
     const auto n = std::min (numSamples, fadeLeft);
 
     for (int i = 0; i < n; ++i)
     {
         const auto done = (float) (headFadeLength - fadeLeft) / (float) headFadeLength;
-        const auto outgoing = sampleAt (fetch, from);
-        const auto incoming = sampleAt (fetch, to);
+        const auto outgoing = sampleAt (fetchFrom, from);
+        const auto incoming = sampleAt (fetchTo, to);
 
         if (headFadeKeepsPower)
             out[i] = outgoing * std::cos (done * kHalfPi) + std::sin (done * kHalfPi) * incoming;
@@ -400,10 +450,25 @@ void StutterModule::process (float* const* channelData, int numChannels, int sta
         auto fading = fadingHead;
         auto fadeLeft = headFadeLeft;
 
+        // The earlier fragment where the store still holds it, else where the ring still does.
+        const auto fromEarlier = [this, stored, channel] (int i)
+        {
+            if (i >= std::max (copied, earlierKeptFrom) && i < earlierCopied)
+                return stored[i];
+
+            return earlierRing != nullptr ? earlierRing->read (channel, earlierFirstIndex + (uint64_t) i) : 0.0f;
+        };
+
         if (copied >= fragmentLength)
         {
             const auto fromStore = [stored] (int i) { return stored[i]; };
-            const auto faded = fadeLeft > 0 ? renderHeadFade (fromStore, out, numSamples, fading, h, fadeLeft) : 0;
+            auto faded = 0;
+
+            if (fadeLeft > 0 && fadingFromEarlierFragment)
+                faded = renderHeadFade (fromEarlier, fromStore, out, numSamples, fading, h, fadeLeft);
+            else if (fadeLeft > 0)
+                faded = renderHeadFade (fromStore, fromStore, out, numSamples, fading, h, fadeLeft);
+
             renderStored (stored, out + faded, numSamples - faded, h);
         }
         else
@@ -421,7 +486,13 @@ void StutterModule::process (float* const* channelData, int numChannels, int sta
                 const auto at = ringStart + i;
                 return ring[at >= ringCapacity ? at - ringCapacity : at];
             };
-            const auto faded = fadeLeft > 0 ? renderHeadFade (fromRing, out, numSamples, fading, h, fadeLeft) : 0;
+            auto faded = 0;
+
+            if (fadeLeft > 0 && fadingFromEarlierFragment)
+                faded = renderHeadFade (fromEarlier, fromRing, out, numSamples, fading, h, fadeLeft);
+            else if (fadeLeft > 0)
+                faded = renderHeadFade (fromRing, fromRing, out, numSamples, fading, h, fadeLeft);
+
             render (fromRing, out + faded, numSamples - faded, h);
         }
 
@@ -433,6 +504,9 @@ void StutterModule::process (float* const* channelData, int numChannels, int sta
     head = endHead;
     fadingHead = endFadingHead;
     headFadeLeft = endFadeLeft;
+
+    if (headFadeLeft == 0)
+        fadingFromEarlierFragment = false;
 }
 
 KELPWICK_AUDIO_PATH

@@ -80,6 +80,7 @@ private:
         bool reverse = false;
         double position = 0.0; // play position inside the loop, 0 .. loop length
         bool passCompleted = false;
+        int fragmentLength = 0; // of the fragment the head reads
     };
 
     int smoothingSamplesFor (float ms) const noexcept;
@@ -87,7 +88,7 @@ private:
 
     /** The fragment holds at least a crossfade's worth of input older than the head's loop: the seam
         can blend with it and every pass keeps the full loop length. */
-    bool seamHasPreRoll (const Head& h) const noexcept { return fragmentLength - h.loopLength >= h.crossfade; }
+    static bool seamHasPreRoll (const Head& h) noexcept { return h.fragmentLength - h.loopLength >= h.crossfade; }
 
     /** Moves the loop to the settings last asked for, under a fade from the head now playing, unless a
         fade is still running. */
@@ -105,9 +106,15 @@ private:
     void renderStored (const float* stored, float* out, int numSamples, Head& h) const noexcept;
 
     /** The part of a call that still fades from one head to the other; answers the samples it wrote. */
-    template <typename Fetch>
-    int renderHeadFade (const Fetch& fetch, float* out, int numSamples, Head& from, Head& to,
-                        int& fadeLeft) const noexcept;
+    template <typename FetchFrom, typename FetchTo>
+    int renderHeadFade (const FetchFrom& fetchFrom, const FetchTo& fetchTo, float* out, int numSamples, Head& from,
+                        Head& to, int& fadeLeft) const noexcept;
+
+    /** Starts a fade from the head now playing to the current head. */
+    void startHeadFade (bool keepPower) noexcept;
+
+    /** Notes where the fragment now playing lies, before a trigger replaces it. */
+    void keepAsEarlierFragment() noexcept;
 
     /** Copies what the ring's next write would overwrite, and one chunk more. */
     void copyDue() noexcept;
@@ -127,6 +134,15 @@ private:
     int headFadeLength = 0;
     int headFadeLeft = 0;
     bool headFadeKeepsPower = true; // equal-power, else linear
+
+    // A trigger while the loop is still heard (its voice fading out) fades from the loop of the fragment
+    // before. That fragment stays in the store while the fade runs: the new one is copied only where the
+    // ring's next write would take it, and is read from the ring meanwhile.
+    bool fadingFromEarlierFragment = false;
+    const CircularBuffer* earlierRing = nullptr;
+    uint64_t earlierFirstIndex = 0;
+    int earlierKeptFrom = 0; // the store holds its samples earlierKeptFrom .. earlierCopied - 1
+    int earlierCopied = 0;
 
     // What the live controls ask for; the head takes it on when no fade is running.
     int requestedLoop = 0;
