@@ -280,6 +280,7 @@ private:
     int activeSlot = -1;
     long long remainingSamples = -1;
     int pendingSlot = -1;
+    bool waitingPressLetGo = false; // the waiting press's release came while the length was not Hold
     int maxBlock = 0;
     int pieceStart = 0; // where this process call's samples lie in the host's block
     float* const* deferredDryStore = nullptr;

@@ -348,7 +348,14 @@ private:
         {
             auto it = heldNotes.begin();
             std::advance (it, random.nextInt ((int) heldNotes.size()));
-            midi.addEvent (juce::MidiMessage::noteOff (1, *it), random.nextInt (numSamples));
+            auto offset = random.nextInt (numSamples);
+
+            // A note struck again in this block is let go after that, or the player would still hold it.
+            for (const auto metadata : midi)
+                if (const auto message = metadata.getMessage(); message.isNoteOn() && message.getNoteNumber() == *it)
+                    offset = std::max (offset, metadata.samplePosition);
+
+            midi.addEvent (juce::MidiMessage::noteOff (1, *it), offset);
             heldNotes.erase (it);
         }
 
