@@ -22,10 +22,12 @@ inline constexpr int kMaxAttributesPerElement = 256;
 inline constexpr int kMaxElements = 1 << 16;
 inline constexpr int kMaxAttributes = 1 << 16;
 
-/** Far longer than any name this program writes ("KELPWICK_MIDIMAPPINGS", 21 bytes). The writer
-    indents each wrapped line of attributes by the length of its element's name, so that a long
-    name would make a saved state far larger than the document it came from. */
-inline constexpr int kMaxNameBytes = 256;
+/** Longer than any name this program writes ("KELPWICK_MIDIMAPPINGS", 21 bytes). The framework
+    compares names from their first byte each time it looks one up in its pool (once per element
+    when a tree is made of the document), and its writer indents each wrapped line of attributes by
+    the length of its element's name, so that long names cost time in reading and size in the
+    state written again. */
+inline constexpr int kMaxNameBytes = 64;
 
 /** Names of elements and attributes, each counted once: a state uses about a hundred. The
     framework files every new name in one sorted pool for the whole process, moving all those
