@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 #include <string_view>
@@ -61,6 +61,12 @@ std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& text, juce
 /** As parseUntrusted, for text that is still bytes meant as UTF-8: bytes that are not well-formed
     UTF-8 each read as U+FFFD. */
 std::unique_ptr<juce::XmlElement> parseUtf8 (std::string_view bytes, juce::String* problem = nullptr);
+
+/** The state tree of a document element read here, as the framework's ValueTree::fromXml makes
+    it (attributes named "base64:..." become binary data, which the reader has bounded), but
+    looking each distinct name up only once: the framework looks up every element's name in its
+    pool of names, comparing from the first byte each time. */
+juce::ValueTree treeFromXml (const juce::XmlElement& documentElement);
 
 /** Whether the text holds a processing instruction ("<?") in its markup anywhere but in an XML
     declaration at its start; comments and CDATA sections are text, and what they say is not
