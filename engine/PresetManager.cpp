@@ -316,7 +316,7 @@ bool PresetManager::loadPreset (const juce::String& name, const std::function<vo
     if (xml != nullptr && xml->getTagName() != apvts.state.getType().toString())
         why = "It is not a Kelpwick preset.";
 
-    auto loaded = xml != nullptr && why.isEmpty() ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    auto loaded = xml != nullptr && why.isEmpty() ? vx::xml::treeFromXml (*xml) : juce::ValueTree();
 
     if (! loaded.isValid())
     {

@@ -90,7 +90,7 @@ void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || xml->getTagName() != kStateType.toString())
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = vx::xml::treeFromXml (*xml);
 
     if (! tree.isValid())
         return;

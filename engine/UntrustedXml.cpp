@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace vx::xml
 {
@@ -154,7 +155,54 @@ namespace
 
         return false;
     }
+    /** Turns elements into trees, filing each distinct name once. The framework's pool gives every
+        copy of a name the same text, so that the text's address tells names apart. */
+    struct TreeMaker
+    {
+        std::unordered_map<const void*, juce::Identifier> identifiers;
+
+        const juce::Identifier& identifierOf (const juce::String& pooledName)
+        {
+            const auto* key = pooledName.getCharPointer().getAddress();
+
+            if (const auto found = identifiers.find (key); found != identifiers.end())
+                return found->second;
+
+            return identifiers.emplace (key, juce::Identifier (pooledName)).first->second;
+        }
+
+        juce::ValueTree treeOf (const juce::XmlElement& element)
+        {
+            juce::ValueTree tree (identifierOf (element.getTagName()));
+
+            for (int i = 0; i < element.getNumAttributes(); ++i)
+            {
+                const auto& name = element.getAttributeName (i);
+                const auto& value = element.getAttributeValue (i);
+
+                if (name.startsWith ("base64:"))
+                {
+                    juce::MemoryBlock binary;
+
+                    if (binary.fromBase64Encoding (value))
+                    {
+                        tree.setProperty (name.substring (7), juce::var (std::move (binary)), nullptr);
+                        continue;
+                    }
+                }
+
+                tree.setProperty (identifierOf (name), value, nullptr);
+            }
+
+            for (const auto* child : element.getChildIterator())
+                tree.appendChild (treeOf (*child), nullptr);
+
+            return tree;
+        }
+    };
 } // namespace
+
+juce::ValueTree treeFromXml (const juce::XmlElement& documentElement) { return TreeMaker().treeOf (documentElement); }
 
 bool hasProcessingInstructionAfterDeclaration (const juce::String& text)
 {

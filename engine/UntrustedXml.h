@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 #include <string_view>
@@ -22,10 +22,12 @@ inline constexpr int kMaxAttributesPerElement = 256;
 inline constexpr int kMaxElements = 1 << 16;
 inline constexpr int kMaxAttributes = 1 << 16;
 
-/** Far longer than any name this program writes ("KELPWICK_MIDIMAPPINGS", 21 bytes). The writer
-    indents each wrapped line of attributes by the length of its element's name, so that a long
-    name would make a saved state far larger than the document it came from. */
-inline constexpr int kMaxNameBytes = 256;
+/** Longer than any name this program writes ("KELPWICK_MIDIMAPPINGS", 21 bytes). The framework
+    compares names from their first byte each time it looks one up in its pool (once per element
+    when a tree is made of the document), and its writer indents each wrapped line of attributes by
+    the length of its element's name, so that long names cost time in reading and size in the
+    state written again. */
+inline constexpr int kMaxNameBytes = 64;
 
 /** Names of elements and attributes, each counted once: a state uses about a hundred. The
     framework files every new name in one sorted pool for the whole process, moving all those
@@ -59,6 +61,12 @@ std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& text, juce
 /** As parseUntrusted, for text that is still bytes meant as UTF-8: bytes that are not well-formed
     UTF-8 each read as U+FFFD. */
 std::unique_ptr<juce::XmlElement> parseUtf8 (std::string_view bytes, juce::String* problem = nullptr);
+
+/** The state tree of a document element read here, as the framework's ValueTree::fromXml makes
+    it (attributes named "base64:..." become binary data, which the reader has bounded), but
+    looking each distinct name up only once: the framework looks up every element's name in its
+    pool of names, comparing from the first byte each time. */
+juce::ValueTree treeFromXml (const juce::XmlElement& documentElement);
 
 /** Whether the text holds a processing instruction ("<?") in its markup anywhere but in an XML
     declaration at its start; comments and CDATA sections are text, and what they say is not

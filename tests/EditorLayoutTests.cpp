@@ -63,7 +63,8 @@ TEST (EditorSizeClamps, StoredWidthsOfAnyKindGiveANumberOrTheFallback)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.stored.toString());
+        // Traced by place: the framework turns a NaN into text with an out-of-range conversion.
+        SCOPED_TRACE (testing::Message() << "case " << (&c - cases));
         EXPECT_EQ (vx::layout::widthFromStoredValue (c.stored, 1237), c.expected);
     }
 }

@@ -185,14 +185,28 @@ TEST (GestureSlotsAmongOtherChildren, EveryPathAddressesTheSameNodeForASlot)
     }
     {
         SCOPED_TRACE ("an edit still pending, saved on a host's thread");
-        // Host threads save the copy the message thread publishes as it runs.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        const auto saveOnHostThread = [&processor]
+        {
+            juce::MemoryBlock block;
+            std::thread host ([&] { processor.getStateInformation (block); });
+            host.join();
+            return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        };
+
+        // Host threads save the copy the message thread publishes as it runs: first, that copy.
+        for (int tick = 0; tick < 1000; ++tick)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            const auto published = saveOnHostThread();
+
+            if (published != nullptr && published->getChildByName ("GESTURES") != nullptr
+                && published->getChildByName ("GESTURES")->getChildElement (0)->hasTagName ("MORPH"))
+                break;
+        }
+
         bank.selectSlot (9);
         kelpwick::testing::setPlain (processor, "pitch.semitones", 7.0f);
-        juce::MemoryBlock block;
-        std::thread host ([&] { processor.getStateInformation (block); });
-        host.join();
-        const auto saved = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        const auto saved = saveOnHostThread();
         ASSERT_NE (saved, nullptr);
         expectSlotsInTheirNodes (processor, juce::ValueTree::fromXml (*saved->getChildByName ("GESTURES")));
     }

@@ -96,7 +96,8 @@ TEST (NumberText, ReadsIntegersAndFlagsHeldAtTheLimitsOfInt)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.value.toString());
+        // Traced by place: the framework turns a NaN into text with an out-of-range conversion.
+        SCOPED_TRACE (testing::Message() << "case " << (&c - cases));
         EXPECT_EQ (vx::numbers::toInt (c.value), c.integer);
         EXPECT_EQ (vx::numbers::toBool (c.value), c.flag);
     }

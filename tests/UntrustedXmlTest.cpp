@@ -211,6 +211,10 @@ TEST (UntrustedXml, DocumentsReadAsTheFrameworksParserReadsThem)
         ASSERT_NE (ours, nullptr) << text.substring (0, 200);
         ASSERT_NE (framework, nullptr) << text.substring (0, 200);
         EXPECT_TRUE (ours->isEquivalentTo (framework.get(), false)) << text.substring (0, 200);
+
+        // And the state tree made of it.
+        EXPECT_TRUE (vx::xml::treeFromXml (*ours).isEquivalentTo (juce::ValueTree::fromXml (*framework)))
+            << text.substring (0, 200);
     }
 
     // The presets that come with the program.
@@ -219,7 +223,10 @@ TEST (UntrustedXml, DocumentsReadAsTheFrameworksParserReadsThem)
         const auto text = juce::String::fromUTF8 (preset.data, preset.size);
         const auto ours = vx::xml::parseUntrusted (text);
         ASSERT_NE (ours, nullptr) << preset.name;
-        EXPECT_TRUE (ours->isEquivalentTo (juce::XmlDocument::parse (text).get(), false)) << preset.name;
+        const auto framework = juce::XmlDocument::parse (text);
+        EXPECT_TRUE (ours->isEquivalentTo (framework.get(), false)) << preset.name;
+        EXPECT_TRUE (vx::xml::treeFromXml (*ours).isEquivalentTo (juce::ValueTree::fromXml (*framework)))
+            << preset.name;
     }
 
     // The state block wrapping, as the framework writes and reads it.
