@@ -13,10 +13,14 @@ std::atomic<KelpwickProcessor*> newestLv2Processor { nullptr };
 } // namespace
 
 KelpwickProcessor::KelpwickProcessor()
-    : AudioProcessor (BusesProperties()
+    // The LV2 client makes the processor on the host's thread while its own message thread runs: the timers
+    // that the members start must not meet a processor still being made.
+    : MessageThreadHold (juce::PluginHostType::jucePlugInClientCurrentWrapperType
+                         == juce::AudioProcessor::wrapperType_LV2)
+    , AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, vx::gesturetree::kStateType, vx::params::createParameterLayout())
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , apvts (*this, nullptr, vx::gesturetree::kStateType, vx::params::createParameterLayout())
 {
     cacheParameters();
 
@@ -34,6 +38,7 @@ KelpwickProcessor::KelpwickProcessor()
         newestLv2Processor.store (this);
 
     messageThreadService.startTimerHz (30);
+    MessageThreadHold::release();
 }
 
 void KelpwickProcessor::quitIfASignalAsked()
@@ -49,6 +54,13 @@ void KelpwickProcessor::quitIfASignalAsked()
 
 KelpwickProcessor::~KelpwickProcessor()
 {
+    // The framework's LV2 client destroys the processor on the host's thread while its own message thread
+    // goes on running the timers and posted calls of the processor, the bank and the parameter state; a
+    // stopped timer's callback may still be half way through. The message thread waits in a message of
+    // ours until the last member and base are gone, as if they were destroyed there.
+    if (wrapperType == wrapperType_LV2)
+        MessageThreadHold::hold();
+
     auto* self = this;
     newestLv2Processor.compare_exchange_strong (self, nullptr);
 
@@ -86,9 +98,8 @@ void KelpwickProcessor::cacheParameters()
     cached.clockBpm = raw ("clock.bpm");
     cached.linkEnabled = raw ("link.enabled");
 
-    const char* targetIds[kNumTargetParams] = { "macro.repeat", "macro.movement", "macro.space",
-                                                "macro.destroy", "ringmod.freq", "pitch.semitones",
-                                                "delay.mix", "filter.cutoff" };
+    const char* targetIds[kNumTargetParams] = { "macro.repeat", "macro.movement",  "macro.space", "macro.destroy",
+                                                "ringmod.freq", "pitch.semitones", "delay.mix",   "filter.cutoff" };
 
     for (int i = 0; i < kNumTargetParams; ++i)
     {
@@ -102,10 +113,7 @@ KelpwickProcessor* KelpwickProcessor::takeNewestLv2Processor() noexcept
     return newestLv2Processor.exchange (nullptr);
 }
 
-const juce::String KelpwickProcessor::getName() const
-{
-    return "Kelpwick";
-}
+const juce::String KelpwickProcessor::getName() const { return "Kelpwick"; }
 
 void KelpwickProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
@@ -149,10 +157,7 @@ bool KelpwickProcessor::acceptsMidi() const { return true; }
 bool KelpwickProcessor::producesMidi() const { return false; }
 bool KelpwickProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* KelpwickProcessor::createEditor()
-{
-    return new KelpwickEditor (*this);
-}
+juce::AudioProcessorEditor* KelpwickProcessor::createEditor() { return new KelpwickEditor (*this); }
 
 bool KelpwickProcessor::hasEditor() const { return true; }
 
@@ -179,16 +184,9 @@ bool KelpwickProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 
 bool KelpwickProcessor::linkShouldRun() const
 {
-    return wrapperType == wrapperType_Standalone && cached.linkEnabled != nullptr
-           && cached.linkEnabled->load() > 0.5f;
+    return wrapperType == wrapperType_Standalone && cached.linkEnabled != nullptr && cached.linkEnabled->load() > 0.5f;
 }
 
-void KelpwickProcessor::serviceLink()
-{
-    link.setEnabled (linkShouldRun());
-}
+void KelpwickProcessor::serviceLink() { link.setEnabled (linkShouldRun()); }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new KelpwickProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new KelpwickProcessor(); }

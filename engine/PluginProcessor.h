@@ -7,6 +7,7 @@
 #include "engine/LazyNoDenormals.h"
 #include "engine/LinkSync.h"
 #include "engine/MidiClockSync.h"
+#include "engine/MessageThreadHold.h"
 #include "engine/MidiMappingTable.h"
 #include "engine/PresetManager.h"
 #include "engine/SparseHostTransport.h"
@@ -23,7 +24,8 @@
 
 /** The plug-in's audio processor and the owner of every piece of sound-making state. */
 class KelpwickProcessor
-    : public juce::AudioProcessor
+    : private MessageThreadHold // first: let go only once everything else is destroyed
+    , public juce::AudioProcessor
     , public juce::AsyncUpdater
 {
 public:

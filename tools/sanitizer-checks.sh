@@ -20,7 +20,7 @@ clang_options=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
                -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELPWICK_BUILD_BENCH=OFF)
 
 # Tests whose threads meet: the audio thread against the message thread, the host's threads and the views.
-thread_tests="ThreadCrossing.*:StateBlock.*HostThread*"
+thread_tests="ThreadCrossing*:StateBlock.*HostThread*"
 
 cmake -S . -B build-tsan "${clang_options[@]}" -DKELPWICK_TSAN=ON
 cmake --build build-tsan --parallel "$jobs" --target kelpwick_thread_tests

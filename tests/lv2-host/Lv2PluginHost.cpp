@@ -4,11 +4,19 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 
 namespace kelpwick::testing
 {
+namespace
+{
+    // A host never calls two functions of the instantiation class (instantiate, activate, deactivate, cleanup)
+    // at once, for any instances of a plug-in; run() of several instances may run at once.
+    std::mutex instantiationClass;
+} // namespace
+
 namespace
 {
     std::string readFile (const std::string& path)
@@ -109,7 +117,10 @@ Lv2PluginHost::Lv2PluginHost (const std::string& bundle, const std::string& uri,
     optionsFeature.data = options.data();
     features = { &mapFeature, &boundedFeature, &optionsFeature, nullptr };
 
-    instance = descriptor->instantiate (descriptor, sampleRate, bundle.c_str(), features.data());
+    {
+        const std::lock_guard<std::mutex> lock (instantiationClass);
+        instance = descriptor->instantiate (descriptor, sampleRate, bundle.c_str(), features.data());
+    }
 
     if (instance == nullptr)
     {
@@ -168,6 +179,7 @@ Lv2PluginHost::Lv2PluginHost (const std::string& bundle, const std::string& uri,
     if (missing)
     {
         failure = "a port of the plug-in is missing from its description";
+        const std::lock_guard<std::mutex> lock (instantiationClass);
         descriptor->cleanup (instance);
         instance = nullptr;
         return;
@@ -180,13 +192,18 @@ Lv2PluginHost::Lv2PluginHost (const std::string& bundle, const std::string& uri,
         descriptor->connect_port (instance, (uint32_t) input.index, input.buffer.data());
 
     if (descriptor->activate != nullptr)
+    {
+        const std::lock_guard<std::mutex> lock (instantiationClass);
         descriptor->activate (instance);
+    }
 }
 
 Lv2PluginHost::~Lv2PluginHost()
 {
     if (instance != nullptr)
     {
+        const std::lock_guard<std::mutex> lock (instantiationClass);
+
         if (descriptor->deactivate != nullptr)
             descriptor->deactivate (instance);
 
