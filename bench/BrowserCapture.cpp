@@ -11,6 +11,7 @@
 #include "editor/PresetBrowserView.h"
 #include "engine/PluginProcessor.h"
 #include "lookandfeel/Keld3dLookAndFeel.h"
+#include "tests/support/ThrowawayHome.h"
 
 #include <juce_events/juce_events.h>
 
@@ -18,7 +19,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -203,11 +203,7 @@ void benchPresetBrowser()
 int main()
 {
     // Never the user's own preset folder.
-    const auto home = juce::File::createTempFile ("kelpwick-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    const kelpwick::testing::ThrowawayHome home ("kelpwick-bench-home");
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -220,6 +216,5 @@ int main()
         look.stopBeingDefaultLook();
     }
 
-    home.deleteRecursively();
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "engine/UntrustedXml.h"
+#include "tests/support/ThrowawayHome.h"
 
 #include <juce_events/juce_events.h>
 
@@ -278,11 +279,7 @@ void measureAll (const char* what, const std::string& text, size_t presetBytes, 
 int main (int argc, char** argv)
 {
     // Presets go into a folder of the bench's own, never the user's.
-    const auto home = juce::File::createTempFile ("kelpwick-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    const kelpwick::testing::ThrowawayHome home ("kelpwick-bench-home");
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -312,6 +309,5 @@ int main (int argc, char** argv)
         }
     }
 
-    home.deleteRecursively();
     return 0;
 }
