@@ -8,19 +8,16 @@
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 #include "tests/support/GestureStarts.h"
+#include "tests/support/WindowTestProcessor.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 
 namespace
 {
-constexpr double kSampleRate = 48000.0;
-constexpr int kBlockSize = 256;
-
 enum class Arrangement
 {
     ownWindow, // the editor is a window of its own on the desktop
@@ -46,7 +43,7 @@ public:
     ~EmbeddedWindow() override { removeAllChildren(); }
 };
 
-class BrowserUnderX : public ::testing::TestWithParam<Arrangement>
+class BrowserUnderX : public kelpwick::testing::WindowTestProcessor<::testing::TestWithParam<Arrangement>>
 {
 protected:
     void SetUp() override
@@ -54,11 +51,7 @@ protected:
         if (! input.isAvailable())
             GTEST_SKIP() << "no X display with the XTEST extension";
 
-        processor.prepareToPlay (kSampleRate, kBlockSize);
-        // Presses start at once and last while held.
-        setChoice ("global.quantize", 0);
-        setChoice ("global.gestureLength", 7);
-
+        prepareForHeldPresses();
         ownedEditor.reset (processor.createEditor());
         editor = dynamic_cast<KelpwickEditor*> (ownedEditor.get());
         ASSERT_NE (editor, nullptr);
@@ -86,39 +79,6 @@ protected:
         ownedEditor.reset();
         input.closePlainWindow (hostWindow);
         processor.releaseResources();
-    }
-
-    void setChoice (const char* id, int index)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
-    }
-
-    void play (int blocks = 2)
-    {
-        juce::MidiBuffer midi;
-        for (int i = 0; i < blocks; ++i)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int s = 0; s < kBlockSize; ++s)
-                    buffer.setSample (ch, s, 0.25f * std::sin ((float) (sampleCount + s) * 0.05f));
-            sampleCount += kBlockSize;
-            processor.processBlock (buffer, midi);
-        }
-    }
-
-    int playingSlot() const { return processor.engine.publishedActiveSlot.load(); }
-
-    bool playsSlot (int slot)
-    {
-        return waitUntil ([this, slot] { return playingSlot() == slot; }, [this] { play(); });
-    }
-
-    /** For what must not happen: the input gets a fair while to have an effect. */
-    void handleInputAndPlay (int blocks = 8)
-    {
-        pumpMessages (150);
-        play (blocks);
     }
 
     unsigned long long gesturesStarted() const
@@ -161,13 +121,10 @@ protected:
     juce::String searchText() const { return editor->presetBrowser.searchBox.getText(); }
 
     XTestInput input;
-    KelpwickProcessor processor;
     KelpwickEditor* editor = nullptr;
     std::unique_ptr<juce::AudioProcessorEditor> ownedEditor;
     std::unique_ptr<EmbeddedWindow> embedded;
     unsigned long hostWindow = 0;
-    juce::AudioBuffer<float> buffer { 2, kBlockSize };
-    int sampleCount = 0;
 };
 
 TEST_P (BrowserUnderX, TypingGoesToTheSearchFieldAndEscapeGivesTheKeysBackToThePads)

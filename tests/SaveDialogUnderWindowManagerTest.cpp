@@ -4,9 +4,12 @@
 // is what the keys meet. Skipped without a display, and without openbox for the cases that need one.
 #include "XTestInput.h"
 #include "editor/PluginEditor.h"
+#include "support/GestureStarts.h"
+#include "support/WindowTestProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 // Last: the X headers define macros (None, Success, Bool) that other headers use as names.
@@ -96,7 +99,7 @@ const char* describe (Pointer p)
     }
 }
 
-class SaveDialogUnderWindowManager : public ::testing::Test
+class SaveDialogUnderWindowManager : public kelpwick::testing::WindowTestProcessor<::testing::Test>
 {
 protected:
     void SetUp() override
@@ -188,6 +191,23 @@ protected:
         }
     }
 
+    /** Points at SAVE and clicks it until `shows` holds, running `between` while it waits. What the tests
+        try is the keyboard: under a window manager a click on SAVE just after the last dialog closed is
+        now and then not delivered (the pointer's window is being refocused), and a person clicks again,
+        as this does once. */
+    void clickSaveUntil (const std::function<bool()>& shows, const std::function<void()>& between = {})
+    {
+        input.moveTo (onScreen (editor->saveButton));
+        pumpMessages (80);
+
+        for (int click = 0; click < 2 && ! shows(); ++click)
+        {
+            input.pressButton();
+            input.releaseButton();
+            waitUntil (shows, between, 2500);
+        }
+    }
+
     void tap (unsigned long key)
     {
         input.pressKey (key);
@@ -201,19 +221,8 @@ protected:
     juce::String saveByKeyboard (Pointer pointer, const juce::String& name, int pauseMs)
     {
         editor->refreshPresetList (kShown);
-        input.moveTo (onScreen (editor->saveButton));
-        pumpMessages (80);
         const auto dialogShows = [this] { return openDialog() != nullptr && isViewable (*openDialog()); };
-
-        // What is tried here is the keyboard. Under a window manager a click on SAVE just after the last
-        // dialog closed is now and then not delivered (the pointer's window is being refocused): a
-        // person clicks again, and so does this.
-        for (int click = 0; click < 2 && ! dialogShows(); ++click)
-        {
-            input.pressButton();
-            input.releaseButton();
-            waitUntil (dialogShows, {}, 2500);
-        }
+        clickSaveUntil (dialogShows);
 
         if (! dialogShows())
             return "no dialog";
@@ -254,7 +263,6 @@ protected:
 
     XTestInput input;
     WindowManager windowManager;
-    KelpwickProcessor processor;
     std::unique_ptr<KelpwickEditor> editor;
     unsigned long hostWindow = 0;
     juce::File folder;
@@ -382,14 +390,7 @@ TEST_F (SaveDialogUnderWindowManager, TheReplaceQuestionAndTheDialogAnswerEveryK
     const auto clickSave = [&]
     {
         editor->refreshPresetList (kShown);
-        input.moveTo (onScreen (editor->saveButton));
-        pumpMessages (80);
-        for (int click = 0; click < 2 && ! showing ("Save Preset"); ++click)
-        {
-            input.pressButton();
-            input.releaseButton();
-            waitUntil ([&] { return showing ("Save Preset"); }, {}, 2500);
-        }
+        clickSaveUntil ([&] { return showing ("Save Preset"); });
         pumpMessages (300);
     };
 
@@ -430,34 +431,14 @@ TEST_F (SaveDialogUnderWindowManager, TheReplaceQuestionAndTheDialogAnswerEveryK
 // typed into the name and still held as Return goes down plays nothing, as another key or it comes up.
 TEST_F (SaveDialogUnderWindowManager, ALetterStillHeldAsTheDialogClosesPlaysNoPad)
 {
-    processor.prepareToPlay (48000.0, 256);
-    for (const auto& [id, index] :
-         { std::pair { "global.quantize", 0.0f }, std::pair { "global.gestureLength", 7.0f } })
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (index));
-    }
-    juce::AudioBuffer<float> buffer (2, 256);
-    const auto play = [&]
-    {
-        juce::MidiBuffer midi;
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-    };
-    const auto started = [this]
-    { return (unsigned long long) processor.engine.voices[0].triggerCount + processor.engine.voices[1].triggerCount; };
+    prepareForHeldPresses();
+    const auto playABlock = [this] { play (1); };
+    const auto started = [this] { return kelpwick::testing::GestureStarts::triggersSoFar (processor.engine); };
 
     openEditor (WindowKind::standalone);
     ASSERT_FALSE (HasFatalFailure());
-    input.moveTo (onScreen (editor->saveButton));
-    pumpMessages (80);
     const auto dialogShows = [this] { return openDialog() != nullptr && isViewable (*openDialog()); };
-    for (int click = 0; click < 2 && ! dialogShows(); ++click)
-    {
-        input.pressButton();
-        input.releaseButton();
-        waitUntil (dialogShows, play, 2500);
-    }
+    clickSaveUntil (dialogShows, playABlock);
     ASSERT_TRUE (dialogShows());
     pumpMessages (200);
     const auto startedBefore = started();
@@ -465,17 +446,16 @@ TEST_F (SaveDialogUnderWindowManager, ALetterStillHeldAsTheDialogClosesPlaysNoPa
 
     tap (XK_q);
     input.pressKey (XK_z);
-    ASSERT_TRUE (waitUntil ([] { return openDialog()->getTextEditorContents ("name") == "qz"; }, play))
+    ASSERT_TRUE (waitUntil ([] { return openDialog()->getTextEditorContents ("name") == "qz"; }, playABlock))
         << "the name field reads \"" << openDialog()->getTextEditorContents ("name") << "\"";
     tap (XK_Return);
-    ASSERT_TRUE (waitUntil ([] { return openDialog() == nullptr; }, play));
-    ASSERT_TRUE (waitUntil ([this] { return editor->hasKeyboardFocus (true); }, play));
+    ASSERT_TRUE (waitUntil ([] { return openDialog() == nullptr; }, playABlock));
+    ASSERT_TRUE (waitUntil ([this] { return editor->hasKeyboardFocus (true); }, playABlock));
     tap (XK_n);
     pumpMessages (150);
     input.releaseKey (XK_z);
     pumpMessages (150);
-    for (int i = 0; i < 8; ++i)
-        play();
+    play (8);
 
     EXPECT_TRUE (presetFile ("qz").existsAsFile());
     EXPECT_EQ (started(), startedBefore) << "a letter typed into the dialog played a pad";

@@ -4,16 +4,14 @@
 #include "editor/GesturePad.h"
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
+#include "support/WindowTestProcessor.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 namespace
 {
-constexpr double kSampleRate = 48000.0;
-constexpr int kBlockSize = 256;
-
-class WindowEndToEndTest : public ::testing::Test
+class WindowEndToEndTest : public kelpwick::testing::WindowTestProcessor<::testing::Test>
 {
 protected:
     void SetUp() override
@@ -21,11 +19,7 @@ protected:
         if (! input.isAvailable())
             GTEST_SKIP() << "no X display with the XTEST extension";
 
-        processor.prepareToPlay (kSampleRate, kBlockSize);
-        // Presses start at once and last while held.
-        setChoice ("global.quantize", 0);
-        setChoice ("global.gestureLength", 7);
-
+        prepareForHeldPresses();
         editor.reset (processor.createEditor());
         editor->setTopLeftPosition (20, 20);
         editor->addToDesktop (0);
@@ -37,12 +31,6 @@ protected:
     {
         editor.reset();
         processor.releaseResources();
-    }
-
-    void setChoice (const char* id, int index)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
     }
 
     void waitForWindow()
@@ -66,36 +54,6 @@ protected:
         return found;
     }
 
-    /** Runs audio as a host would. */
-    void play (int blocks = 2)
-    {
-        juce::MidiBuffer midi;
-        for (int i = 0; i < blocks; ++i)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int s = 0; s < kBlockSize; ++s)
-                    buffer.setSample (ch, s, 0.25f * std::sin ((float) (sampleCount + s) * 0.05f));
-            sampleCount += kBlockSize;
-            processor.processBlock (buffer, midi);
-        }
-    }
-
-    /** Lets the window handle its input while audio runs, until the engine shows the expected slot. */
-    bool playsSlot (int slot)
-    {
-        return waitUntil ([this, slot] { return playingSlot() == slot; }, [this] { play(); });
-    }
-
-    /** For what must not happen: the input gets a fair while to have an effect. */
-    void handleInputAndPlay (int blocks = 8)
-    {
-        pumpMessages (150);
-        play (blocks);
-    }
-
-    juce::AudioBuffer<float> buffer { 2, kBlockSize };
-    int sampleCount = 0;
-
     void focusEditor()
     {
         input.focusWindowOf (*editor);
@@ -103,8 +61,6 @@ protected:
         EXPECT_TRUE (waitUntil ([this] { return editor->hasKeyboardFocus (true); }));
         pumpMessages (100);
     }
-
-    int playingSlot() const { return processor.engine.publishedActiveSlot.load(); }
 
     KelpwickEditor& kelpwickEditor() { return *dynamic_cast<KelpwickEditor*> (editor.get()); }
 
@@ -138,7 +94,6 @@ protected:
     }
 
     XTestInput input;
-    KelpwickProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
