@@ -3,8 +3,7 @@
 // that lie, events out of order). The same numbers in any type play the same; nothing plays a
 // non-finite sample or stops the plug-in.
 
-#include "tests/lv2-host/Lv2PluginHost.h"
-#include "tests/support/ProcessorTestSupport.h"
+#include "tests/lv2-host/BuiltPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,6 @@ namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
-const std::string kUri = "https://drovak.audio/plugins/kelpwick";
 
 using Properties = std::vector<Lv2PluginHost::Property>;
 
@@ -55,7 +53,7 @@ Properties without (Properties properties, const std::string& key)
 /** `seconds` of Auto 1/4 in a fresh instance, with one report at the first block. */
 std::vector<float> play (double seconds, const Properties& report)
 {
-    Lv2PluginHost lv2 (std::string (KELPWICK_ARTEFACTS) + "/LV2/Kelpwick.lv2", kUri, kRate, kBlock);
+    auto lv2 = builtPlugin (kRate, kBlock);
 
     if (! lv2.loaded())
     {
@@ -63,36 +61,9 @@ std::vector<float> play (double seconds, const Properties& report)
         return {};
     }
 
-    lv2.addParameter (0, kUri + ":global_triggerMode", 1.0f);
-    lv2.addParameter (0, kUri + ":global_gestureLength", 2.0f);
-    lv2.addParameter (0, kUri + ":global_quantize", 4.0f);
+    addParameters (lv2, kAutoQuarters);
     lv2.addPosition (0, report);
-
-    std::vector<float> output;
-    long long now = 0;
-
-    while (now < (long long) (seconds * kRate))
-    {
-        std::vector<float> input ((size_t) kBlock);
-
-        for (int i = 0; i < kBlock; ++i)
-            input[(size_t) i] = noiseAt (now + i);
-
-        const auto out = lv2.run (input);
-        output.insert (output.end(), out.begin(), out.end());
-        now += kBlock;
-    }
-
-    return output;
-}
-
-long long firstDifference (const std::vector<float>& a, const std::vector<float>& b)
-{
-    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-        if (a[i] != b[i])
-            return (long long) i;
-
-    return a.size() == b.size() ? -1 : (long long) std::min (a.size(), b.size());
+    return playNoise (lv2, (long long) (seconds * kRate), kBlock);
 }
 
 void expectPlayable (const std::vector<float>& output)
@@ -195,11 +166,9 @@ TEST (Lv2HostOddPositions, ValuesOutOfRangeAndBrokenAtomsPlayFiniteSamples)
     };
 
     // One instance takes every odd report in turn, each after a sound one, as a change while playing.
-    Lv2PluginHost lv2 (std::string (KELPWICK_ARTEFACTS) + "/LV2/Kelpwick.lv2", kUri, kRate, kBlock);
+    auto lv2 = builtPlugin (kRate, kBlock);
     ASSERT_TRUE (lv2.loaded()) << lv2.error();
-    lv2.addParameter (0, kUri + ":global_triggerMode", 1.0f);
-    lv2.addParameter (0, kUri + ":global_gestureLength", 2.0f);
-    lv2.addParameter (0, kUri + ":global_quantize", 4.0f);
+    addParameters (lv2, kAutoQuarters);
 
     std::vector<float> input ((size_t) kBlock);
     long long now = 0;
@@ -282,11 +251,11 @@ TEST (Lv2HostOddPositions, ValuesOutOfRangeAndBrokenAtomsPlayFiniteSamples)
 TEST (Lv2HostOddPositions, AnInstanceWithoutItsOptionalPortsPlaysAndOneNeverRunIsCleanedUp)
 {
     {
-        Lv2PluginHost neverRun (std::string (KELPWICK_ARTEFACTS) + "/LV2/Kelpwick.lv2", kUri, kRate, kBlock);
+        auto neverRun = builtPlugin (kRate, kBlock);
         ASSERT_TRUE (neverRun.loaded()) << neverRun.error();
     }
 
-    Lv2PluginHost lv2 (std::string (KELPWICK_ARTEFACTS) + "/LV2/Kelpwick.lv2", kUri, kRate, kBlock);
+    auto lv2 = builtPlugin (kRate, kBlock);
     ASSERT_TRUE (lv2.loaded()) << lv2.error();
     lv2.addPosition (0, jalvPosition());
     expectPlayable (lv2.run (std::vector<float> ((size_t) kBlock, 0.25f)));

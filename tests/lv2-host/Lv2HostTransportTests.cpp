@@ -4,7 +4,7 @@
 // track: only into an input that does not take MIDI). Its output must be the output of the same
 // processor given the same transport in every block, as a VST3 host gives it.
 
-#include "tests/lv2-host/Lv2PluginHost.h"
+#include "tests/lv2-host/BuiltPlugin.h"
 #include "tests/support/GestureStarts.h"
 #include "tests/support/ProcessorTestSupport.h"
 #include "tests/support/TestHost.h"
@@ -24,7 +24,6 @@ namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int kMaxBlock = 512;
-const std::string kUri = "https://drovak.audio/plugins/kelpwick";
 
 /** The host's transport at the first sample of a block. */
 struct Transport
@@ -48,7 +47,7 @@ const std::pair<Feeding, const char*> kFeedings[] { { Feeding::controlInputOnly,
 struct Case
 {
     const char* name;
-    std::vector<std::pair<const char*, float>> parameters;
+    Lv2Parameters parameters;
     Transport start;
     double seconds;
     /** Changes the host makes before the block starting at the given sample (a locate, a tempo, stop). */
@@ -63,12 +62,10 @@ struct Played
     std::vector<long long> referenceStarts;
 };
 
-std::string lv2Bundle() { return std::string (KELPWICK_ARTEFACTS) + "/LV2/Kelpwick.lv2"; }
-
 Played play (const Case& c, Feeding feeding = Feeding::controlInputOnly)
 {
     Played played;
-    Lv2PluginHost lv2 (lv2Bundle(), kUri, kRate, kMaxBlock, feeding);
+    auto lv2 = builtPlugin (kRate, kMaxBlock, feeding);
 
     if (! lv2.loaded())
     {
@@ -81,12 +78,9 @@ Played play (const Case& c, Feeding feeding = Feeding::controlInputOnly)
     rig.processor.setPlayHead (&everyBlock);
 
     for (const auto& [id, value] : c.parameters)
-    {
         rig.set (id, value);
-        auto property = std::string (id);
-        std::replace (property.begin(), property.end(), '.', '_');
-        lv2.addParameter (0, kUri + ":" + property, value);
-    }
+
+    addParameters (lv2, c.parameters);
 
     // An audio track has no MIDI to give the plug-in.
     TimedMidi events;
@@ -177,14 +171,6 @@ long long firstDifference (const Played& played, float tolerance)
     return played.lv2.size() == played.reference.size() ? -1 : (long long) played.lv2.size();
 }
 
-const std::vector<std::pair<const char*, float>> kAutoQuarters { { "global.triggerMode", 1.0f },
-                                                                 { "global.gestureLength", 2.0f },
-                                                                 { "global.quantize", 4.0f } };
-
-const std::vector<std::pair<const char*, float>> kAutoSixteenths { { "global.triggerMode", 1.0f },
-                                                                   { "global.gestureLength", 0.0f },
-                                                                   { "global.quantize", 2.0f } };
-
 /** A change the host makes before the block that starts at the given sample. */
 template <typename Action>
 std::function<void (long long, Transport&)> at (long long sample, Action action)
@@ -206,6 +192,23 @@ void expectPlaysTheReference (const Played& played)
         << "the LV2's output parts from the reference (" << played.referenceStarts.size() << " Gestures started there)";
 }
 
+/** Each case played in each host's way of feeding the plug-in, as expectPlaysTheReference asks. */
+void expectEveryHostPlaysTheReference (const std::vector<Case>& cases)
+{
+    for (const auto& [feeding, host] : kFeedings)
+    {
+        for (const auto& c : cases)
+        {
+            // Presses come as MIDI notes, which an audio track does not carry.
+            if (feeding == Feeding::ardourAudioTrack && ! c.notes.empty())
+                continue;
+
+            SCOPED_TRACE (std::string (host) + ": " + c.name);
+            expectPlaysTheReference (play (c, feeding));
+        }
+    }
+}
+
 /** Every start lies on a line of the grid of `spacing` samples from `first`, and they come one line apart. */
 void expectStartsEvery (const std::vector<long long>& starts, long long first, long long spacing, long long until)
 {
@@ -221,6 +224,15 @@ void expectStartsEvery (const std::vector<long long>& starts, long long first, l
 
 TEST (Lv2HostTransport, FollowsAHostThatReportsOnlyChangesAsAHostReportingEveryBlockIsFollowed)
 {
+    // The host, stopped until then, locates to beat 6.5 (frame 104,000) and plays.
+    const auto playsFromALocate = at (48128,
+                                      [] (Transport& t)
+                                      {
+                                          t.playing = true;
+                                          t.ppq = 6.5;
+                                          t.frame = 104000;
+                                      });
+
     const std::vector<Case> cases {
         { "Auto 1/4 at 90 BPM", kAutoQuarters, { 90.0, true, 0.0, 0 }, 6.0, {}, {}, {} },
         { "Auto 1/4 at 150 BPM", kAutoQuarters, { 150.0, true, 0.0, 0 }, 6.0, {}, {}, {} },
@@ -236,13 +248,7 @@ TEST (Lv2HostTransport, FollowsAHostThatReportsOnlyChangesAsAHostReportingEveryB
           kAutoSixteenths,
           { 90.0, false, 0.0, 0 },
           4.0,
-          at (48128,
-              [] (Transport& t)
-              {
-                  t.playing = true;
-                  t.ppq = 6.5;
-                  t.frame = 104000;
-              }),
+          playsFromALocate,
           {},
           {} },
         { "Auto 1/4, started in the middle of bar 3 at 90 BPM",
@@ -281,29 +287,12 @@ TEST (Lv2HostTransport, FollowsAHostThatReportsOnlyChangesAsAHostReportingEveryB
           kAutoQuarters,
           { 90.0, false, 0.0, 0 },
           5.0,
-          at (48128,
-              [] (Transport& t)
-              {
-                  t.playing = true;
-                  t.ppq = 6.5;
-                  t.frame = 104000;
-              }),
+          playsFromALocate,
           {},
           {} },
     };
 
-    for (const auto& [feeding, host] : kFeedings)
-    {
-        for (const auto& c : cases)
-        {
-            // Presses come as MIDI notes, which an audio track does not carry.
-            if (feeding == Feeding::ardourAudioTrack && ! c.notes.empty())
-                continue;
-
-            SCOPED_TRACE (std::string (host) + ": " + c.name);
-            expectPlaysTheReference (play (c, feeding));
-        }
-    }
+    expectEveryHostPlaysTheReference (cases);
 }
 
 TEST (Lv2HostTransport, AtAVariSpeedTheLinesComeAtTheTempoTimesTheSpeed)
@@ -334,14 +323,7 @@ TEST (Lv2HostTransport, AtAVariSpeedTheLinesComeAtTheTempoTimesTheSpeed)
           {} },
     };
 
-    for (const auto& [feeding, host] : kFeedings)
-    {
-        for (const auto& c : cases)
-        {
-            SCOPED_TRACE (std::string (host) + ": " + c.name);
-            expectPlaysTheReference (play (c, feeding));
-        }
-    }
+    expectEveryHostPlaysTheReference (cases);
 
     // What the LV2 is compared with: at half speed the beat of 90 BPM lasts 64,000 samples, and Auto 1/4
     // starts on every one of them.

@@ -3,8 +3,7 @@
 // Each report tells where the transport is at its own moment: the plug-in must follow the latest
 // moment, whichever input carries it, and a report that comes twice must count once.
 
-#include "tests/lv2-host/Lv2PluginHost.h"
-#include "tests/support/ProcessorTestSupport.h"
+#include "tests/lv2-host/BuiltPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,6 @@ namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
-const std::string kUri = "https://drovak.audio/plugins/kelpwick";
 
 /** Where a report goes: the control input, the transport input, or both. */
 enum class Into
@@ -54,7 +52,7 @@ void report (Lv2PluginHost& lv2, Into into, int offset, const Lv2PluginHost::Pos
     run, by a change to 150 BPM. When `withChange` is false that change never comes. */
 std::vector<float> play (Into start, Into runStart, Into change, bool withChange = true)
 {
-    Lv2PluginHost lv2 (std::string (KELPWICK_ARTEFACTS) + "/LV2/Kelpwick.lv2", kUri, kRate, kBlock);
+    auto lv2 = builtPlugin (kRate, kBlock);
 
     if (! lv2.loaded())
     {
@@ -62,42 +60,20 @@ std::vector<float> play (Into start, Into runStart, Into change, bool withChange
         return {};
     }
 
-    lv2.addParameter (0, kUri + ":global_triggerMode", 1.0f);
-    lv2.addParameter (0, kUri + ":global_gestureLength", 0.0f);
-    lv2.addParameter (0, kUri + ":global_quantize", 2.0f);
+    addParameters (lv2, kAutoSixteenths);
     report (lv2, start, 0, playingAt (90.0f, 0, 0.0));
 
-    std::vector<float> output;
+    return playNoise (lv2, (long long) (3.0 * kRate), kBlock,
+                      [&] (long long now)
+                      {
+                          if (now != 5120)
+                              return;
 
-    for (long long now = 0; now < (long long) (3.0 * kRate); now += kBlock)
-    {
-        if (now == 5120)
-        {
-            report (lv2, runStart, 0, playingAt (90.0f, 5120, 5120.0 * 1.5 / kRate));
+                          report (lv2, runStart, 0, playingAt (90.0f, 5120, 5120.0 * 1.5 / kRate));
 
-            if (withChange)
-                report (lv2, change, 256, playingAt (150.0f, 5376, 5376.0 * 1.5 / kRate));
-        }
-
-        std::vector<float> input ((size_t) kBlock);
-
-        for (int i = 0; i < kBlock; ++i)
-            input[(size_t) i] = noiseAt (now + i);
-
-        const auto out = lv2.run (input);
-        output.insert (output.end(), out.begin(), out.end());
-    }
-
-    return output;
-}
-
-long long firstDifference (const std::vector<float>& a, const std::vector<float>& b)
-{
-    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-        if (a[i] != b[i])
-            return (long long) i;
-
-    return a.size() == b.size() ? -1 : (long long) std::min (a.size(), b.size());
+                          if (withChange)
+                              report (lv2, change, 256, playingAt (150.0f, 5376, 5376.0 * 1.5 / kRate));
+                      });
 }
 } // namespace
 
