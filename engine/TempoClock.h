@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 /** The musical clock of one audio block. A beat is always a quarter note. Audio thread only. */
 struct TempoClock
 {
@@ -77,13 +79,13 @@ struct TempoClock
             // A block from another source leaves its own position behind: the internal clock carries on
             // from where that block ended.
             internalBase = ppqPosition + sourceBlockBeats;
+            internalBaseError = 0.0;
             internalSamples = 0;
             internalSamplesPerBeat = spb;
         }
         else if (spb != internalSamplesPerBeat)
         {
-            internalBase = internalPosition();
-            internalSamples = 0;
+            carryOnFromHere();
             internalSamplesPerBeat = spb;
         }
 
@@ -114,13 +116,33 @@ struct TempoClock
     double barGridOrigin (int bars) const noexcept;
 
 private:
-    double internalPosition() const noexcept
+    double internalPosition() const noexcept { return internalBase + (internalBaseError + beatsSinceChange()); }
+
+    double beatsSinceChange() const noexcept
     {
-        return internalSamplesPerBeat > 0.0 ? internalBase + (double) internalSamples / internalSamplesPerBeat
-                                            : internalBase;
+        return internalSamplesPerBeat > 0.0 ? (double) internalSamples / internalSamplesPerBeat : 0.0;
+    }
+
+    /** A change of tempo: the count starts again from the position reached. A tempo automated in every
+        block changes it in every block, and the position is then a sum of blocks after all; what each
+        sum rounds off is kept aside and carried on, or the rounding of millions of equal blocks, all in
+        one direction, moves the grid off the samples again. */
+    void carryOnFromHere() noexcept
+    {
+        const auto step = beatsSinceChange();
+        const auto sum = internalBase + step;
+        const auto lost =
+            std::abs (internalBase) >= std::abs (step) ? (internalBase - sum) + step : (step - sum) + internalBase;
+        const auto error = internalBaseError + lost;
+
+        // The base stays the position rounded, the error what that rounding left out.
+        internalBase = sum + error;
+        internalBaseError = error - (internalBase - sum);
+        internalSamples = 0;
     }
 
     double internalBase = 0.0; // the internal clock's position at its last change of tempo or source
+    double internalBaseError = 0.0; // what the sums of the changes so far rounded off internalBase
     long long internalSamples = 0; // samples it has moved since then, up to where the next block starts
     double internalSamplesPerBeat = 0.0; // the tempo since then
     bool internalRan = false; // the last block was an internal one
