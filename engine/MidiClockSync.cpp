@@ -3,6 +3,7 @@
 #include "engine/AudioPathCode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace
@@ -178,6 +179,22 @@ double MidiClockSync::getPpqBefore (int samplesEarlier) const noexcept
 
     // A tempo that only stands in may be far off: the position does not run past the tick still to come.
     return tempoAssumed ? std::min (position, ppq + 1.0 / kTicksPerBeat) : position;
+}
+
+KELPWICK_AUDIO_PATH
+int MidiClockSync::waitsFrom (int numSamples) const noexcept
+{
+    const auto spb = samplesPerBeat();
+
+    if (! tempoAssumed || ! isMoving() || spb <= 0.0 || numSamples <= 0)
+        return std::max (0, numSamples);
+
+    // Where the last tick fell in the block (before it, when below 0), and where the stand-in tempo
+    // reaches the next tick's beat: from the sample that beat would round to, or just before, the clock
+    // waits.
+    const auto lastTick = (double) numSamples - samplesSinceTick;
+    const auto reach = std::floor (lastTick + spb / kTicksPerBeat);
+    return reach <= 0.0 ? 0 : (reach >= (double) numSamples ? numSamples : (int) reach);
 }
 
 KELPWICK_AUDIO_PATH

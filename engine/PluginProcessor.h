@@ -347,6 +347,14 @@ private:
     // MIDI clock begins to move only at its first tick after a Start or Continue.
     int clockStandsUntil = 0;
 
+    // ... and from this one on, the MIDI clock waits at clockWaitsAtBeat for its next tick, a tempo that
+    // only stands in having carried it there: those samples are played in pieces of at most
+    // clockWaitPiece samples, each ending on that beat, so that no line on it plays before the tick comes
+    // and the engine still follows a clock that runs.
+    int clockWaitsFrom = std::numeric_limits<int>::max();
+    double clockWaitsAtBeat = 0.0;
+    int clockWaitPiece = 1;
+
     // The host's bypass: 0 processing, 1 bypassed, moving by bypassStep a sample in between; the
     // input of a block in which it moves, kept to glide into.
     float bypassAmount = 0.0f;

@@ -267,8 +267,18 @@ void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::M
     const auto source = updateTempoClock (numSamples);
 
     // The MIDI clock gives the position of the block's first sample as if it had moved all along; before the
-    // tick that started it no line may play, however long the block.
+    // tick that started it no line may play, however long the block, nor beyond the beat of the next tick
+    // while the tempo only stands in.
     clockStandsUntil = source == clockMidi && tempoClock.playing ? midiClockMovesFrom : 0;
+    clockWaitsFrom = source == clockMidi && tempoClock.playing ? midiClock.waitsFrom (numSamples) : numSamples;
+
+    if (clockWaitsFrom < numSamples)
+    {
+        // Each piece starts less than half a tick before the beat it ends on: the engine takes it as the
+        // clock running on, and no line before that beat (the last tick's) comes into one.
+        clockWaitsAtBeat = midiClock.nextTickBeat();
+        clockWaitPiece = std::max (1, (int) (tempoClock.samplesPerBeat() / (2.0 * MidiClockSync::kTicksPerBeat)));
+    }
 
     // Stored only when they change, which the window cannot tell apart from every block.
     if (clockSource.load (std::memory_order_relaxed) != source)
@@ -365,6 +375,11 @@ void KelpwickProcessor::processSwitchedOn (juce::AudioBuffer<float>& buffer, con
 
         if (start < clockStandsUntil && clockStandsUntil < end)
             end = clockStandsUntil;
+
+        if (start < clockWaitsFrom && clockWaitsFrom < end)
+            end = clockWaitsFrom;
+        else if (start >= clockWaitsFrom)
+            end = std::min (end, start + clockWaitPiece);
 
         renderPiece (buffer, start, end - start, midi, end >= numSamples, engineParams, noDenormals);
         start = end;
@@ -478,6 +493,8 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
 
     if (startSample < clockStandsUntil)
         pieceClock.playing = false;
+    else if (startSample >= clockWaitsFrom)
+        pieceClock.ppqPosition = clockWaitsAtBeat - (double) numSamples / pieceClock.samplesPerBeat();
     else if (startSample > 0 && pieceClock.playing)
         pieceClock.ppqPosition += (double) startSample / pieceClock.samplesPerBeat();
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -421,6 +422,109 @@ TEST (MidiClockTransport, NothingStartsInALargeBlockBeforeTheTickThatStartsTheCl
         const auto dropped = blockDroppingTheClock (100 + 37 + 79 * 1200, 8192);
         EXPECT_EQ (startsBetween (log.samples, 96000, dropped), std::vector<long long> {});
         EXPECT_EQ (startsBetween (log.samples, 8192 * 20, 300000), lines) << (continues ? "Continue" : "Start");
+    }
+}
+
+TEST (MidiClockTransport, AContinueAtAnotherTempoPlaysEachLineOnceOnItsTick)
+{
+    // The sequencer stops (after 125 ticks, or after 120: beat 5, a line of sixteenths, comes next), falls
+    // silent, has its tempo changed meanwhile and continues. Its first tick plays at the tempo measured
+    // before, 100 BPM, as nothing tells another yet; a line on the second tick (beat 5.25 after 125 ticks)
+    // still waits for that tick, however slow it comes, and plays once, whatever the host's block size.
+    struct Case
+    {
+        int ticksBefore;
+        long long tickSamples; // after the Continue
+    };
+
+    for (const auto& c : { Case { 125, 4800 }, Case { 120, 4800 }, Case { 125, 750 }, Case { 120, 750 } })
+    {
+        for (const int blockSize : { 64, 512, 2048, 8192 })
+        {
+            PlayedProcessor rig (kRate, blockSize);
+            StartSamples log;
+            startAutoOnEveryLine (rig, log, 0.0f); // 1/16
+
+            TimedMidi events;
+            addRun (events, 0, 37 + (c.ticksBefore - 1) * 1200 + 100);
+            const long long resumeAt = 200000;
+            const long long end = resumeAt + 37 + 40 * c.tickSamples;
+            events.emplace_back (resumeAt, juce::MidiMessage::midiContinue());
+
+            std::vector<long long> lines;
+
+            for (long long tick = 0; resumeAt + 37 + tick * c.tickSamples < end; ++tick)
+            {
+                events.emplace_back (resumeAt + 37 + tick * c.tickSamples, juce::MidiMessage::midiClock());
+
+                if ((c.ticksBefore + tick) % 6 == 0)
+                    lines.push_back (resumeAt + 37 + tick * c.tickSamples);
+            }
+
+            playUntil (rig, log, end, events);
+            rig.processor.engine.startObserver = nullptr;
+
+            EXPECT_EQ (startsBetween (log.samples, resumeAt, end), lines)
+                << c.ticksBefore << " ticks before, " << c.tickSamples << " samples a tick after, blocks of "
+                << blockSize;
+        }
+    }
+}
+
+TEST (MidiClockTransport, APressAfterAContinueAtAnotherTempoWaitsForTheTickOfItsLine)
+{
+    // As above, Auto off and presses quantized to sixteenths: a press made between the first tick after the
+    // Continue and the second (early, or after the tempo measured before would have reached the second)
+    // starts on the tick of the first line at or after it, however slow or fast the ticks now come.
+    struct Case
+    {
+        int ticksBefore;
+        long long tickSamples;
+        long long pressAfterFirstTick;
+    };
+
+    const Case cases[] = { { 125, 4800, 100 }, { 125, 4800, 4700 }, { 120, 4800, 100 }, { 120, 4800, 4700 },
+                           { 125, 750, 100 },  { 125, 750, 650 },   { 120, 750, 650 } };
+
+    for (const auto& c : cases)
+    {
+        for (const int blockSize : { 64, 512, 2048, 8192 })
+        {
+            PlayedProcessor rig (kRate, blockSize);
+            StartSamples log;
+            rig.processor.engine.startObserver = &log;
+            giveEveryGestureOnlyADelaySend (rig.processor.bank);
+            rig.set ("global.triggerMode", 0.0f);
+            rig.set ("global.quantize", 2.0f); // 1/16
+
+            TimedMidi events;
+            addRun (events, 0, 37 + (c.ticksBefore - 1) * 1200 + 100);
+            const long long resumeAt = 200000;
+            const long long firstTick = resumeAt + 37;
+            const long long end = firstTick + 40 * c.tickSamples;
+            events.emplace_back (resumeAt, juce::MidiMessage::midiContinue());
+            long long line = -1;
+
+            for (long long tick = 0; firstTick + tick * c.tickSamples < end; ++tick)
+            {
+                events.emplace_back (firstTick + tick * c.tickSamples, juce::MidiMessage::midiClock());
+
+                if (tick > 0 && line < 0 && (c.ticksBefore + tick) % 6 == 0)
+                    line = firstTick + tick * c.tickSamples;
+            }
+
+            const auto pressAt = firstTick + c.pressAfterFirstTick;
+            events.emplace_back (pressAt, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100));
+            std::stable_sort (events.begin(), events.end(),
+                              [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+            playUntil (rig, log, end, events);
+            rig.processor.engine.startObserver = nullptr;
+
+            EXPECT_EQ (startsBetween (log.samples, resumeAt, end), std::vector<long long> { line })
+                << c.ticksBefore << " ticks before, " << c.tickSamples << " samples a tick after, pressed "
+                << c.pressAfterFirstTick << " after the first tick, blocks of " << blockSize;
+        }
     }
 }
 
