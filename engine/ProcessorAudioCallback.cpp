@@ -395,8 +395,10 @@ KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClockFromSources (i
     // A Link session, once joined, leads even while the host plays; its beat is read one block ahead.
     if (link.enabled.load())
     {
+        // The session's beat is the block's first sample: once the session is left, the internal clock
+        // carries on from where this block ends.
         const auto session = link.capture();
-        tempoClock.update (session.bpm, session.beat, true, 0, 0);
+        tempoClock.update (session.bpm, session.beat, true, 0, 0, numSamples);
 
         // The host's transport runs on meanwhile: once Link is left, the host's beat is where it is now.
         sparseHostTransport.skipBlock (numSamples);

@@ -349,3 +349,69 @@ TEST (InternalClock, ATempoAutomatedInEveryBlockKeepsAutoOnTheSampleCountForADay
     ASSERT_GE (lines.size(), 20u);
     EXPECT_EQ (log.samples, lines) << "every start on the sample nearest its beat, counted from the first sample";
 }
+
+TEST (InternalClock, AfterALinkSessionCarriesOnFromWhereItsLastBlockEndedAndPlaysNoLineTwice)
+{
+    // The session is never switched on (it would go onto the network): the processor is only told that it
+    // leads, and reads the session's own timeline at a committed tempo. Its beat for a block is the beat of
+    // the block's first sample; once the session is left, the internal clock carries on from that block's
+    // end. In blocks of 4096 a position that stepped back by a block would start that block's lines again.
+    PlayedProcessor rig (48000.0, 4096);
+    rig.set ("clock.bpm", 90.0f);
+    auto& link = rig.processor.link;
+    link.setTempo (150.0);
+
+    struct Log : GestureEngine::StartObserver
+    {
+        void gestureStarted (int sampleInBlock, int) noexcept override
+        {
+            samples.push_back (blockStart + sampleInBlock);
+        }
+        long long blockStart = 0;
+        std::vector<long long> samples;
+    } log;
+
+    giveEveryGestureOnlyADelaySend (rig.processor.bank);
+    rig.processor.engine.startObserver = &log;
+    rig.set ("global.triggerMode", 1.0f);
+    rig.set ("global.gestureLength", 0.0f); // 1/16
+
+    link.enabled.store (true);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        log.blockStart = rig.now;
+        rig.playBlock (4096, [] (long long) { return 0.25f; });
+    }
+
+    link.enabled.store (false);
+    ASSERT_EQ (rig.processor.clockSource.load(), KelpwickProcessor::clockLink);
+    const auto& clock = rig.processor.tempoClock;
+    const auto lastLinkBlockEnds = clock.ppqPosition + 4096.0 / clock.samplesPerBeat();
+    const auto linkStarts = log.samples.size();
+
+    log.blockStart = rig.now;
+    rig.playBlock (4096, [] (long long) { return 0.25f; });
+    rig.processor.engine.startObserver = nullptr;
+
+    EXPECT_EQ (rig.processor.clockSource.load(), KelpwickProcessor::clockInternal);
+    EXPECT_NEAR (clock.ppqPosition, lastLinkBlockEnds, 1.0e-9);
+
+    // The internal clock's first block, 4096 samples at 90 BPM from where the session's block ended, holds
+    // the lines after it, each on the sample it rounds to.
+    const auto samplesPerBeat = 60.0 / 90.0 * 48000.0;
+    std::vector<long long> lines;
+
+    for (auto line = std::ceil (lastLinkBlockEnds * 4.0 - 1.0) / 4.0;; line += 0.25)
+    {
+        const auto sample = std::floor ((line - lastLinkBlockEnds) * samplesPerBeat + 0.5);
+
+        if (sample >= 4096.0)
+            break;
+
+        if (sample >= 0.0)
+            lines.push_back (rig.now - 4096 + (long long) sample);
+    }
+
+    EXPECT_EQ (std::vector<long long> (log.samples.begin() + (long) linkStarts, log.samples.end()), lines);
+}
