@@ -412,9 +412,23 @@ KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClockFromSources (i
             if (const auto bpm = position->getBpm())
             {
                 const auto signature = position->getTimeSignature();
-                tempoClock.update (*bpm, position->getPpqPosition().orFallback (tempoClock.ppqPosition),
-                                   position->getIsPlaying(), signature ? signature->numerator : 0,
-                                   signature ? signature->denominator : 0, numSamples);
+                const auto numerator = signature ? signature->numerator : 0;
+                const auto denominator = signature ? signature->denominator : 0;
+                const auto ppq = position->getPpqPosition();
+
+                // A host that plays at a tempo but does not say where: the grid runs on from where it stood,
+                // counted at that tempo as the internal clock counts, or it would stand on one line (and
+                // Auto start there again) while the music plays.
+                if (! ppq && position->getIsPlaying())
+                {
+                    tempoClock.setTempo (*bpm);
+                    tempoClock.setSignature (numerator, denominator);
+                    tempoClock.startInternalBlock (numSamples);
+                    return clockHost;
+                }
+
+                tempoClock.update (*bpm, ppq.orFallback (tempoClock.positionAfterBlock()), position->getIsPlaying(),
+                                   numerator, denominator, numSamples);
 
                 // Bars count from where the host says one starts: after a change of signature or a pickup.
                 if (const auto barStart = position->getPpqPositionOfLastBarStart())

@@ -65,9 +65,9 @@ struct TempoClock
         after them. */
     void advanceInternal (int numSamples) noexcept;
 
-    /** The internal clock for a block of numSamples: the position is where the last internal block
-        ended (where this one starts), and the clock moves on past this block for the next. Another
-        source in between hands its position on. */
+    /** The internal clock for a block of numSamples (or a host's that plays at a tempo without saying
+        where): the position is where the last such block ended (where this one starts), and the clock
+        moves on past this block for the next. Another source in between hands its position on. */
     void startInternalBlock (int numSamples) noexcept
     {
         const auto spb = samplesPerBeat();
@@ -98,6 +98,23 @@ struct TempoClock
 
         if (numSamples > 0)
             internalSamples += numSamples;
+    }
+
+    /** Where the clock stands after the last block: the position the next one starts from when its source
+        gives none of its own. */
+    double positionAfterBlock() const noexcept
+    {
+        return internalRan ? internalPosition() : ppqPosition + sourceBlockBeats;
+    }
+
+    /** Parts of 0 or less keep the signature's part as it is. */
+    void setSignature (int newNumerator, int newDenominator) noexcept
+    {
+        if (newNumerator > 0)
+            numerator = newNumerator;
+
+        if (newDenominator > 0)
+            denominator = newDenominator;
     }
 
     double samplesPerBeat() const noexcept { return 60.0 / bpm * sampleRate; }

@@ -264,6 +264,57 @@ TEST (HostBars, AGestureOfBarsStartedOnABarLineEndsOnTheBarLineTheHostPlacesLate
     }
 }
 
+namespace
+{
+/** A host that plays at 120 BPM in 4/4 and says nothing of where. */
+struct HostWithoutPosition : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    bool playing = true;
+};
+} // namespace
+
+TEST (HostTransport, AHostGivingATempoButNoPositionRunsTheGridOnWhileItPlaysAndHoldsItWhileStopped)
+{
+    // Auto on sixteenths (6,000 samples at 120 BPM and 48 kHz). The host plays from the first sample, stops
+    // at 32,768 (beat 1.365...) and plays again from 40,960: the grid runs on from where it stood.
+    for (const int blockSize : { 64, 512, 4096 })
+    {
+        PlayedProcessor rig (kRate, blockSize);
+        HostWithoutPosition host;
+        rig.processor.setPlayHead (&host);
+        StartSamples log;
+        startAutoOnEveryLine (rig, log, 0.0f); // 1/16
+
+        playUntil (rig, log, 32768);
+        host.playing = false;
+        playUntil (rig, log, 40960);
+        host.playing = true;
+        playUntil (rig, log, 73728);
+        rig.processor.engine.startObserver = nullptr;
+        rig.processor.setPlayHead (nullptr);
+
+        std::vector<long long> lines;
+
+        for (long long line = 0; line < 32768; line += 6000)
+            lines.push_back (line);
+
+        for (auto beat = 1.5; 40960 + std::llround ((beat - 32768.0 / kSamplesPerBeat) * kSamplesPerBeat) < 73728;
+             beat += 0.25)
+            lines.push_back (40960 + std::llround ((beat - 32768.0 / kSamplesPerBeat) * kSamplesPerBeat));
+
+        EXPECT_EQ (log.samples, lines) << "blocks of " << blockSize;
+    }
+}
+
 //==============================================================================
 namespace
 {
