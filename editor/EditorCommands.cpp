@@ -3,6 +3,7 @@
 
 #include "editor/EditorSupport.h"
 #include "editor/WindowStateIds.h"
+#include "engine/SafeValues.h"
 
 using namespace vx::ui;
 using namespace vx::editor;
@@ -43,7 +44,7 @@ juce::String mappingDescription (int mapping)
 
 int KelpwickEditor::currentIntensity() const
 {
-    return juce::jlimit (0, 2, (int) processorRef.bank.liveState().getProperty (kGenerateIntensity, 1));
+    return vx::safe::clampedInt (processorRef.bank.liveState().getProperty (kGenerateIntensity, 1), 0, 2, 1);
 }
 
 void KelpwickEditor::generateSelectedGesture()
@@ -66,11 +67,12 @@ void KelpwickEditor::clearSelectedGesture()
 void KelpwickEditor::loadPresetFromBox()
 {
     const auto name = presetBox.getText();
-    presetBoxChangeCarriedOut = true;
 
     if (name.isNotEmpty())
     {
-        if (processorRef.loadPresetWithUndo (name))
+        juce::String problem;
+
+        if (processorRef.loadPresetWithUndo (name, &problem))
         {
             processorRef.bank.liveState().setProperty (kCurrentPresetName, name, nullptr);
             presetBox.setTooltip (kPresetBoxTooltip);
@@ -83,10 +85,11 @@ void KelpwickEditor::loadPresetFromBox()
             refreshPresetList (current);
             if (current.isEmpty())
                 presetBox.setSelectedId (0, juce::dontSendNotification);
-            presetBox.setTooltip ("Could not load \"" + name + "\": the preset file is missing or damaged");
+            presetBox.setTooltip ("Could not load \"" + name + "\". " + problem);
         }
     }
 
+    presetBoxSettledText = presetBox.getText();
     updateFavButtonState();
 }
 
@@ -94,17 +97,14 @@ void KelpwickEditor::showStoredPresetName()
 {
     // A host restoring its project, undo and redo replace the name with the rest of the state.
     const auto stored = processorRef.bank.liveState().getProperty (kCurrentPresetName).toString();
-    const bool follow = stored != followedPresetName || presetBoxChangeCarriedOut;
-    followedPresetName = stored;
-    presetBoxChangeCarriedOut = false;
-
-    if (! follow || stored == presetBox.getText())
+    if (presetBox.getText() != presetBoxSettledText || stored == presetBoxSettledText)
         return;
 
     if (stored.isEmpty())
         presetBox.setSelectedId (0, juce::dontSendNotification);
     else
         presetBox.setText (stored, juce::dontSendNotification);
+    presetBoxSettledText = presetBox.getText();
     updateFavButtonState();
 }
 
@@ -146,6 +146,7 @@ void KelpwickEditor::refreshPresetList (const juce::String& nameToShow)
         processorRef.bank.liveState().setProperty (kCurrentPresetName, nameToShow, nullptr);
     }
 
+    presetBoxSettledText = presetBox.getText();
     updateFavButtonState();
 }
 

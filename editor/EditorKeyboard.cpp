@@ -4,6 +4,8 @@
 #include "editor/NativeKeyboard.h"
 #include "editor/PluginEditor.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int kNumPadKeys = 16;
@@ -47,6 +49,12 @@ bool KelpwickEditor::keyPressed (const juce::KeyPress& key)
 {
     if (key.getModifiers().isCtrlDown())
         return handleEditShortcut (key);
+
+    // While the browser is open the typing is its own, wherever in the window the focus lies: on a pad
+    // clicked beside it, on its list, or on the window given the keyboard back by a host.
+    if (presetBrowser.isVisible())
+        return presetBrowser.typeIntoSearch (key);
+
     return keyStateChanged (true);
 }
 
@@ -92,7 +100,9 @@ bool KelpwickEditor::keyStateChanged (bool)
         return false;
     }
 
-    if (vx::editor::isTextEntry (juce::Component::getCurrentlyFocusedComponent()))
+    // While the browser is open the keys are its own, wherever in the window the focus lies (its list, a pad
+    // clicked beside it): none plays a pad.
+    if (presetBrowser.isVisible() || vx::editor::isTextEntry (juce::Component::getCurrentlyFocusedComponent()))
         return false;
 
     auto& bank = processorRef.bank;
@@ -104,10 +114,13 @@ bool KelpwickEditor::keyStateChanged (bool)
         if (! keyChanged (keyDownStates[(size_t) pad], down))
             continue;
 
+        handled = true;
+        if (std::exchange (padKeysHeldFromTyping[(size_t) pad], false))
+            continue;
+
         processorRef.engine.postUiEvent (pad, down);
         if (down)
             bank.selectSlot (pad);
-        handled = true;
     }
 
     for (int k = 0; k < 4; ++k)
@@ -175,18 +188,80 @@ void KelpwickEditor::releaseHeldPadKeys()
         if (keyDownStates[(size_t) pad])
         {
             keyDownStates[(size_t) pad] = false;
-            processorRef.engine.postUiEvent (pad, false);
+            if (! std::exchange (padKeysHeldFromTyping[(size_t) pad], false))
+                processorRef.engine.postUiEvent (pad, false);
         }
     }
 }
 
+void KelpwickEditor::openPresetBrowser()
+{
+    // From now on the keys type: a pad key held as the browser opens would never be seen coming up.
+    releaseHeldPadKeys();
+
+    presetBrowser.refresh();
+    presetBrowser.setVisible (true);
+    presetBrowser.toFront (false);
+
+    // Typing goes to the search at once, without a click into it first.
+    if (presetBrowser.isShowing())
+        presetBrowser.searchBox.grabKeyboardFocus();
+}
+
+void KelpwickEditor::closePresetBrowser()
+{
+    if (! presetBrowser.isVisible())
+        return;
+
+    // When the search field had the focus the framework hands it to the content, which passes the keys on
+    // to the window.
+    presetBrowser.setVisible (false);
+
+    // A letter still down was typed: it starts no Gesture now and ends none as it comes up.
+    takeHeldPadKeysAsTyped();
+    resyncBankKeyState();
+}
+
+void KelpwickEditor::takeHeldPadKeysAsTyped()
+{
+    for (int pad = 0; pad < kNumPadKeys; ++pad)
+    {
+        if (keyDownStates[(size_t) pad] || ! vx::ui::isKeyCurrentlyDown (processorRef.bank.getPadKeyCode (pad)))
+            continue;
+
+        keyDownStates[(size_t) pad] = true;
+        padKeysHeldFromTyping[(size_t) pad] = true;
+    }
+}
+
+void KelpwickEditor::keyboardArrived()
+{
+    if (std::exchange (keyboardInWindow, true))
+        return;
+
+    // A key already down went into the window or dialog that had the keyboard (the last letter of a name
+    // typed into the save dialog, still held as Return closes it): the first key event here would
+    // otherwise take it as pressed now.
+    takeHeldPadKeysAsTyped();
+    resyncBankKeyState();
+}
+
 void KelpwickEditor::focusGained (FocusChangeType)
 {
+    keyboardArrived();
     resyncBankKeyState();
+
+    // A host that hands the keyboard back has the framework give it to the window itself (jalv does so
+    // after every click into the window): while the browser is open, its search field shows it has it.
+    if (presetBrowser.isShowing())
+        presetBrowser.searchBox.grabKeyboardFocus();
 }
 
 void KelpwickEditor::focusLost (FocusChangeType)
 {
+    if (! hasKeyboardFocus (true))
+        keyboardInWindow = false;
+
     // Key releases go to whoever has the focus now, so held pad keys are let go here.
     releaseHeldPadKeys();
     resyncBankKeyState();
@@ -197,6 +272,8 @@ void KelpwickEditor::focusOfChildComponentChanged (FocusChangeType cause)
     // After a pad click the content holds the focus: the window losing it must let held keys go as well.
     if (! hasKeyboardFocus (true))
         focusLost (cause);
+    else
+        keyboardArrived();
 }
 
 void KelpwickEditor::resyncBankKeyState()

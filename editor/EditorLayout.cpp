@@ -173,7 +173,7 @@ void KelpwickEditor::liteSwitchClicked()
 
     // The browser is laid out for the full view: over the compact one it would cover the pads and
     // hang its Close button outside the window.
-    presetBrowser.setVisible (false);
+    closePresetBrowser();
     applyLiteVisibility (lite);
 
     const bool spectrum = spectrumToggle.getToggleState();

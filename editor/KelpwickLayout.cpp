@@ -1,5 +1,7 @@
 #include "editor/KelpwickLayout.h"
 
+#include "engine/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,7 +123,7 @@ int widthFromStoredValue (const juce::var& stored, int fallback)
         const auto text = stored.toString().trim();
         if (text.isEmpty() || ! text.containsOnly ("0123456789.-+eE"))
             return fallback;
-        value = text.getDoubleValue();
+        value = vx::numbers::parseDouble (text);
     }
     else
         return fallback;

@@ -311,12 +311,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
         content.addAndMakeVisible (*b);
 
     browseButton.setTooltip ("Preset browser: search, categories, favorites");
-    browseButton.onClick = [this]
-    {
-        presetBrowser.refresh();
-        presetBrowser.setVisible (true);
-        presetBrowser.toFront (false);
-    };
+    browseButton.onClick = [this] { openPresetBrowser(); };
     content.addAndMakeVisible (browseButton);
 
     intensityBank->applyHeaderStyle();
@@ -330,7 +325,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
         b->setColour (juce::TextButton::textColourOffId, kHeaderTextOff);
     }
 
-    presetBrowser.onClose = [this] { presetBrowser.setVisible (false); };
+    presetBrowser.onClose = [this] { closePresetBrowser(); };
     presetBrowser.onPresetLoaded = [this] (const juce::String& name) { refreshPresetList (name); };
     presetBrowser.onFavouriteChanged = [this] (const juce::String&) { updateFavButtonState(); };
     content.addChildComponent (presetBrowser);

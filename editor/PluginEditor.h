@@ -160,6 +160,17 @@ public:
     void releaseHeldPadKeys();
     /** Timer: lets held pad keys go once a modifier is down. */
     void releaseHeldPadKeysOnModifier();
+    /** Pad keys down now that the window has not seen going down were typed elsewhere: they are
+        remembered as held from typing, so that they start no Gesture and end none. */
+    void takeHeldPadKeysAsTyped();
+    /** The keyboard has come to the window, or to one of its controls, from outside it. */
+    void keyboardArrived();
+
+    // Preset browser.
+    /** Shows the browser in front with its search field taking the typing; a pad key held lets its Gesture go. */
+    void openPresetBrowser();
+    /** Hides the browser; the keys play the pads again, apart from those still held from typing. */
+    void closePresetBrowser();
 
     // Skins.
     static const std::vector<BuiltinSkin>& builtinSkins();
@@ -228,6 +239,12 @@ public:
     bool bpmGestureOpen = false;
     int lastClockSource = -1;
     std::array<bool, 24> keyDownStates {};
+    /** Pad keys still down from typing when the browser closed or when the keyboard came back to the window
+        (from a dialog, another window): remembered as held, they neither start a Gesture nor end one as they
+        come up. */
+    std::array<bool, KelpwickProcessor::kNumPads> padKeysHeldFromTyping {};
+    /** The window or one of its controls has the keyboard. */
+    bool keyboardInWindow = false;
     int pendingSelection = -1;
     bool selectionPending = false;
     int rejectedNoteCountdown = 0;
@@ -259,13 +276,13 @@ private:
     void darkSwitchClicked();
     void triggerPressed (bool down);
     void loadPresetFromBox();
-    /** The preset box follows the name the state holds, whatever replaced it. */
+    /** The preset box follows the name the state holds, whatever replaced it, unless a pick or a step of
+        the box is still on its way. */
     void showStoredPresetName();
-    /** The box follows the stored preset name when the state changes it or once the box's own change has
-        been carried out, never in between: a step or a pick whose load is still on its way in the message
-        queue is not undone by a tick. */
-    juce::String followedPresetName;
-    bool presetBoxChangeCarriedOut = false;
+    /** What the box showed when the window last set it or carried out its change. A box that shows anything
+        else holds a pick or a step whose load still waits in the message queue, however many loads and
+        ticks came before it: the tick leaves it alone, and the load decides what is in place. */
+    juce::String presetBoxSettledText;
     void favouriteClicked();
     /** Runs the save dialog until it is cancelled or its preset saved. */
     void runSaveDialog (std::unique_ptr<vx::ui::KeyboardOwningDialog> dialog);

@@ -49,6 +49,8 @@ PresetBrowserView::PresetBrowserView (KelpwickProcessor& processorToBrowse) : pr
 
     searchBox.setJustification (juce::Justification::centredLeft);
     searchBox.onTextChange = [this] { refresh(); };
+    // Escape goes on to the view, which closes.
+    searchBox.setEscapeAndReturnKeysConsumed (false);
     addAndMakeVisible (searchBox);
 
     categoryBox.addItem ("All categories", kAllCategoriesId);
@@ -97,6 +99,29 @@ void PresetBrowserView::lookAndFeelChanged()
     list.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, neutrals[kSecondaryText].withAlpha (0.45f));
     titleLabel.setColour (juce::Label::textColourId, vx::theme::accent);
     repaint();
+}
+
+bool PresetBrowserView::keyPressed (const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::escapeKey))
+        return false;
+
+    if (onClose)
+        onClose();
+    return true;
+}
+
+bool PresetBrowserView::typeIntoSearch (const juce::KeyPress& key)
+{
+    if (keyPressed (key))
+        return true;
+
+    // A key the search field had and did not use (Return) stays unused.
+    if (searchBox.hasKeyboardFocus (false))
+        return false;
+
+    searchBox.grabKeyboardFocus();
+    return searchBox.keyPressed (key);
 }
 
 void PresetBrowserView::refresh()

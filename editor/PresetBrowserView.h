@@ -38,6 +38,12 @@ public:
     static constexpr int kStarColumnRight = 27;
 
     void lookAndFeelChanged() override;
+    /** Escape closes the browser as its Close button does, whichever of its controls has the focus. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** A key typed while the focus lies outside the search field: Escape closes, anything else is typed
+        into the search field, which takes the focus. Returns whether the key was used. */
+    bool typeIntoSearch (const juce::KeyPress& key);
     void paint (juce::Graphics& g) override;
     void resized() override;
 

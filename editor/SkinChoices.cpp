@@ -1,5 +1,6 @@
 #include "editor/SkinChoices.h"
 
+#include "engine/NumberText.h"
 #include "engine/UserFileName.h"
 #include "engine/UserFileReader.h"
 #include "engine/UserFileWriter.h"
@@ -46,7 +47,7 @@ StoredSkin storedSkinFromState (const juce::ValueTree& root)
 {
     auto key = root[kSkinProperty].toString();
 
-    if (key.isEmpty() && ! root.hasProperty (kSkinProperty) && (bool) root[kGreenAccentProperty])
+    if (key.isEmpty() && ! root.hasProperty (kSkinProperty) && vx::numbers::toBool (root[kGreenAccentProperty]))
         key = juce::String (kBuiltinPrefix) + "light-mint";
 
     if (key.isEmpty())

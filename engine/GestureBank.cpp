@@ -1,6 +1,8 @@
 #include "engine/GestureBank.h"
 
+#include "engine/GestureNodes.h"
 #include "engine/GestureTreeIds.h"
+#include "engine/NumberText.h"
 #include "engine/SafeValues.h"
 
 #include <cmath>
@@ -86,19 +88,19 @@ void GestureBank::ensureTreeShape()
         liveState().appendChild (gestures, nullptr);
     }
 
-    const auto legacyCount = juce::jmin (gestures.getNumChildren(), kSlotsPerBank);
+    const auto firstBank = firstGestureNodes (gestures, kSlotsPerBank);
 
-    for (int i = 0; i < legacyCount; ++i)
+    for (int i = 0; i < (int) firstBank.size(); ++i)
     {
-        auto child = gestures.getChild (i);
+        auto child = firstBank[(size_t) i];
 
         if (child.getProperty (kNameId).toString() == "G" + juce::String (i + 1))
             child.setProperty (kNameId, kNoteNames[(size_t) i], nullptr);
     }
 
-    while (gestures.getNumChildren() < kNumSlots)
+    // Children of other types stay where they are; the missing slots are added after everything.
+    for (auto k = numGestureNodes (gestures, kNumSlots); k < kNumSlots; ++k)
     {
-        const auto k = gestures.getNumChildren();
         juce::ValueTree node (kGestureId);
         node.setProperty (kNameId, kNoteNames[(size_t) (k % kSlotsPerBank)], nullptr);
         node.setProperty (kColourId, k % kSlotsPerBank, nullptr);
@@ -117,10 +119,18 @@ void GestureBank::ensureTreeShape()
 
 void GestureBank::loadSnapshotsFromTree()
 {
-    for (int k = 0; k < kNumSlots; ++k)
-        loadSnapshotFromNode (k, gestureNodeAt (k));
+    loadSnapshotsFromNodes (getGesturesTree());
 
     selectedSlot.store (vx::safe::clampedInt (getGesturesTree().getProperty (kSelectedId), 0, kSlotsPerBank - 1, 0));
+}
+
+void GestureBank::loadSnapshotsFromNodes (const juce::ValueTree& gestures)
+{
+    const auto nodes = firstGestureNodes (gestures, kNumSlots);
+
+    // A slot without a node of its own plays the default Gesture.
+    for (int k = 0; k < kNumSlots; ++k)
+        loadSnapshotFromNode (k, k < (int) nodes.size() ? nodes[(size_t) k] : juce::ValueTree());
 }
 
 void GestureBank::loadSnapshotFromNode (int absoluteSlot, juce::ValueTree node)
@@ -136,7 +146,7 @@ void GestureBank::loadSnapshotFromNode (int absoluteSlot, juce::ValueTree node)
         if (node.hasProperty (id))
         {
             const auto& stored = node.getProperty (id);
-            value = vx::safe::clampToParameter (fieldParameters[(size_t) i], fallback, (double) stored);
+            value = vx::safe::clampToParameter (fieldParameters[(size_t) i], fallback, vx::numbers::toDouble (stored));
 
             // Keep the node in step with what plays, so a bad value is not saved again.
             if (vx::safe::needsRewrite (stored, value))
@@ -157,6 +167,8 @@ void GestureBank::applyRestoreNow (juce::ValueTree restoredState, int bankNumber
 
         // A parameter the state has no node for (a block from an older version) gets its default,
         // as the replacement of the live state will give it.
+        const auto nodes = vx::safe::parameterNodes (restoredState);
+
         for (auto* parameter : apvts.processor.getParameters())
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
@@ -164,10 +176,12 @@ void GestureBank::applyRestoreNow (juce::ValueTree restoredState, int bankNumber
             if (ranged == nullptr)
                 continue;
 
-            const auto node = restoredState.getChildWithProperty (kParamIdId, ranged->paramID);
-            const auto normalised = node.hasType (kParamType) && node.hasProperty (kParamValueId)
-                                        ? ranged->convertTo0to1 ((float) (double) node.getProperty (kParamValueId))
-                                        : ranged->getDefaultValue();
+            const auto found = nodes.find (ranged->paramID);
+            const auto node = found != nodes.end() ? found->second : juce::ValueTree();
+            const auto normalised =
+                node.hasProperty (kParamValueId)
+                    ? ranged->convertTo0to1 ((float) vx::numbers::toDouble (node.getProperty (kParamValueId)))
+                    : ranged->getDefaultValue();
             ranged->setValueNotifyingHost (normalised);
         }
     }
@@ -175,9 +189,7 @@ void GestureBank::applyRestoreNow (juce::ValueTree restoredState, int bankNumber
     // Edits of the Gestures being replaced have nowhere left to go.
     pendingEditSlots.store (0);
     const auto gestures = restoredState.getChildWithName (kGesturesId);
-
-    for (int k = 0; k < kNumSlots; ++k)
-        loadSnapshotFromNode (k, gestures.getChild (k));
+    loadSnapshotsFromNodes (gestures);
 
     selectedSlot.store (vx::safe::clampedInt (gestures.getProperty (kSelectedId), 0, kSlotsPerBank - 1, 0));
     activeBank.store (juce::jlimit (0, kNumBanks - 1, bankNumber));
@@ -319,18 +331,16 @@ void GestureBank::writeSlotsInto (juce::ValueTree& stateCopy, uint64_t slotMask)
     if (awaitingReattach.load())
         return;
 
-    auto gestures = stateCopy.getChildWithName (kGesturesId);
+    const auto nodes = firstGestureNodes (stateCopy.getChildWithName (kGesturesId), kNumSlots);
     auto mask = slotMask;
 
-    for (int k = 0; k < kNumSlots && mask != 0; ++k, mask >>= 1)
+    for (int k = 0; k < (int) nodes.size() && mask != 0; ++k, mask >>= 1)
     {
         if ((mask & 1) == 0)
             continue;
 
-        auto node = gestures.getChild (k);
-
-        if (node.hasType (kGestureId))
-            writeSnapshotToNode (k, node);
+        auto node = nodes[(size_t) k];
+        writeSnapshotToNode (k, node);
     }
 }
 
@@ -357,8 +367,7 @@ juce::ValueTree GestureBank::getGesturesTree() const { return liveState().getChi
 
 juce::ValueTree GestureBank::gestureNodeAt (int absoluteSlot) const
 {
-    auto node = getGesturesTree().getChild (absoluteSlot);
-    return node.hasType (kGestureId) ? node : juce::ValueTree();
+    return gestureNode (getGesturesTree(), absoluteSlot);
 }
 
 int GestureBank::absoluteSlotInActiveBank (int slot) const noexcept

@@ -57,7 +57,8 @@ public:
     bool replaceState (juce::ValueTree newState);
 
     /** Migrates older trees: creates GESTURES and the 64 GESTURE children, renames legacy slot
-        names, adds "selectedGesture" and drops the legacy "activeBank". */
+        names, adds "selectedGesture" and drops the legacy "activeBank". Children of GESTURES of
+        other types stay; slot k is always the k-th GESTURE child (vx::gesturetree::gestureNode). */
     void ensureTreeShape();
 
     /** Reads all 64 snapshots and the selected slot from the tree; unsafe values are made safe
@@ -216,7 +217,9 @@ private:
     std::array<std::atomic<juce::Thread::ThreadID>, kMaxPushingThreads> pushingThreads {};
     std::atomic<uint32_t> parameterLoads { 0 };
 
+    /** The GESTURE node of absolute slot 0..63: the slot's place among the GESTURE children only. */
     juce::ValueTree gestureNodeAt (int absoluteSlot) const;
+    void loadSnapshotsFromNodes (const juce::ValueTree& gestures);
     void loadSnapshotFromNode (int absoluteSlot, juce::ValueTree node);
     void writeSnapshotToNode (int absoluteSlot, juce::ValueTree& node) const;
     void writePendingSlots (uint64_t mask);

@@ -1,6 +1,7 @@
 #include "engine/GestureEngine.h"
 
 #include "engine/AudioPathCode.h"
+#include "engine/MathRoutineWarmth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -394,6 +395,17 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
 
     const auto startWaitingPress = [&]
     {
+        // A press let go while it waited for a Gesture of a fixed length would, in Hold, start one that
+        // nothing ends any more: its release cancels it, as a release in Hold does.
+        const bool letGo = waitingPressLetGo && hold;
+        waitingPressLetGo = false;
+
+        if (letGo)
+        {
+            pendingSlot = -1;
+            return;
+        }
+
         scheduled.add ({ waiting.sample, pendingSlot, true });
         pendingSlot = -1;
 
@@ -423,9 +435,13 @@ void GestureEngine::schedule (const RawEvents& raw, ScheduledEvents& scheduled, 
             // Waits for the first line at or after its own sample, and replaces a press waiting for the
             // same line.
             pendingSlot = event.slot;
+            waitingPressLetGo = false;
             waiting = firstLine (grid, block, event.sampleOffset, false, lastQuantizedLine);
             continue;
         }
+
+        if (! hold && event.slot == pendingSlot)
+            waitingPressLetGo = true;
 
         // A Gesture started in Hold has no end of its own, so its release still ends it when the
         // length was changed while it played; otherwise it would play on for ever.
@@ -671,6 +687,11 @@ void GestureEngine::warmNextLines (int numSamples, const GestureBank& bank) noex
           { reinterpret_cast<const char*> (this), sizeof (*this) },
           { snapshots, snapshotBytes } }
     };
+
+    // The math library's routines lie outside those stretches: one of them runs a block, so all of them
+    // are run again every few milliseconds.
+    mathWarmth = vx::audiopath::runMathRoutine (nextMathRoutine, (float) (warmedUpTo % 4096) / 4096.0f);
+    nextMathRoutine = (nextMathRoutine + 1) % vx::audiopath::kNumMathRoutines;
 
     // A line for every 16 samples and one more (at most four): 16-sample blocks at 192 kHz go round
     // everything within about a tenth of a second.

@@ -97,8 +97,8 @@ public:
 
     /** Audio thread, for a block the engine rests through: brings the next few cache lines of the code
         that plays a Gesture, of the engine's own state and of the active bank's snapshots into the cache,
-        a little every block, so the block that starts the next Gesture finds them there however long the
-        rest. Changes nothing else. */
+        and runs one of the math library's routines that code calls, a little every block, so the block
+        that starts the next Gesture finds them there however long the rest. Changes nothing else. */
     void keepWarm (int numSamples, const GestureBank& bank) noexcept
     {
         // A start from cold memory costs tens of microseconds whatever the block: only a block shorter
@@ -280,6 +280,7 @@ private:
     int activeSlot = -1;
     long long remainingSamples = -1;
     int pendingSlot = -1;
+    bool waitingPressLetGo = false; // the waiting press's release came while the length was not Hold
     int maxBlock = 0;
     int pieceStart = 0; // where this process call's samples lie in the host's block
     float* const* deferredDryStore = nullptr;
@@ -306,6 +307,10 @@ private:
     // into the active bank's snapshots.
     size_t warmedUpTo = 0;
     int warmBelowSamples = 0;
+
+    // The math routine keepWarm runs next, and where it leaves its result.
+    int nextMathRoutine = 0;
+    double mathWarmth = 0.0;
 
     void warmNextLines (int numSamples, const GestureBank& bank) noexcept;
 

@@ -153,9 +153,21 @@ void GestureVoice::trigger (const Values& values, const TempoClock& clock, long 
 
     setTempoTimings (values, clock);
 
-    // Glide in from the unshifted pitch; the taps must never replay an earlier Gesture's audio.
+    // Glide in from the unshifted pitch. The taps must never replay an earlier Gesture's audio, nor wait
+    // over an empty line for this one's: a voice that was silent starts from the input heard before the
+    // trigger sample, as if it had been listening all along.
     if (moduleOn[pitchModule])
-        pitch.trigger (! (wasSounding && previouslyOn[pitchModule]));
+    {
+        uint64_t triggerIndex = 0;
+
+        if (capture != nullptr)
+        {
+            const auto total = capture->totalWritten.load (std::memory_order_relaxed);
+            triggerIndex = total - std::min (total, (uint64_t) std::max (0, samplesAfterTrigger));
+        }
+
+        pitch.trigger (! (wasSounding && previouslyOn[pitchModule]), capture, triggerIndex);
+    }
 
     // Nor may the flanger's line, nor a value either crusher still holds.
     if (moduleOn[flangerModule])

@@ -2,11 +2,14 @@
 
 #include "engine/SharedFileLock.h"
 #include "engine/UntrustedXml.h"
+#include "engine/UserFileLinks.h"
 #include "engine/UserFileName.h"
 #include "engine/UserFileReader.h"
 #include "engine/UserFileWriter.h"
 #include "engine/UserFolders.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -24,10 +27,19 @@ namespace
 {
     /** Larger than any file the program reads from these folders (a preset may have 32 MiB). */
     constexpr juce::int64 kMaxCopiedBytes = 64 * 1024 * 1024;
-    constexpr juce::int64 kMaxRecordBytes = 1024 * 1024;
+
+    /** Every old file that could not be removed has an entry of a few hundred bytes. The record
+        stays readable with as many entries as the XML reader takes (paths of up to a kilobyte),
+        or the next start would drop it and bring back every copy the user has removed; and a
+        record that is no record costs a start no more than a second or two. */
+    constexpr juce::int64 kMaxRecordBytes = 16 * 1024 * 1024;
     constexpr juce::int64 kMaxFavouritesBytes = 1024 * 1024;
 
     constexpr const char* kFavouritesFileName = "favorites.txt";
+
+    /** As many files as a warning box shows whole on a small screen, each with its reason; the
+        others are counted. */
+    constexpr size_t kMaxFilesNamed = 5;
 
     constexpr const char* kRecordTag = "KELPWICK_LEGACY_FILES";
     constexpr const char* kEntryTag = "FILE";
@@ -94,11 +106,37 @@ namespace
 #endif
     }
 
-    /** Files of ours that hold no user data: a write's temporary file, a lock file. */
-    bool isBookkeeping (const juce::String& name)
+    /** Whether the two name one folder, whatever links lead there. */
+    bool isSameFolder (const juce::File& a, const juce::File& b)
     {
-        return (name.startsWith (".kelpwick-") && name.endsWith (".tmp"))
-               || (name.startsWithChar ('.') && name.endsWith (".lock"));
+#if JUCE_WINDOWS
+        return a == b;
+#else
+        struct stat first
+        {
+        };
+        struct stat second
+        {
+        };
+
+        return ::stat (a.getFullPathName().toRawUTF8(), &first) == 0
+               && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0 && S_ISDIR (first.st_mode)
+               && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#endif
+    }
+
+    /** Files of ours that hold no user data: a write's temporary file, a lock file. */
+    bool isBookkeeping (const juce::File& file)
+    {
+        const auto name = file.getFileName();
+
+        if (vx::userfiles::isTemporaryFileName (name))
+            return true;
+
+        // A lock file is only ever made, never written: a hidden ".lock" with anything in it is
+        // the user's.
+        const auto stamp = stampOf (file);
+        return name.startsWithChar ('.') && name.endsWith (".lock") && stamp && stamp->size == 0;
     }
 
     juce::StringArray favouriteNames (const juce::String& text)
@@ -145,43 +183,28 @@ namespace
                 if ((outcome != kCopied && outcome != kReported) || ! juce::File::isAbsolutePath (path))
                     continue;
 
-                entries.push_back ({ path,
-                                     { element->getStringAttribute (kSizeAttribute).getLargeIntValue(),
-                                       element->getStringAttribute (kModifiedAttribute).getLargeIntValue() },
-                                     outcome == kCopied ? Outcome::copied : Outcome::reported });
+                entries.emplace (path, Entry { { element->getStringAttribute (kSizeAttribute).getLargeIntValue(),
+                                                 element->getStringAttribute (kModifiedAttribute).getLargeIntValue() },
+                                               outcome == kCopied ? Outcome::copied : Outcome::reported });
             }
         }
 
         Outcome outcomeOf (const juce::File& old, const Stamp& stamp) const
         {
-            for (const auto& entry : entries)
-                if (entry.path == old.getFullPathName() && entry.stamp == stamp)
-                    return entry.outcome;
-
-            return Outcome::none;
+            const auto entry = entries.find (old.getFullPathName());
+            return entry != entries.end() && entry->second.stamp == stamp ? entry->second.outcome : Outcome::none;
         }
 
         void note (const juce::File& old, const Stamp& stamp, Outcome outcome)
         {
-            forget (old);
-            entries.push_back ({ old.getFullPathName(), stamp, outcome });
+            entries[old.getFullPathName()] = { stamp, outcome };
             changed = true;
         }
 
         void forget (const juce::File& old)
         {
-            for (auto entry = entries.begin(); entry != entries.end();)
-            {
-                if (entry->path == old.getFullPathName())
-                {
-                    entry = entries.erase (entry);
-                    changed = true;
-                }
-                else
-                {
-                    ++entry;
-                }
-            }
+            if (entries.erase (old.getFullPathName()) > 0)
+                changed = true;
         }
 
         /** Writes what changed; entries of old files that are gone or changed go. */
@@ -189,7 +212,7 @@ namespace
         {
             for (auto entry = entries.begin(); entry != entries.end();)
             {
-                if (stampOf (juce::File (entry->path)) != std::optional<Stamp> (entry->stamp))
+                if (stampOf (juce::File (entry->first)) != std::optional<Stamp> (entry->second.stamp))
                 {
                     entry = entries.erase (entry);
                     changed = true;
@@ -211,10 +234,10 @@ namespace
 
             juce::XmlElement root (kRecordTag);
 
-            for (const auto& entry : entries)
+            for (const auto& [path, entry] : entries)
             {
                 auto* element = root.createNewChildElement (kEntryTag);
-                element->setAttribute (kPathAttribute, entry.path);
+                element->setAttribute (kPathAttribute, path);
                 element->setAttribute (kSizeAttribute, juce::String (entry.stamp.size));
                 element->setAttribute (kModifiedAttribute, juce::String (entry.stamp.modified));
                 element->setAttribute (kOutcomeAttribute, entry.outcome == Outcome::copied ? kCopied : kReported);
@@ -228,24 +251,30 @@ namespace
     private:
         struct Entry
         {
-            juce::String path;
             Stamp stamp;
             Outcome outcome = Outcome::none;
         };
 
         juce::File file;
-        std::vector<Entry> entries;
+
+        // By path: a start looks up every old file, and there may be thousands.
+        std::map<juce::String, Entry> entries;
         bool changed = false;
     };
 
     class CarryOver
     {
     public:
-        explicit CarryOver (const juce::File& recordFile) : record (recordFile) {}
-
-        void carryFile (const juce::File& from, const juce::File& to)
+        explicit CarryOver (const LegacyFolders& legacyFolders) : record (legacyFolders.record), folders (legacyFolders)
         {
-            const auto stamp = stampOf (from);
+        }
+
+        /** Brings `from` to `to`. relinkTo names, for a link to a file that lay beside it and has
+            been brought over, that file in its new folder: the link is made again to lead there. */
+        void carryFile (const juce::File& from, const juce::File& to, const juce::String& relinkTo = {})
+        {
+            const auto source = relinkTo.isEmpty() ? from : fileInFolder (to.getParentDirectory(), relinkTo);
+            const auto stamp = stampOf (source);
 
             if (! stamp)
                 return;
@@ -260,11 +289,19 @@ namespace
 
             if (nameIsTaken (to))
             {
+                // The new name leads to this very file: the user linked it there, or one of the two
+                // folders is a link to the other. It is in place already, and removing it from the
+                // old folder would take it from the new one too.
+                if (vx::userfiles::leadsThrough (to.getFullPathName().toStdString(),
+                                                 from.getFullPathName().toStdString()))
+                    return;
+
                 // Dealt with at an earlier start: the copy there is the user's, changed or not.
                 if (outcome != Outcome::none)
                     return;
 
-                if (sameContents (from, to) || (to.getFileName() == kFavouritesFileName && takeFavourites (from, to)))
+                if (sameContents (source, to)
+                    || (to.getFileName() == kFavouritesFileName && takeFavourites (source, to)))
                 {
                     removeOrRemember (from, *stamp);
                     return;
@@ -289,10 +326,16 @@ namespace
 #if ! JUCE_WINDOWS
             if (from.isSymbolicLink())
             {
-                carryLink (from, to, *stamp);
+                carryLink (from, to, *stamp, relinkTo);
                 return;
             }
 #endif
+
+            if (keepOriginals)
+            {
+                copy (from, to, *stamp);
+                return;
+            }
 
             const auto moved = vx::userfiles::renameWithoutReplacing (from, to);
 
@@ -317,20 +360,46 @@ namespace
             if (! from.isDirectory())
                 return;
 
+            keepOriginalsOf (from);
+
+            // An old folder that is, through a link, one of the folders used now holds nothing to
+            // bring over, and the files of ours in it are in use.
+            for (const auto& current : { folders.presets, folders.skins, folders.record.getParentDirectory() })
+                if (isSameFolder (from, current))
+                    return;
+
             vx::userfiles::removeAbandonedTemporaryFiles (from);
 
-            for (const auto& file : from.findChildFiles (juce::File::findFiles, false, "*"))
-            {
-                const auto name = file.getFileName();
+            juce::Array<juce::File> files;
+            juce::Array<juce::File> links;
 
-                if (name != skip && ! isBookkeeping (name))
-                    carryFile (file, fileInFolder (to, name));
+            for (const auto& file : from.findChildFiles (juce::File::findFiles, false, "*"))
+                if (const auto name = file.getFileName(); name != skip && ! isBookkeeping (file))
+                    (file.isSymbolicLink() ? links : files).add (file);
+
+            // Links go last: one that leads to a file beside it (another name for a preset) is
+            // made again beside that file's new place once the file has gone there, rather than
+            // left leading to where it was.
+            const auto besideIt = filesTheLinksLeadTo (files, links);
+
+            for (const auto& file : files)
+                carryFile (file, fileInFolder (to, file.getFileName()));
+
+            for (const auto& link : links)
+            {
+                const auto sibling = besideIt.find (link.getFullPathName());
+                const auto broughtOver =
+                    sibling != besideIt.end() && ! nameIsTaken (fileInFolder (from, sibling->second));
+                carryFile (link, fileInFolder (to, link.getFileName()), broughtOver ? sibling->second : juce::String());
             }
+
+            if (keepOriginals)
+                return;
 
             const auto left = from.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
 
             for (const auto& file : left)
-                if (file.isDirectory() || ! isBookkeeping (file.getFileName()))
+                if (file.isDirectory() || ! isBookkeeping (file))
                     return;
 
             for (const auto& file : left)
@@ -339,16 +408,56 @@ namespace
             from.deleteFile();
         }
 
+        /** An old folder that is a link to one kept elsewhere (a synced folder, which other computers
+            or an older version may still use) keeps its files: they are copied, as from a folder
+            that may not be changed, and the link stays. */
+        void keepOriginalsOf (const juce::File& oldFolder) { keepOriginals = oldFolder.isSymbolicLink(); }
+
         juce::String notice (const juce::File& dataFolder) const
         {
-            if (lines.isEmpty())
+            if (stayedBehind.empty())
                 return {};
+
+            // Folder by folder as they were looked at, and by name within each: the folder
+            // listing's order is no order.
+            juce::StringArray folderOrder;
+
+            for (const auto& entry : stayedBehind)
+                folderOrder.addIfNotAlreadyThere (entry.file.getParentDirectory().getFullPathName());
+
+            const auto key = [&folderOrder] (const LeftBehind& entry)
+            {
+                return std::make_pair (folderOrder.indexOf (entry.file.getParentDirectory().getFullPathName()),
+                                       entry.file.getFullPathName());
+            };
+
+            auto sorted = stayedBehind;
+            std::sort (sorted.begin(), sorted.end(),
+                       [&key] (const auto& a, const auto& b) { return key (a) < key (b); });
+
+            juce::StringArray paragraphs;
+            juce::StringArray foldersOfTheRest;
+
+            for (size_t i = 0; i < sorted.size(); ++i)
+            {
+                if (i < kMaxFilesNamed)
+                    paragraphs.add (sorted[i].file.getFullPathName() + "\n" + sorted[i].reason);
+                else
+                    foldersOfTheRest.addIfNotAlreadyThere (sorted[i].file.getParentDirectory().getFullPathName());
+            }
+
+            if (sorted.size() > kMaxFilesNamed)
+            {
+                const auto rest = (int) (sorted.size() - kMaxFilesNamed);
+                paragraphs.add ("... and " + juce::String (rest) + (rest == 1 ? " more file" : " more files")
+                                + ", also still in " + foldersOfTheRest.joinIntoString (" and ") + ".");
+            }
 
             return "Kelpwick now keeps your presets, favourites, MIDI mappings and skins in "
                    + dataFolder.getFullPathName()
                    + ". These files from the folders that older versions used could not be brought there, and are "
                      "still where they were:\n\n"
-                   + lines.joinIntoString ("\n\n");
+                   + paragraphs.joinIntoString ("\n\n");
         }
 
         Record record;
@@ -356,12 +465,12 @@ namespace
     private:
         void leftBehind (const juce::File& from, const juce::String& reason)
         {
-            lines.add (from.getFullPathName() + "\n" + reason);
+            stayedBehind.push_back ({ from, reason });
         }
 
         void removeOrRemember (const juce::File& from, const Stamp& stamp)
         {
-            if (from.deleteFile() && ! from.exists())
+            if (! keepOriginals && from.deleteFile() && ! from.exists())
                 record.forget (from);
             else
                 record.note (from, stamp, Outcome::copied);
@@ -397,8 +506,19 @@ namespace
 #if ! JUCE_WINDOWS
         /** A link the user put in the old folder becomes the same link in the new one: moved as it
             stands, a link relative to the old folder would lead nowhere. */
-        void carryLink (const juce::File& from, const juce::File& to, const Stamp& stamp)
+        void carryLink (const juce::File& from, const juce::File& to, const Stamp& stamp, const juce::String& relinkTo)
         {
+            if (relinkTo.isNotEmpty())
+            {
+                if (::symlink (relinkTo.toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
+                    removeOrRemember (from, stamp);
+                else if (errno != EEXIST)
+                    leftBehind (from, "It could not be made again in " + to.getParentDirectory().getFullPathName()
+                                          + " (" + systemReason (errno) + ").");
+
+                return;
+            }
+
             auto target = from.getNativeLinkedTarget();
 
             if (target.isEmpty())
@@ -420,6 +540,31 @@ namespace
                 copy (from, to, stamp);
         }
 #endif
+
+        /** For each link that leads to one of the files, that file's name. */
+        static std::map<juce::String, juce::String> filesTheLinksLeadTo (const juce::Array<juce::File>& files,
+                                                                         const juce::Array<juce::File>& links)
+        {
+            std::map<juce::String, juce::String> found;
+#if ! JUCE_WINDOWS
+            std::map<std::pair<dev_t, ino_t>, juce::String> names;
+            struct stat status
+            {
+            };
+
+            for (const auto& file : files)
+                if (::lstat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode))
+                    names.emplace (std::make_pair (status.st_dev, status.st_ino), file.getFileName());
+
+            for (const auto& link : links)
+                if (::stat (link.getFullPathName().toRawUTF8(), &status) == 0)
+                    if (const auto name = names.find ({ status.st_dev, status.st_ino }); name != names.end())
+                        found[link.getFullPathName()] = name->second;
+#else
+            juce::ignoreUnused (files, links);
+#endif
+            return found;
+        }
 
         static bool sameContents (const juce::File& a, const juce::File& b)
         {
@@ -453,7 +598,15 @@ namespace
             return vx::userfiles::replaceAtomically (to, text.toRawUTF8(), text.getNumBytesAsUTF8()).isEmpty();
         }
 
-        juce::StringArray lines;
+        struct LeftBehind
+        {
+            juce::File file;
+            juce::String reason;
+        };
+
+        const LegacyFolders& folders;
+        std::vector<LeftBehind> stayedBehind;
+        bool keepOriginals = false;
     };
 } // namespace
 
@@ -466,11 +619,14 @@ juce::String carryOverLegacyFiles (const LegacyFolders& folders)
     folders.record.getParentDirectory().createDirectory();
     const SharedFileLock lock (folders.record);
 
-    CarryOver carry (folders.record);
+    CarryOver carry (folders);
 
     // The mapping file first: moving the presets may remove the emptied old folder.
     if (folders.oldPresets.isDirectory())
+    {
+        carry.keepOriginalsOf (folders.oldPresets);
         carry.carryFile (folders.oldPresets.getChildFile (kMappingsFileName), folders.mappingsFile);
+    }
 
     carry.carryFolder (folders.oldPresets, folders.presets, kMappingsFileName);
     carry.carryFolder (folders.oldSkins, folders.skins, {});

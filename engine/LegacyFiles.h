@@ -22,10 +22,12 @@ struct LegacyFolders
 
 /** Brings every regular file of the old folders over, at every start, so that what failed once
     is tried again: moved where it can be, copied where the old folder may not be changed (or lies
-    on another disk), and the old folder removed once empty. Nothing is ever written over a file
-    already in the new folders: an identical one means the file is there already, a favourites
-    file takes the old one's names, and anything else stays where it was and is reported, once.
-    Answers a message for the user naming what could not be brought over and why; empty when
-    nothing was left behind. Two processes starting at once take turns. */
+    on another disk, or is itself a link to a folder kept elsewhere, which keeps its files), and
+    the old folder removed once empty. Nothing is ever written over a file already in the new
+    folders: an identical one means the file is there already, a favourites file takes the old
+    one's names, and anything else stays where it was and is reported, once. An old file that a
+    new name already leads to through links stays. Answers a message for the user naming what
+    could not be brought over and why (the first few files by name, and how many more); empty
+    when nothing was left behind. Two processes starting at once take turns. */
 juce::String carryOverLegacyFiles (const LegacyFolders& folders);
 } // namespace vx::userfolders

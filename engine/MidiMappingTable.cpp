@@ -1,5 +1,6 @@
 #include "engine/MidiMappingTable.h"
 
+#include "engine/NumberText.h"
 #include "engine/SharedFileLock.h"
 #include "engine/UntrustedXml.h"
 #include "engine/UserFileReader.h"
@@ -32,7 +33,7 @@ std::optional<int> parseStrictInt (const juce::String& text)
     if (digits.isEmpty() || digits.length() > 9 || ! digits.containsOnly ("0123456789"))
         return std::nullopt;
 
-    return trimmed.getIntValue();
+    return vx::numbers::parseInt (trimmed);
 }
 
 /** The attribute's value; missing gives the fallback, unreadable gives nothing. */

@@ -85,8 +85,9 @@ public:
     /** Loads a preset as the window does, naming it in the state (PresetManager::kPresetNameProperty),
         and keeps the state it replaced as an undo snapshot only when the load changed the state: a
         preset that vanished or no longer parses, or the preset already in place loaded again (the
-        second click of a double-click), leaves the histories alone. */
-    bool loadPresetWithUndo (const juce::String& name);
+        second click of a double-click), leaves the histories alone. When nothing was loaded,
+        problem, when given, says why, as a sentence for the user ("It ..."). */
+    bool loadPresetWithUndo (const juce::String& name, juce::String* problem = nullptr);
     void restoreState (const juce::ValueTree& state);
     void toggleAB();
     void copyCurrentToOther();
@@ -314,8 +315,7 @@ private:
     void completeInputChannels (juce::AudioBuffer<float>& buffer) noexcept;
     ClockSource updateTempoClock (int numSamples) noexcept;
     ClockSource updateTempoClockFromSources (int numSamples) noexcept;
-    juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition (juce::AudioPlayHead& head,
-                                                                   int numSamples) noexcept;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition (juce::AudioPlayHead& head, int numSamples) noexcept;
     static int triggerModeOf (float value) noexcept;
     int processedChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
     GestureEngine::GlobalParams makeEngineParams (const int* padNoteTable) noexcept;

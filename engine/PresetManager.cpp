@@ -1,6 +1,7 @@
 #include "engine/PresetManager.h"
 
 #include "engine/GestureTreeIds.h"
+#include "engine/NumberText.h"
 #include "engine/SafeValues.h"
 #include "engine/SharedFileLock.h"
 #include "engine/UntrustedXml.h"
@@ -56,7 +57,10 @@ std::optional<juce::StringArray> readFavourites (const juce::File& file)
 }
 
 /** Preset files come from anywhere; they are parsed as untrusted text. */
-std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text) { return vx::xml::parseUntrusted (text); }
+std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text, juce::String& problem)
+{
+    return vx::xml::parseUntrusted (text, &problem);
+}
 
 /** Makes every PARAM value and every Gesture field of a tree that came from a file safe
     before anything reads it. Missing values stay missing, so their usual fallbacks apply. */
@@ -79,8 +83,9 @@ void makeValuesSafe (juce::ValueTree& tree, const juce::AudioProcessorValueTreeS
             const auto& property = properties[(size_t) field];
 
             if (gesture.hasProperty (property))
-                gesture.setProperty (property, (double) vx::safe::fieldValue (apvts, field, (double) gesture[property]),
-                                     nullptr);
+                gesture.setProperty (
+                    property, (double) vx::safe::fieldValue (apvts, field, vx::numbers::toDouble (gesture[property])),
+                    nullptr);
         }
     }
 }
@@ -198,19 +203,26 @@ juce::File PresetManager::userPresetFileIn (const juce::File& folder, const juce
 
 std::unique_ptr<juce::XmlElement> PresetManager::parsePreset (const juce::String& name) const
 {
+    juce::String ignored;
+    return parsePreset (name, ignored);
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::parsePreset (const juce::String& name, juce::String& problem) const
+{
     // A user file is found under its own name, as listed: a file copied in as "Kick #2" is that
     // preset, not the "Kick 2" its name would be saved under.
     const auto file = userPresetFile (name);
 
     if (file.existsAsFile())
     {
-        const auto text = vx::userfiles::readRegularFileAsText (file, kMaxPresetFileBytes);
-        return text ? parsePresetText (*text) : nullptr;
+        const auto text = vx::userfiles::readRegularFileAsText (file, kMaxPresetFileBytes, problem);
+        return text ? parsePresetText (*text, problem) : nullptr;
     }
 
     if (const auto* preset = findFactoryPreset (name))
-        return parsePresetText (juce::String::fromUTF8 (preset->data, preset->size));
+        return parsePresetText (juce::String::fromUTF8 (preset->data, preset->size), problem);
 
+    problem = "It does not exist.";
     return nullptr;
 }
 
@@ -293,19 +305,26 @@ PresetManager::SaveResult PresetManager::writePresetFile (const juce::File& file
 
 bool PresetManager::loadPreset (const juce::String& name) { return loadPreset (name, {}); }
 
-bool PresetManager::loadPreset (const juce::String& name, const std::function<void()>& beforeReplacing)
+bool PresetManager::loadPreset (const juce::String& name, const std::function<void()>& beforeReplacing,
+                                juce::String* problem)
 {
-    const auto xml = parsePreset (name);
+    juce::String why;
+    const auto xml = parsePreset (name, why);
 
     // Compared exactly: the framework's hasTagName ignores case, and a tree of another type would
     // become the state the next session refuses to restore.
-    if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())
-        return false;
+    if (xml != nullptr && xml->getTagName() != apvts.state.getType().toString())
+        why = "It is not a Kelpwick preset.";
 
-    auto loaded = juce::ValueTree::fromXml (*xml);
+    auto loaded = xml != nullptr && why.isEmpty() ? vx::xml::treeFromXml (*xml) : juce::ValueTree();
 
     if (! loaded.isValid())
+    {
+        if (problem != nullptr)
+            *problem = why.isNotEmpty() ? why : juce::String ("It could not be read.");
+
         return false;
+    }
 
     // Mappings belong to the installation; left in the tree they would be installed by the
     // next state restore as if the user had learned them.

@@ -47,9 +47,13 @@ public:
     /** The root property that names the preset the window shows. */
     static constexpr const char* kPresetNameProperty = "currentPresetName";
 
-    /** Preset files larger than this are not read: no real preset comes near it, and a
-        hostile file must not make the program swallow the disk. */
-    static constexpr juce::int64 kMaxPresetFileBytes = 32 * 1024 * 1024;
+    /** Preset files larger than this are not read. The largest the program writes, a factory
+        preset or a state of 64 Gestures, is under 100 KB, and one whose 64 Gestures have names as
+        long as a value may be (vx::xml::kMaxValueBytes) about 1.6 MB; a file of this size is
+        read and loaded, hostile text included, in well under half a second on the message
+        thread, where the preset browser also reads it for its category
+        (bench/UntrustedXmlReading.cpp). */
+    static constexpr juce::int64 kMaxPresetFileBytes = 4 * 1024 * 1024;
 
     /** Favourites files larger than this are not read, nor replaced: a megabyte holds tens of
         thousands of names, and the file is read whenever a star is drawn. */
@@ -82,6 +86,9 @@ public:
         exactly that name, parsed; nullptr when neither exists or the text is refused. */
     std::unique_ptr<juce::XmlElement> parsePreset (const juce::String& name) const;
 
+    /** As parsePreset; when it gives nullptr, problem says why, as a sentence for the user ("It ..."). */
+    std::unique_ptr<juce::XmlElement> parsePreset (const juce::String& name, juce::String& problem) const;
+
     juce::StringArray listPresets() const;
 
     SaveResult savePreset (const juce::String& name, const juce::String& category);
@@ -93,8 +100,10 @@ public:
 
     /** As loadPreset, but calls beforeReplacing (e.g. the caller's undo snapshot) once the preset has
         been read and checked, right before it replaces the state. A preset that is missing or cannot
-        be loaded calls nothing and changes nothing. */
-    bool loadPreset (const juce::String& name, const std::function<void()>& beforeReplacing);
+        be loaded calls nothing and changes nothing; then problem, when given, says why, as a
+        sentence for the user ("It ..."). */
+    bool loadPreset (const juce::String& name, const std::function<void()>& beforeReplacing,
+                     juce::String* problem = nullptr);
     /** The "presetCategory" of a preset that loadPreset could read; empty when it has none, or
         when the preset is missing or cannot be read. Parses the whole preset. */
     juce::String getPresetCategory (const juce::String& name) const;

@@ -54,6 +54,8 @@ void KelpwickProcessor::bringUpToDateWithAtomics (juce::ValueTree& copy) const
 
     // A restored block from an older version may lack parameters; they hold their defaults, or
     // what was set since, and a save must carry them.
+    const auto nodes = vx::safe::parameterNodes (copy);
+
     for (auto* parameter : getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
@@ -62,9 +64,10 @@ void KelpwickProcessor::bringUpToDateWithAtomics (juce::ValueTree& copy) const
         if (value == nullptr)
             continue;
 
-        auto node = copy.getChildWithProperty (kParamIdId, ranged->paramID);
+        const auto found = nodes.find (ranged->paramID);
+        auto node = found != nodes.end() ? found->second : juce::ValueTree();
 
-        if (! node.hasType (kParamType))
+        if (! node.isValid())
         {
             node = juce::ValueTree (kParamType);
             node.setProperty (kParamIdId, ranged->paramID, nullptr);
@@ -87,7 +90,7 @@ void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || xml->getTagName() != kStateType.toString())
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = vx::xml::treeFromXml (*xml);
 
     if (! tree.isValid())
         return;
@@ -212,11 +215,12 @@ void KelpwickProcessor::pushUndoSnapshot (juce::ValueTree snapshot)
     redoStack.clear();
 }
 
-bool KelpwickProcessor::loadPresetWithUndo (const juce::String& name)
+bool KelpwickProcessor::loadPresetWithUndo (const juce::String& name, juce::String* problem)
 {
     juce::ValueTree before;
 
-    const auto loaded = presetManager.loadPreset (name, [this, &before] { before = bank.copyLiveState(); });
+    const auto loaded = presetManager.loadPreset (
+        name, [this, &before] { before = bank.copyLiveState(); }, problem);
 
     if (! loaded)
         return false;

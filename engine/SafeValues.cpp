@@ -1,6 +1,7 @@
 #include "engine/SafeValues.h"
 
 #include "engine/GestureTreeIds.h"
+#include "engine/NumberText.h"
 #include "engine/VxParameters.h"
 
 #include <cmath>
@@ -77,7 +78,7 @@ int clampedInt (const juce::var& value, int minimum, int maximum, int fallback) 
     if (value.isVoid() || value.isUndefined())
         return fallback;
 
-    const auto number = (double) value;
+    const auto number = vx::numbers::toDouble (value);
 
     if (! std::isfinite (number))
         return fallback;
@@ -85,16 +86,34 @@ int clampedInt (const juce::var& value, int minimum, int maximum, int fallback) 
     return (int) juce::jlimit ((double) minimum, (double) maximum, number);
 }
 
+std::map<juce::String, juce::ValueTree> parameterNodes (const juce::ValueTree& tree)
+{
+    std::map<juce::String, juce::ValueTree> nodes;
+
+    for (const auto& child : tree)
+        if (const auto* id = child.getPropertyPointer (kIdProperty))
+            nodes[id->toString()] = child;
+
+    return nodes;
+}
+
 void sanitiseParameterNodes (const juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)
 {
     for (auto child : tree)
     {
-        if (! child.hasType (kParamType) || ! child.hasProperty (kValueProperty))
+        if (! child.hasProperty (kValueProperty))
             continue;
 
         const auto id = child.getProperty (kIdProperty).toString();
+
+        // The framework takes a parameter's value from every child of any type whose id names it,
+        // the last one winning, so a later version's element (or a damaged name) can stand in for
+        // a PARAM.
+        if (! child.hasType (kParamType) && state.getParameter (id) == nullptr)
+            continue;
+
         const auto& stored = child.getProperty (kValueProperty);
-        const auto safe = parameterValue (state, id, (double) stored);
+        const auto safe = parameterValue (state, id, vx::numbers::toDouble (stored));
 
         if (needsRewrite (stored, safe))
             child.setProperty (kValueProperty, (double) safe, nullptr);

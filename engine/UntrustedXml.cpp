@@ -3,8 +3,10 @@
 #include "engine/StreamingXmlReader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace vx::xml
 {
@@ -13,7 +15,7 @@ namespace
     /** Length of the well-formed UTF-8 sequence at `at`, or 0 when the bytes there are not one
         (stray continuation bytes, overlong forms, surrogates, code points past U+10FFFF, a
         sequence cut short). */
-    size_t utf8SequenceLength (const std::string& bytes, size_t at)
+    size_t utf8SequenceLength (std::string_view bytes, size_t at)
     {
         const auto lead = (unsigned char) bytes[at];
 
@@ -57,24 +59,29 @@ namespace
     /** The text's bytes with every byte that is not part of well-formed UTF-8 replaced by U+FFFD. A
         string keeps whatever bytes it was made from, and the framework's parser steps past the end
         of text on malformed sequences. */
-    std::string validUtf8Bytes (const juce::String& text)
+    std::string validUtf8Bytes (std::string_view bytes)
     {
-        const auto bytes = text.toStdString();
         std::string clean;
         clean.reserve (bytes.size());
 
-        for (size_t at = 0; at < bytes.size();)
+        // Copied a run of well-formed sequences at a time.
+        for (size_t at = 0, runStart = 0;;)
         {
-            if (const auto length = utf8SequenceLength (bytes, at))
+            const auto length = at < bytes.size() ? utf8SequenceLength (bytes, at) : 0;
+
+            if (length > 0)
             {
-                clean.append (bytes, at, length);
                 at += length;
+                continue;
             }
-            else
-            {
-                clean.append ("\xef\xbf\xbd");
-                ++at;
-            }
+
+            clean.append (bytes.substr (runStart, at - runStart));
+
+            if (at >= bytes.size())
+                break;
+
+            clean.append ("\xef\xbf\xbd");
+            runStart = ++at;
         }
 
         return clean;
@@ -111,16 +118,98 @@ namespace
             rest.remove_prefix (end + 2);
         }
 
-        return rest.find ("<?") != std::string_view::npos;
+        // Every "<" outside comments and CDATA sections opens markup: XML allows none in text or in
+        // attribute values. What a comment or a section says is passed by (an unclosed one is not
+        // XML, and the parser refuses it).
+        struct Section
+        {
+            std::string_view opening, closing;
+        };
+
+        static constexpr Section passedBy[] = { { "<!--", "-->" }, { "<![CDATA[", "]]>" } };
+
+        for (auto at = rest.find ('<'); at != std::string_view::npos; at = rest.find ('<', at))
+        {
+            rest.remove_prefix (at);
+
+            if (rest.substr (0, 2) == "<?")
+                return true;
+
+            const auto* section =
+                std::find_if (std::begin (passedBy), std::end (passedBy),
+                              [&rest] (const Section& s) { return rest.substr (0, s.opening.size()) == s.opening; });
+
+            if (section == std::end (passedBy))
+            {
+                at = 1;
+                continue;
+            }
+
+            const auto end = rest.find (section->closing, section->opening.size());
+
+            if (end == std::string_view::npos)
+                return false;
+
+            at = end + section->closing.size();
+        }
+
+        return false;
     }
+    /** Turns elements into trees, filing each distinct name once. The framework's pool gives every
+        copy of a name the same text, so that the text's address tells names apart. */
+    struct TreeMaker
+    {
+        std::unordered_map<const void*, juce::Identifier> identifiers;
+
+        const juce::Identifier& identifierOf (const juce::String& pooledName)
+        {
+            const auto* key = pooledName.getCharPointer().getAddress();
+
+            if (const auto found = identifiers.find (key); found != identifiers.end())
+                return found->second;
+
+            return identifiers.emplace (key, juce::Identifier (pooledName)).first->second;
+        }
+
+        juce::ValueTree treeOf (const juce::XmlElement& element)
+        {
+            juce::ValueTree tree (identifierOf (element.getTagName()));
+
+            for (int i = 0; i < element.getNumAttributes(); ++i)
+            {
+                const auto& name = element.getAttributeName (i);
+                const auto& value = element.getAttributeValue (i);
+
+                if (name.startsWith ("base64:"))
+                {
+                    juce::MemoryBlock binary;
+
+                    if (binary.fromBase64Encoding (value))
+                    {
+                        tree.setProperty (name.substring (7), juce::var (std::move (binary)), nullptr);
+                        continue;
+                    }
+                }
+
+                tree.setProperty (identifierOf (name), value, nullptr);
+            }
+
+            for (const auto* child : element.getChildIterator())
+                tree.appendChild (treeOf (*child), nullptr);
+
+            return tree;
+        }
+    };
 } // namespace
+
+juce::ValueTree treeFromXml (const juce::XmlElement& documentElement) { return TreeMaker().treeOf (documentElement); }
 
 bool hasProcessingInstructionAfterDeclaration (const juce::String& text)
 {
     return hasInstructionAfterDeclaration (text.toStdString());
 }
 
-std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes, juce::String* problem)
 {
     // The wrapping: a magic number, the length of the text, then the text (and a terminating zero).
     constexpr juce::uint32 kMagic = 0x21324356;
@@ -134,33 +223,57 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     if (declaredLength <= 0)
         return nullptr;
 
-    // Decoding text that is not UTF-8 may step a few bytes past its end: zeros are put there.
+    // As much of the text as the block holds.
     const auto length = (size_t) juce::jmin (sizeInBytes - kHeaderBytes, declaredLength);
-    juce::MemoryBlock text (length + 8, true);
-    text.copyFrom (juce::addBytesToPointer (data, kHeaderBytes), 0, length);
 
-    return parseUntrusted (juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length));
+    if (length > (size_t) kMaxStateBlockBytes)
+    {
+        if (problem != nullptr)
+            *problem = "It is larger than " + juce::String (kMaxStateBlockBytes >> 20) + " MiB.";
+
+        return nullptr;
+    }
+
+    // Read from the block itself, up to its first zero as text always is, and never past its end.
+    std::string_view text (static_cast<const char*> (juce::addBytesToPointer (data, kHeaderBytes)), length);
+    text = text.substr (0, text.find ('\0'));
+    return parseUtf8 (text, problem);
 }
 
-std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedText)
+std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& untrustedText, juce::String* problem)
 {
-    const auto bytes = validUtf8Bytes (untrustedText);
+    return parseUtf8 ({ untrustedText.toRawUTF8(), untrustedText.getNumBytesAsUTF8() }, problem);
+}
 
-    if (bytes.empty() || containsIgnoringAsciiCase (bytes, "<!doctype")
-        || containsIgnoringAsciiCase (bytes, "<!entity"))
+std::unique_ptr<juce::XmlElement> parseUtf8 (std::string_view untrustedBytes, juce::String* problem)
+{
+    const auto refuse = [problem] (const char* why) -> std::unique_ptr<juce::XmlElement>
+    {
+        if (problem != nullptr)
+            *problem = why;
+
         return nullptr;
+    };
+
+    auto bytes = validUtf8Bytes (untrustedBytes);
+
+    if (containsIgnoringAsciiCase (bytes, "<!doctype") || containsIgnoringAsciiCase (bytes, "<!entity"))
+        return refuse ("It declares a document type or entities, which Kelpwick does not read.");
 
     if (hasInstructionAfterDeclaration (bytes))
-        return nullptr;
+        return refuse ("It holds a processing instruction, which Kelpwick does not read.");
 
     // The framework's parser skipped white space before an XML declaration; expat wants the
     // declaration at the very start.
     const auto firstMarkup = bytes.find_first_not_of (" \t\r\n");
 
     if (firstMarkup == std::string::npos)
-        return nullptr;
+        return refuse ("It is empty.");
 
-    return readElementTree (bytes.substr (firstMarkup),
-                            { kMaxNesting, kMaxAttributesPerElement, kMaxElements, kMaxAttributes });
+    bytes.erase (0, firstMarkup);
+    return readElementTree (bytes,
+                            { kMaxNesting, kMaxAttributesPerElement, kMaxElements, kMaxAttributes, kMaxNameBytes,
+                              kMaxDistinctNames, kMaxValueBytes },
+                            problem);
 }
 } // namespace vx::xml

@@ -105,4 +105,46 @@ LinkEnd followLinks (const std::string& path)
     }
 #endif
 }
+
+bool leadsThrough ([[maybe_unused]] const std::string& path, [[maybe_unused]] const std::string& entry)
+{
+#if JUCE_WINDOWS
+    return juce::File (path) == juce::File (entry);
+#else
+    struct stat wanted
+    {
+    };
+
+    if (::lstat (entry.c_str(), &wanted) != 0)
+        return false;
+
+    auto current = path;
+
+    for (int followed = 0; followed <= kMaxLinksFollowed; ++followed)
+    {
+        struct stat status
+        {
+        };
+
+        if (::lstat (current.c_str(), &status) != 0)
+            return false;
+
+        if (status.st_dev == wanted.st_dev && status.st_ino == wanted.st_ino)
+            return true;
+
+        if (! S_ISLNK (status.st_mode))
+            return false;
+
+        const auto text = linkText (current);
+
+        if (! text || text->empty())
+            return false;
+
+        current = (*text)[0] == '/' ? *text : folderOfPath (current) + "/" + *text;
+    }
+
+    // A chain longer than the system follows leads to nothing, whatever it passes.
+    return false;
+#endif
+}
 } // namespace vx::userfiles

@@ -22,6 +22,12 @@ struct LinkEnd
     the path for writing; the folders on the way are left to the system. */
 LinkEnd followLinks (const std::string& path);
 
+/** Whether the name path, or any link on the way from it to the end of its links, is the very
+    directory entry that entry names (a link is its own entry; the folders on the way are left to
+    the system, so a folder that is a link to another is seen through). Removing that entry would
+    take away what path leads to. */
+bool leadsThrough (const std::string& path, const std::string& entry);
+
 /** The folder part and the name part of a path ("/a/b" gives "/a" and "b"). */
 std::string folderOfPath (const std::string& path);
 std::string nameOfPath (const std::string& path);

@@ -1,5 +1,6 @@
 #include "engine/UserFileReader.h"
 
+#include <limits>
 #include <vector>
 
 #if ! JUCE_WINDOWS
@@ -22,6 +23,9 @@ namespace
 
         return juce::String (bytes) + " bytes";
     }
+
+    /** Room kept after a file's bytes for the zeros that end its text (textFromFileBytes). */
+    constexpr size_t kSpareBytes = 4;
 
     /** The file's bytes, at most limit + 1 of them; empty with a problem when it cannot be read. */
     std::optional<std::vector<char>> readBounded (const juce::File& file, juce::int64 limit, juce::String& problem)
@@ -90,6 +94,7 @@ namespace
         // The size the file system reports is only a first guess: the file may change while it is read.
         const auto maximum = (size_t) limit + 1;
         bytes.resize (juce::jlimit<size_t> (1, maximum, (size_t) juce::jmax<off_t> (0, opened.st_size) + 1));
+        bytes.reserve (bytes.size() + kSpareBytes);
         size_t used = 0;
         bool failed = false;
 
@@ -124,38 +129,70 @@ namespace
 
         return bytes;
     }
+
+    /** The whole file when it has at most maxBytes. */
+    std::optional<std::vector<char>> readWhole (const juce::File& file, juce::int64 maxBytes, juce::String& problem)
+    {
+        if (file == juce::File())
+        {
+            problem = "It does not exist.";
+            return std::nullopt;
+        }
+
+        auto bytes = readBounded (file, juce::jmax<juce::int64> (0, maxBytes), problem);
+
+        if (bytes && (juce::int64) bytes->size() > maxBytes)
+        {
+            problem = "It is larger than " + sizeInWords (maxBytes) + ".";
+            return std::nullopt;
+        }
+
+        return bytes;
+    }
+
+    /** The bytes as text, decoded from the buffer itself, which is given its ending zeros. */
+    juce::String textOf (std::vector<char>& bytes)
+    {
+        const auto size = bytes.size();
+
+        if (size == 0 || size > (size_t) std::numeric_limits<int>::max() - kSpareBytes)
+            return {};
+
+        // Zeros: the end of UTF-8 and of UTF-16 text, whichever way it is cut.
+        bytes.resize (size + kSpareBytes, 0);
+        return juce::String::createStringFromData (bytes.data(), (int) size);
+    }
 } // namespace
 
 std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::String& problem)
 {
-    if (file == juce::File())
-    {
-        problem = "It does not exist.";
-        return std::nullopt;
-    }
-
-    const auto bytes = readBounded (file, juce::jmax<juce::int64> (0, maxBytes), problem);
+    const auto bytes = readWhole (file, maxBytes, problem);
 
     if (! bytes)
         return std::nullopt;
-
-    if ((juce::int64) bytes->size() > maxBytes)
-    {
-        problem = "It is larger than " + sizeInWords (maxBytes) + ".";
-        return std::nullopt;
-    }
 
     return juce::MemoryBlock (bytes->data(), bytes->size());
 }
 
+juce::String textFromFileBytes (const void* data, size_t size)
+{
+    if (data == nullptr)
+        return {};
+
+    std::vector<char> bytes;
+    bytes.reserve (size + kSpareBytes);
+    bytes.assign (static_cast<const char*> (data), static_cast<const char*> (data) + size);
+    return textOf (bytes);
+}
+
 std::optional<juce::String> readRegularFileAsText (const juce::File& file, juce::int64 maxBytes, juce::String& problem)
 {
-    const auto bytes = readRegularFile (file, maxBytes, problem);
+    auto bytes = readWhole (file, maxBytes, problem);
 
     if (! bytes)
         return std::nullopt;
 
-    return juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize());
+    return textOf (*bytes);
 }
 
 std::optional<juce::String> readRegularFileAsText (const juce::File& file, juce::int64 maxBytes)

@@ -15,8 +15,13 @@ namespace vx::userfiles
     Never reads more than maxBytes + 1 bytes, whatever size the file system reports. */
 std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::String& problem);
 
-/** As readRegularFile, decoded as the framework decodes a file read as text (UTF-8, or UTF-16 with
-    a byte-order mark). */
+/** A file's bytes as text, decoded as the framework decodes a file read as text (UTF-8, or UTF-16
+    with a byte-order mark). Every user file's text comes through here: the framework's decoding
+    reads the byte after the data it is given (a file that is only a UTF-8 byte-order mark), so
+    the bytes are handed to it with zeros after them. */
+juce::String textFromFileBytes (const void* data, size_t size);
+
+/** As readRegularFile, decoded as text by textFromFileBytes. */
 std::optional<juce::String> readRegularFileAsText (const juce::File& file, juce::int64 maxBytes, juce::String& problem);
 
 /** As readRegularFileAsText, for a caller that needs no reason. */

@@ -146,7 +146,8 @@ namespace
                 continue;
             }
 
-            return { path, descriptor, ::dup (descriptor) };
+            // Closed in any program started meanwhile, which would otherwise hold the lock.
+            return { path, descriptor, ::fcntl (descriptor, F_DUPFD_CLOEXEC, 0) };
         }
 
         error = EEXIST;
@@ -271,6 +272,16 @@ namespace
                 return end.problem;
 
             path = end.path;
+
+            // What a link leads to is the user's arrangement: a pipe another program reads, a
+            // device, a folder. Only a file is given new contents; anything else stays.
+            struct stat status
+            {
+            };
+
+            if (path != requested && ::lstat (path.c_str(), &status) == 0 && ! S_ISREG (status.st_mode))
+                return inQuotes (nameOfPath (requested)) + " is a link to " + inQuotes (path)
+                       + ", which is not a file, so it was left as it is.";
         }
 
         const auto folder = folderOfPath (path);
@@ -385,6 +396,15 @@ int renameWithoutReplacing (const juce::File& from, const juce::File& to)
         return ENOENT;
 
     return placeWithoutReplacing (from.getFullPathName().toStdString(), to.getFullPathName().toStdString());
+#endif
+}
+
+bool isTemporaryFileName ([[maybe_unused]] const juce::String& name)
+{
+#if JUCE_WINDOWS
+    return false;
+#else
+    return isTemporaryName (name.toStdString());
 #endif
 }
 

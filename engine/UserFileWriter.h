@@ -13,7 +13,8 @@ namespace vx::userfiles
 
     When target is a symbolic link (or a chain of them), the file at its end is the one replaced,
     in its own folder, with its permissions, and the links stay as they are; a link to a missing
-    file creates that file. A circle of links is refused. */
+    file creates that file. A circle of links is refused, and so is a link to anything but a file (a
+    pipe, a device, a folder), which stays as it is. */
 juce::String replaceAtomically (const juce::File& target, const void* data, size_t size);
 
 juce::String replaceAtomically (const juce::File& target, const juce::MemoryBlock& bytes);
@@ -28,6 +29,9 @@ juce::String createAtomically (const juce::File& target, const juce::MemoryBlock
     name is taken, EXDEV when the two lie on different file systems, EACCES or EPERM where a folder
     may not be changed. */
 int renameWithoutReplacing (const juce::File& from, const juce::File& to);
+
+/** Whether a file of this name is the hidden temporary file of a write (replaceAtomically). */
+bool isTemporaryFileName (const juce::String& name);
 
 /** Removes the temporary files that writes into this folder left behind when their process was
     killed before it could put them in place or remove them. Only this program's own are taken

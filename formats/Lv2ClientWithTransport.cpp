@@ -13,10 +13,10 @@
 // an audio track (where an effect lives) that input never holds a position. An input that takes
 // time:Position and not MIDI gets the position on every track there. The bundle therefore has a second
 // atom input, for the transport alone, and the reports of both inputs are read alike: a host that fills
-// either, or both, is followed.
+// either, or both, is followed, up to the latest moment either input tells of.
 //
 // What differs from the framework's client: only the descriptor's instantiate, connect_port, run,
-// cleanup and extension_data, which wrap the framework's own. Run decodes every time:Position of both
+// cleanup and extension_data, which wrap the framework's own. Run decodes the time:Position of both
 // inputs itself (quarter notes from beat, or from bar, barBeat, beatsPerBar and beatUnit), moves it to
 // the first sample of the run, and hands it to the processor (SparseHostTransport), which carries it on
 // to later runs. The transport input is never shown to the framework's client; its description is added
@@ -216,25 +216,48 @@ SparseHostTransport::Report reportOf (const LV2_Atom_Object& object, int64_t off
     return report;
 }
 
-void passReports (InstanceTransport& instance, const LV2_Atom_Sequence* sequence) noexcept
+/** The last time:Position the host wrote into a sequence, or nullptr. */
+const LV2_Atom_Event* lastPosition (const InstanceTransport& instance, const LV2_Atom_Sequence* sequence) noexcept
 {
     const auto& urids = instance.urids;
+    const LV2_Atom_Event* last = nullptr;
 
     // As the framework's client reads its own input: anything but a sequence holds no events.
-    if (sequence == nullptr || instance.processor == nullptr || sequence->atom.type != urids.sequence)
-        return;
+    if (sequence == nullptr || sequence->atom.type != urids.sequence)
+        return nullptr;
 
     LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
     {
         if (event->body.type != urids.object && event->body.type != urids.blank)
             continue;
 
-        const auto& object = *reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-
-        if (object.body.otype == urids.position)
-            instance.processor->sparseHostTransport.receive (
-                reportOf (object, std::max<int64_t> (0, event->time.frames), instance));
+        if (reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == urids.position)
+            last = event;
     }
+
+    return last;
+}
+
+/** Hands the processor the host's transport as the run's reports leave it. Each report replaces the one
+    before, so only the last counts: of the two inputs', the one of the later moment, since a host may
+    share its reports out between them (the run's start in one, a change inside the run in the other).
+    Of two of the same moment the transport input's counts. */
+void passReports (InstanceTransport& instance) noexcept
+{
+    if (instance.processor == nullptr)
+        return;
+
+    const auto* control = lastPosition (instance, instance.input);
+    const auto* transport = lastPosition (instance, instance.transportInput);
+    auto* latest = transport;
+
+    if (control != nullptr && (transport == nullptr || control->time.frames > transport->time.frames))
+        latest = control;
+
+    if (latest != nullptr)
+        instance.processor->sparseHostTransport.receive (
+            reportOf (*reinterpret_cast<const LV2_Atom_Object*> (&latest->body),
+                      std::max<int64_t> (0, latest->time.frames), instance));
 }
 
 const LV2_Descriptor& frameworkDescriptor() { return *kelpwickFrameworkLv2Descriptor (0); }
@@ -302,13 +325,8 @@ void connectPort (LV2_Handle handle, uint32_t port, void* data)
 
 void run (LV2_Handle handle, uint32_t numSamples)
 {
-    // A host that fills both inputs sends the same transport into each; the later report of the same
-    // moment replaces the earlier one.
     if (auto* instance = find (handle))
-    {
-        passReports (*instance, instance->input);
-        passReports (*instance, instance->transportInput);
-    }
+        passReports (*instance);
 
     frameworkDescriptor().run (handle, numSamples);
 }

@@ -1,5 +1,6 @@
 #include "lookandfeel/SkinFile.h"
 
+#include "engine/NumberText.h"
 #include "engine/UserFileReader.h"
 #include "engine/UserFolders.h"
 #include "lookandfeel/DeclaredImageSize.h"
@@ -209,7 +210,7 @@ SkinReadResult readSkinText (const juce::String& text)
     if (root[kFormatKey].toString() != kFormatName)
         return invalid ("It is not a skin file: its \"format\" is not " + quoted (kFormatName) + ".");
 
-    if (const auto& version = root[kVersionKey]; (int) version != kFormatVersion)
+    if (const auto& version = root[kVersionKey]; vx::numbers::toInt (version) != kFormatVersion)
         return invalid (version.isVoid() ? juce::String ("It has no format \"version\".")
                                          : "Its format version is " + version.toString() + "; this version of "
                                                + "Kelpwick reads version " + juce::String (kFormatVersion) + ".");
@@ -248,10 +249,10 @@ SkinReadResult readSkinText (const juce::String& text)
         if (image.hasProperty (kDataKey))
             document.image = parseDataUrlImage (image[kDataKey], &result.pictureProblem);
 
-        const auto opacity = (double) image[kOpacityKey];
+        const auto opacity = vx::numbers::toDouble (image[kOpacityKey]);
         document.imageOpacity = std::isnan (opacity) ? 0.0f : (float) juce::jlimit (0.0, 1.0, opacity);
-        document.imageOnChassis = (bool) image[kChassisKey];
-        document.imageOnBays = (bool) image[kBaysKey];
+        document.imageOnChassis = vx::numbers::toBool (image[kChassisKey]);
+        document.imageOnBays = vx::numbers::toBool (image[kBaysKey]);
     }
 
     result.document = std::move (document);
@@ -267,7 +268,7 @@ SkinReadResult readSkinFile (const juce::File& file)
         return invalid (problem);
 
     // As the framework reads a file as text: UTF-8, or UTF-16 with a byte-order mark.
-    auto result = readSkinText (juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize()));
+    auto result = readSkinText (vx::userfiles::textFromFileBytes (bytes->getData(), bytes->getSize()));
     result.fileBytes = std::move (*bytes);
     return result;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,7 +28,23 @@ protected:
         processor.presetManager.getPresetDirectory().deleteRecursively();
     }
 
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    /** Handles what is queued now (a step's load, a click's callback) however long the machine takes to get
+        to it, and lets the loop run a little beyond. */
+    static void pump()
+    {
+        handleQueuedMessages();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+
+    /** Runs the message loop until every message posted before this call has been handled: the queue is
+        first in, first out. */
+    static void handleQueuedMessages()
+    {
+        auto handled = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([handled] { *handled = true; });
+        while (! *handled)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
 
     static juce::AlertWindow* openDialog()
     {
@@ -57,8 +74,8 @@ TEST_F (EditorCommandsTest, PresetArrowsWrapAroundAndStartAtTheFirst)
     {
         int selectedBefore, delta, selectedAfter;
     };
-    for (const auto& c : { Case { -1, -1, 0 }, Case { -1, 1, 0 }, Case { 0, -1, n - 1 }, Case { n - 1, 1, 0 },
-                           Case { 3, 1, 4 } })
+    for (const auto& c :
+         { Case { -1, -1, 0 }, Case { -1, 1, 0 }, Case { 0, -1, n - 1 }, Case { n - 1, 1, 0 }, Case { 3, 1, 4 } })
     {
         if (c.selectedBefore < 0)
             box.setSelectedId (0, juce::dontSendNotification);
@@ -70,6 +87,43 @@ TEST_F (EditorCommandsTest, PresetArrowsWrapAroundAndStartAtTheFirst)
         EXPECT_EQ (box.getSelectedItemIndex(), c.selectedAfter) << c.selectedBefore << " " << c.delta;
         // The step loads the preset it lands on.
         EXPECT_EQ (processor.apvts.state[kCurrentPresetName].toString(), box.getText());
+    }
+}
+
+// A step taken while the load of the step before has been carried out but no tick has come since, and a
+// tick that comes while the new step's load still waits in the message queue (as on a busy machine): the
+// tick leaves the box on the new step, which then loads.
+TEST_F (EditorCommandsTest, AStepWaitingInTheQueueIsNotUndoneByATick)
+{
+    auto& box = editor->presetBox;
+    const int n = box.getNumItems();
+    ASSERT_GT (n, 3);
+    // The ticks come where this test puts them.
+    editor->stopTimer();
+
+    struct Case
+    {
+        const char* before;
+        int selectedBefore, firstStep, secondStep, selectedAfter;
+    };
+    for (const auto& c : { Case { "the step before reloads the preset in place", -1, 1, -1, n - 1 },
+                           Case { "the step before changes the preset", 0, 1, 1, 2 } })
+    {
+        box.setSelectedItemIndex (0, juce::sendNotificationSync);
+        editor->timerCallback();
+        ASSERT_EQ (processor.apvts.state[kCurrentPresetName].toString(), box.getItemText (0)) << c.before;
+        if (c.selectedBefore < 0)
+            box.setSelectedId (0, juce::dontSendNotification);
+
+        editor->stepPreset (c.firstStep);
+        handleQueuedMessages();
+        editor->stepPreset (c.secondStep);
+        editor->timerCallback();
+        handleQueuedMessages();
+        editor->timerCallback();
+
+        EXPECT_EQ (box.getSelectedItemIndex(), c.selectedAfter) << c.before;
+        EXPECT_EQ (processor.apvts.state[kCurrentPresetName].toString(), box.getItemText (c.selectedAfter)) << c.before;
     }
 }
 
@@ -98,6 +152,21 @@ TEST_F (EditorCommandsTest, APresetThatCannotLoadChangesNothingAndSaysSo)
     EXPECT_TRUE (processor.redoStack.empty());
     EXPECT_EQ (processor.apvts.state[kCurrentPresetName].toString(), "Freefall");
     EXPECT_FALSE (editor->presetBox.getTooltip().contains ("Could not load"));
+}
+
+TEST_F (EditorCommandsTest, APresetTooLargeToReadSaysWhyInTheBox)
+{
+    const auto file = processor.presetManager.getPresetDirectory().getChildFile ("Padded.vexline");
+    juce::String text ("<VexlineState><PARAM id=\"global.dryWet\" value=\"20.0\"/></VexlineState>");
+    text += juce::String::repeatedString (" ", (int) PresetManager::kMaxPresetFileBytes + 1 - text.length());
+    ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+    editor->refreshPresetList ({});
+
+    editor->presetBox.setText ("Padded", juce::sendNotificationSync);
+
+    EXPECT_EQ (editor->presetBox.getTooltip(), "Could not load \"Padded\". It is larger than 4 MiB.");
+    EXPECT_NE (processor.apvts.getRawParameterValue ("global.dryWet")->load(), 20.0f);
+    file.deleteFile();
 }
 
 TEST_F (EditorCommandsTest, UndoKeepsTheWindowsOwnSettings)
@@ -278,8 +347,7 @@ TEST_F (EditorCommandsTest, BankCommandsSnapshotAndStopOnlyWhereThey)
         { active, 4, 0, GestureEngine::kNoStop }, // paste with an empty clipboard: nothing at all
         { active, 3, 0, GestureEngine::kNoStop }, // copy takes no snapshot
         { other, 1, 1, GestureEngine::kNoStop }, // another bank: the playing Gesture is left alone
-        { other, 2, 1, GestureEngine::kNoStop },
-        { active, 1, 1, GestureEngine::kStopAll },
+        { other, 2, 1, GestureEngine::kNoStop },   { active, 1, 1, GestureEngine::kStopAll },
         { active, 4, 1, GestureEngine::kStopAll }, // the clipboard holds a bank now
     };
 
@@ -333,8 +401,9 @@ TEST_F (EditorCommandsTest, MenusOfferWhatTheStateAllows)
     }
 
     p.macroCC[5].store (64);
-    EXPECT_EQ (itemTexts (editor->createMacroLearnMenu (5)),
-               juce::StringArray ({ "MIDI Learn (controller or note)", "Remove assignment (CC 64)", "Cancel ongoing learn" }));
+    EXPECT_EQ (
+        itemTexts (editor->createMacroLearnMenu (5)),
+        juce::StringArray ({ "MIDI Learn (controller or note)", "Remove assignment (CC 64)", "Cancel ongoing learn" }));
 
     editor->applyLearnMenuChoice (5, KelpwickEditor::removeAssignmentChoice);
     EXPECT_EQ (p.macroCC[5].load(), -1);
@@ -376,23 +445,22 @@ TEST_F (EditorCommandsTest, SavingNeverReplacesAnotherPresetUnasked)
 
     struct Case
     {
-        const char* loaded;      // the preset in place when SAVE is clicked
-        const char* typed;       // the name in the dialog when Save is pressed
-        std::vector<int> asked;  // the answers to each replace question (1 replace, 0 cancel); none: no question
-        const char* written;     // the file that gets the new sound (nullptr: none)
+        const char* loaded; // the preset in place when SAVE is clicked
+        const char* typed; // the name in the dialog when Save is pressed
+        std::vector<int> asked; // the answers to each replace question (1 replace, 0 cancel); none: no question
+        const char* written; // the file that gets the new sound (nullptr: none)
     };
 
-    for (const auto& c : { Case { "Kick #2", "Kick #2", {}, "Kick #2" },
-                           Case { "Freefall", "Kick #2", { 0 }, nullptr },
-                           Case { "Freefall", "Kick #2", { 0, 1 }, "Kick 2" },
-                           Case { "Kick #2", "Kick 2", {}, "Kick 2" },
-                           Case { "Freefall", "Kick 2", {}, "Kick 2" },
-                           Case { "Kick 2", "Kick 2", {}, "Kick 2" } })
+    for (const auto& c :
+         { Case { "Kick #2", "Kick #2", {}, "Kick #2" }, Case { "Freefall", "Kick #2", { 0 }, nullptr },
+           Case { "Freefall", "Kick #2", { 0, 1 }, "Kick 2" }, Case { "Kick #2", "Kick 2", {}, "Kick 2" },
+           Case { "Freefall", "Kick 2", {}, "Kick 2" }, Case { "Kick 2", "Kick 2", {}, "Kick 2" } })
     {
         const auto label = juce::String (c.loaded) + " -> " + c.typed;
         ASSERT_TRUE (kick2.replaceWithText (
             "<VexlineState presetCategory=\"Drum Fills\"><PARAM id=\"global.dryWet\" value=\"30\"/></VexlineState>"));
-        ASSERT_TRUE (kickHash2.replaceWithText ("<VexlineState><PARAM id=\"global.dryWet\" value=\"70\"/></VexlineState>"));
+        ASSERT_TRUE (
+            kickHash2.replaceWithText ("<VexlineState><PARAM id=\"global.dryWet\" value=\"70\"/></VexlineState>"));
         const auto kick2Before = kick2.loadFileAsString();
         const auto kickHash2Before = kickHash2.loadFileAsString();
 
@@ -431,7 +499,8 @@ TEST_F (EditorCommandsTest, SavingNeverReplacesAnotherPresetUnasked)
         EXPECT_EQ (openDialog(), nullptr) << label;
 
         const auto written = juce::String (c.written == nullptr ? "" : c.written);
-        for (const auto& [file, before] : { std::pair { kick2, kick2Before }, std::pair { kickHash2, kickHash2Before } })
+        for (const auto& [file, before] :
+             { std::pair { kick2, kick2Before }, std::pair { kickHash2, kickHash2Before } })
         {
             if (file.getFileNameWithoutExtension() == written)
             {
@@ -494,7 +563,8 @@ TEST_F (EditorCommandsTest, TooltipsNameOnlyShortcutsThatExist)
             EXPECT_FALSE (tip.containsIgnoreCase ("Backspace key")) << tip;
             for (auto at = tip.indexOf ("Ctrl+"); at >= 0; at = tip.indexOf (at + 1, "Ctrl+"))
             {
-                const auto named = tip.substring (at).upToFirstOccurrenceOf (" ", false, false).trimCharactersAtEnd (",.;)");
+                const auto named =
+                    tip.substring (at).upToFirstOccurrenceOf (" ", false, false).trimCharactersAtEnd (",.;)");
                 EXPECT_TRUE (shortcuts.contains (named)) << named << " in: " << tip;
             }
         }

@@ -53,13 +53,18 @@ TEST (EditorSizeClamps, StoredWidthsOfAnyKindGiveANumberOrTheFallback)
         { juce::var (" 1400 "), 1400 },
         { juce::var ("wide"), 1237 },
         { juce::var ("1400px"), 1237 },
+        // Exponents longer than an int holds: infinite, not the 1000 or 1 a wrapped exponent reads as.
+        { juce::var ("1E4294967299"), 1237 },
+        { juce::var ("1E-4294967295"), 0 },
+        { juce::var ("9E99999999999999999"), 1237 },
         { juce::var (""), 1237 },
         { juce::var (true), 1237 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.stored.toString());
+        // Traced by place: the framework turns a NaN into text with an out-of-range conversion.
+        SCOPED_TRACE (testing::Message() << "case " << (&c - cases));
         EXPECT_EQ (vx::layout::widthFromStoredValue (c.stored, 1237), c.expected);
     }
 }

@@ -331,6 +331,42 @@ TEST (GestureEngine, AHoldGestureEndsAtItsReleaseEvenAfterTheLengthChanged)
     EXPECT_FALSE (rig.engine.anyVoiceActive.load());
 }
 
+TEST (GestureEngine, APressLetGoWhileItWaitedStartsNoGestureWithoutEndOnceHoldIsSet)
+{
+    // A pad pressed and let go while its press waits for the next bar line, with the length at "1 Bar";
+    // before that line the length is turned to "Hold" and the grid to "1/32". Nothing holds the pad any
+    // more, so nothing may start that only its release would end; pressed again, it plays as held.
+    for (const bool pressedAgain : { false, true })
+    {
+        SCOPED_TRACE (pressedAgain ? "pressed again" : "let go");
+        EngineRig rig;
+        rig.params.gestureLength = 4;
+        rig.params.quantize = 6;
+        rig.clock.playing = true;
+        rig.clock.ppqPosition = 0.5;
+
+        rig.engine.postUiEvent (1, true);
+        rig.block();
+        rig.engine.postUiEvent (1, false);
+        rig.block();
+        ASSERT_EQ (rig.engine.getPendingSlot(), 1);
+
+        if (pressedAgain)
+        {
+            rig.engine.postUiEvent (1, true);
+            rig.block();
+        }
+
+        rig.params.gestureLength = GestureEngine::kLengthHold;
+        rig.params.quantize = 1;
+        rig.blocks (8 * kBlock);
+
+        EXPECT_EQ (rig.engine.getPendingSlot(), -1);
+        EXPECT_EQ (rig.engine.getActiveSlot(), pressedAgain ? 1 : -1);
+        EXPECT_EQ (rig.engine.anyVoiceActive.load(), pressedAgain);
+    }
+}
+
 TEST (GestureEngine, EventsAtTheSameSampleFireInGatheringOrder)
 {
     EngineRig rig;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -131,4 +132,40 @@ TEST_F (KilledSaves, AStartKeepsTheFileOfACopyThatIsStillSaving)
     saver.signal (SIGKILL);
     saver.wait();
     expectAWholePreset();
+}
+
+TEST_F (KilledSaves, AProgramStartedDuringASaveGetsNoneOfItsFiles)
+{
+    // A host or the system starting another program while a save is under way: every descriptor
+    // the save holds is closed in that program, or it would hold the save's lock for as long as it
+    // runs, and a save killed meanwhile would leave a file that no start may take for abandoned.
+    UserFilesChild saver ({ "save-loop", kPresetName });
+    ASSERT_EQ (saver.readLine(), "ready");
+    const auto inFlight = stopInTheMiddleOfASave (saver, {}, true);
+    ASSERT_TRUE (inFlight.isNotEmpty());
+
+    const auto descriptors = juce::File ("/proc/" + juce::String (saver.processId()) + "/fd");
+    int onTheSave = 0;
+
+    for (const auto& name : raw::names (descriptors))
+    {
+        if (raw::linkText (descriptors.getChildFile (name)) != raw::path (presets().getChildFile (inFlight)))
+            continue;
+
+        ++onTheSave;
+        juce::StringArray info;
+        info.addLines (juce::String::fromUTF8 (
+            raw::readBytes (juce::File ("/proc/" + juce::String (saver.processId()) + "/fdinfo/" + name)).c_str()));
+
+        // The open flags, in octal.
+        unsigned long flags = 0;
+
+        for (const auto& line : info)
+            if (line.startsWith ("flags:"))
+                flags = std::stoul (line.fromFirstOccurrenceOf (":", false, false).trim().toStdString(), nullptr, 8);
+
+        EXPECT_NE (flags & (unsigned long) O_CLOEXEC, 0ul) << "descriptor " << name;
+    }
+
+    EXPECT_GT (onTheSave, 0);
 }

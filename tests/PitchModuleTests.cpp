@@ -1,3 +1,4 @@
+#include "engine/CircularBuffer.h"
 #include "engine/modules/PitchModule.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,52 @@ TEST (PitchModule, TriggerFromSilenceNeverReplaysAnEarlierGesture)
             EXPECT_EQ (peak, 0.0f);
         else
             EXPECT_GT (peak, 0.5f); // a voice still sounding keeps its history for a seamless hand-over
+    }
+}
+
+TEST (PitchModule, StartedFromSilenceTheTapsReadWhatWasHeardBeforeTheTrigger)
+{
+    // At ratio 1 the second tap sits half a window (840 samples) back: an impulse heard some samples
+    // before the trigger comes back that much sooner after it, on its own side, as if the module had
+    // been listening all along. Earlier than the ring reaches back, there is only silence.
+    struct Case
+    {
+        int heard, impulseBefore;
+    };
+
+    for (const auto& c :
+         { Case { 4000, 1 }, Case { 4000, 100 }, Case { 4000, 839 }, Case { 4000, 840 }, Case { 300, 100 } })
+    {
+        CircularBuffer ring;
+        ring.prepare (2, 48000);
+        std::vector<float> heardLeft ((size_t) c.heard, 0.25f), heardRight ((size_t) c.heard, 0.25f);
+        heardLeft[(size_t) (c.heard - c.impulseBefore)] = 1.0f;
+        heardRight[(size_t) (c.heard - c.impulseBefore)] = -0.5f;
+        const float* heard[] = { heardLeft.data(), heardRight.data() };
+        ring.write (heard, 2, c.heard);
+
+        auto pitch = preparedPitch();
+        pitch.targetRatio = 0.5;
+        pitch.glide = 1.0;
+        std::vector<float> earlier (4000, 0.8f), earlierRight (4000, -0.8f);
+        render (pitch, earlier, earlierRight);
+
+        pitch.trigger (true, &ring, ring.totalWritten.load());
+        pitch.targetRatio = 1.0;
+        std::vector<float> left (2000, 0.0f), right (2000, 0.0f);
+        render (pitch, left, right);
+
+        const auto comesBack = (size_t) (840 - c.impulseBefore);
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            const bool fromRing = i < 840 && 840 - i <= (size_t) c.heard;
+            const auto expected = i == comesBack ? 1.0f : fromRing ? 0.25f : 0.0f;
+            ASSERT_NEAR (left[i], expected, 1.0e-5f)
+                << c.heard << " heard, impulse " << c.impulseBefore << ", at " << i;
+            ASSERT_NEAR (right[i], i == comesBack ? -0.5f : expected, 1.0e-5f)
+                << c.heard << " heard, impulse " << c.impulseBefore << ", at " << i;
+        }
     }
 }
 

@@ -345,9 +345,10 @@ TEST_F (PresetBrowserViewTest, CategoriesAreReadFromTheFileAsItIsNow)
     ASSERT_TRUE (presets().savePreset ("Saved", "Ambient"));
     write ("Quoted", declaration + "<!-- a comment > with a bracket -->\r\n"
                          + body ("currentPresetName=\"a > b\" presetCategory=\"Ambient\""));
+    // A head of 6,000 bytes before the category, in values no longer than a value may be.
     write ("Long Head", declaration
-                            + body ("currentPresetName=\"" + juce::String::repeatedString ("x", 6000)
-                                    + "\" presetCategory=\"Ambient\""));
+                            + body ("currentPresetName=\"" + juce::String::repeatedString ("x", 3000) + "\" uiTheme=\""
+                                    + juce::String::repeatedString ("y", 3000) + "\" presetCategory=\"Ambient\""));
     write ("Far Down", declaration + "<!--" + juce::String::repeatedString ("-", 70000) + "-->\r\n"
                            + body ("presetCategory=\"Ambient\""));
     write ("Garbage", "presetCategory=\"Ambient\" but no tags at all");

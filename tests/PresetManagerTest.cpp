@@ -1,5 +1,6 @@
 #include "engine/PresetManager.h"
 #include "engine/PluginProcessor.h"
+#include "engine/UntrustedXml.h"
 #include "engine/VxParameters.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -814,5 +816,86 @@ TEST_F (PresetManagerTest, FactoryPresetsSoundLikeTheirNames)
 
         EXPECT_TRUE (promise.holds (loadedGestures (processor, entry->gestures)))
             << promise.name << " " << promise.what;
+    }
+}
+
+TEST_F (PresetManagerTest, PresetsThatDoNotLoadSayWhy)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+    };
+
+    auto oversize = presetText ({}, param ("global.dryWet", "30.0")).toStdString();
+    oversize += std::string ((size_t) PresetManager::kMaxPresetFileBytes + 1 - oversize.size(), ' ');
+
+    const Case cases[] = {
+        { "Too large", oversize, "It is larger than 4 MiB." },
+        { "Only a mark", "\xef\xbb\xbf", "It is empty." },
+        { "Long name",
+          presetText ({}, {}, "    <GESTURE name=\"" + juce::String::repeatedString ("n", 5000) + "\"/>\r\n")
+              .toStdString(),
+          "It holds a value longer than 4 KiB." },
+        { "Other program", "<OtherState value=\"1\"/>", "It is not a Kelpwick preset." },
+        { "Cut off", "<VexlineState>\r\n  <PARAM id=\"global.dryWet\"", "It is not well-formed XML (line " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (presetFile (c.name).replaceWithData (c.bytes.data(), c.bytes.size()));
+        juce::String problem;
+        EXPECT_FALSE (processor.loadPresetWithUndo (c.name, &problem));
+        EXPECT_TRUE (problem.startsWith (c.problem)) << problem;
+    }
+
+    juce::String problem;
+    EXPECT_FALSE (presets.loadPreset ("No Such Preset", {}, &problem));
+    EXPECT_EQ (problem, "It does not exist.");
+}
+
+TEST_F (PresetManagerTest, SixtyFourNamesAsLongAsAValueMayBeAreSavedAndReadBackWhole)
+{
+    // A quotation mark takes six bytes once the framework writes it ("&quot;"), more than any other
+    // character: these names make the largest Gestures a preset or state block can carry.
+    const auto longName = [] (int slot)
+    { return juce::String (slot) + juce::String::repeatedString ("\"", vx::xml::kMaxValueBytes - 2); };
+    juce::String gestures;
+
+    for (int slot = 0; slot < GestureBank::kNumSlots; ++slot)
+        gestures << "    <GESTURE name='" << longName (slot) << "' filter_cutoff=\"" << (100 + slot) << "\"/>\r\n";
+
+    writePresetText ("Long names", presetText ({}, param ("global.dryWet", "31.0"), gestures));
+    ASSERT_TRUE (presets.loadPreset ("Long names"));
+
+    const auto expectLongNames = [&longName] (KelpwickProcessor& p)
+    {
+        for (int slot = 0; slot < GestureBank::kNumSlots; ++slot)
+        {
+            p.bank.setActiveBank (slot / GestureBank::kSlotsPerBank);
+            ASSERT_EQ (p.bank.getName (slot % GestureBank::kSlotsPerBank), longName (slot)) << slot;
+            ASSERT_FLOAT_EQ (p.bank.snapshots[(size_t) slot][vx::fields::filterCutoff].load(), 100.0f + (float) slot);
+        }
+    };
+
+    // Saved as a preset and loaded again.
+    ASSERT_TRUE (processor.presetManager.savePreset ("Long names again", {}));
+    EXPECT_LE (presetFile ("Long names again").getSize(), PresetManager::kMaxPresetFileBytes / 2);
+    {
+        KelpwickProcessor other;
+        ASSERT_TRUE (other.presetManager.loadPreset ("Long names again"));
+        expectLongNames (other);
+    }
+
+    // Saved by the host and restored.
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    EXPECT_LE (block.getSize(), (size_t) vx::xml::kMaxStateBlockBytes / 4);
+    {
+        KelpwickProcessor other;
+        other.setStateInformation (block.getData(), (int) block.getSize());
+        expectLongNames (other);
     }
 }

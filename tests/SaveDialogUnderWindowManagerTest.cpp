@@ -426,4 +426,60 @@ TEST_F (SaveDialogUnderWindowManager, TheReplaceQuestionAndTheDialogAnswerEveryK
     EXPECT_NE (presetFile ("k2").loadFileAsString(), otherBytes) << "Return in the question did not replace";
     EXPECT_EQ (presetFile (kShown).loadFileAsString(), shownBytes);
 }
+// Under a window manager the keyboard comes back to the window as the dialog closes: a pad's letter
+// typed into the name and still held as Return goes down plays nothing, as another key or it comes up.
+TEST_F (SaveDialogUnderWindowManager, ALetterStillHeldAsTheDialogClosesPlaysNoPad)
+{
+    processor.prepareToPlay (48000.0, 256);
+    for (const auto& [id, index] :
+         { std::pair { "global.quantize", 0.0f }, std::pair { "global.gestureLength", 7.0f } })
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (index));
+    }
+    juce::AudioBuffer<float> buffer (2, 256);
+    const auto play = [&]
+    {
+        juce::MidiBuffer midi;
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    };
+    const auto started = [this]
+    { return (unsigned long long) processor.engine.voices[0].triggerCount + processor.engine.voices[1].triggerCount; };
+
+    openEditor (WindowKind::standalone);
+    ASSERT_FALSE (HasFatalFailure());
+    input.moveTo (onScreen (editor->saveButton));
+    pumpMessages (80);
+    const auto dialogShows = [this] { return openDialog() != nullptr && isViewable (*openDialog()); };
+    for (int click = 0; click < 2 && ! dialogShows(); ++click)
+    {
+        input.pressButton();
+        input.releaseButton();
+        waitUntil (dialogShows, play, 2500);
+    }
+    ASSERT_TRUE (dialogShows());
+    pumpMessages (200);
+    const auto startedBefore = started();
+    const auto selectedBefore = processor.bank.selectedSlot.load();
+
+    tap (XK_q);
+    input.pressKey (XK_z);
+    ASSERT_TRUE (waitUntil ([] { return openDialog()->getTextEditorContents ("name") == "qz"; }, play))
+        << "the name field reads \"" << openDialog()->getTextEditorContents ("name") << "\"";
+    tap (XK_Return);
+    ASSERT_TRUE (waitUntil ([] { return openDialog() == nullptr; }, play));
+    ASSERT_TRUE (waitUntil ([this] { return editor->hasKeyboardFocus (true); }, play));
+    tap (XK_n);
+    pumpMessages (150);
+    input.releaseKey (XK_z);
+    pumpMessages (150);
+    for (int i = 0; i < 8; ++i)
+        play();
+
+    EXPECT_TRUE (presetFile ("qz").existsAsFile());
+    EXPECT_EQ (started(), startedBefore) << "a letter typed into the dialog played a pad";
+    EXPECT_EQ (processor.bank.selectedSlot.load(), selectedBefore);
+    processor.releaseResources();
+}
 } // namespace

@@ -1,8 +1,9 @@
 // A long offline run of the whole processor under random playing: pad notes, trigger edges,
-// automation of every parameter, MIDI clock, bank switches and state restores. The ordinary run
-// plays a few minutes of audio; KELPWICK_SOAK_SECONDS sets another length (3600 for the hour,
+// automation of every parameter, the host's bypass, MIDI clock, bank switches and state restores.
+// The ordinary run plays a few minutes of audio; KELPWICK_SOAK_SECONDS sets another length (3600 for the hour,
 // see README.md) and KELPWICK_SOAK_SEED another random sequence.
 #include "engine/PluginProcessor.h"
+#include "tests/support/LimiterCeilingCheck.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
 constexpr int kNumSegments = 10;
-constexpr float kLimiterCeiling = 0.98861f;
+constexpr float kLimiterCeiling = kelpwick::testing::LimiterCeilingCheck::kCeiling;
 constexpr double kDefaultSeconds = 150.0;
 constexpr double kSecondsBetweenQuietChecks = 75.0;
 constexpr int kFirstBankController = 20;
@@ -49,7 +50,9 @@ struct SoakFigures
     double wallSeconds = 0.0;
     long long blocks = 0;
     long long nonFiniteSamples = 0;
-    long long samplesOverCeiling = 0;
+    long long samplesOverCeiling = 0; // beyond what the limiter allows, glides included
+    double worstExcess = 0.0;
+    long long glidingSamples = 0; // that mixed processed signal and input
     float peakWithLimiter = 0.0f;
     float peakWithoutLimiter = 0.0f;
     long long padNotes = 0;
@@ -57,6 +60,7 @@ struct SoakFigures
     long long parameterEdits = 0;
     long long clockMessages = 0;
     long long bankSwitchPresses = 0;
+    long long bypassChanges = 0;
     long long restores = 0;
     int quietChecks = 0;
     int quietChecksWithVoiceOn = 0;
@@ -69,7 +73,8 @@ struct SoakFigures
 class SoakRun
 {
 public:
-    SoakRun (double secondsToPlay, juce::int64 seed) : seconds (secondsToPlay), random (seed)
+    SoakRun (double secondsToPlay, juce::int64 seed)
+        : seconds (secondsToPlay), random (seed), bypassRandom (seed ^ 0x5eedb1a5)
     {
         processor.enableAllBuses();
         processor.setPlayConfigDetails (2, 2, kSampleRate, kBlockSize);
@@ -132,6 +137,7 @@ private:
         addMidiClock (numSamples);
         addBankSwitches();
         automateParameters();
+        maybeBypass();
         maybeSnapshotOrRestore();
 
         processAndCheck (numSamples);
@@ -147,6 +153,7 @@ private:
             midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
 
         heldNotes.clear();
+        hostBypassed = false;
         const auto quietStart = samplesPlayed;
         setPlain ("stutter.trigger", 0.0f);
         setPlain ("global.triggerMode", 0.0f);
@@ -341,7 +348,14 @@ private:
         {
             auto it = heldNotes.begin();
             std::advance (it, random.nextInt ((int) heldNotes.size()));
-            midi.addEvent (juce::MidiMessage::noteOff (1, *it), random.nextInt (numSamples));
+            auto offset = random.nextInt (numSamples);
+
+            // A note struck again in this block is let go after that, or the player would still hold it.
+            for (const auto metadata : midi)
+                if (const auto message = metadata.getMessage(); message.isNoteOn() && message.getNoteNumber() == *it)
+                    offset = std::max (offset, metadata.samplePosition);
+
+            midi.addEvent (juce::MidiMessage::noteOff (1, *it), offset);
             heldNotes.erase (it);
         }
 
@@ -431,6 +445,18 @@ private:
         }
     }
 
+    /** The host's bypass goes on now and then and comes back after a few blocks, sometimes within
+        its own glide. It draws from a sequence of its own, so a seed plays the same notes, edits and
+        input with it as without. */
+    void maybeBypass()
+    {
+        if (bypassRandom.nextInt (2000) < (hostBypassed ? 40 : 1))
+        {
+            hostBypassed = ! hostBypassed;
+            ++figures.bypassChanges;
+        }
+    }
+
     void maybeSnapshotOrRestore()
     {
         if (random.nextInt (1000) < 2)
@@ -457,10 +483,17 @@ private:
     double processAndCheck (int numSamples)
     {
         const bool enabled = processor.cached.enabled->load() >= 0.5f;
-        const bool limiterOn = enabled && processor.cached.limiter->load() > 0.5f;
+        const bool limiterOn = processor.cached.limiter->load() > 0.5f;
+        ceilingCheck.beforeBlock (enabled, hostBypassed, limiterOn, buffer.getArrayOfReadPointers(),
+                                  buffer.getNumChannels(), numSamples);
 
         const auto start = std::chrono::steady_clock::now();
-        processor.processBlock (buffer, midi);
+
+        if (hostBypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
+
         const auto nanoseconds =
             std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
 
@@ -477,6 +510,14 @@ private:
 
         samplesPlayed += numSamples;
 
+        // A glide mixes in the untouched input, which the check bounds by itself; the peaks are those of
+        // blocks that are the processed signal alone.
+        figures.samplesOverCeiling +=
+            ceilingCheck.afterBlock (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), numSamples);
+        figures.worstExcess = ceilingCheck.getWorstExcess();
+        figures.glidingSamples = ceilingCheck.getGlidingSamples();
+        const bool processedAlone = ! ceilingCheck.lastBlockMixedInput();
+
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         {
             const auto* samples = buffer.getReadPointer (channel);
@@ -491,17 +532,13 @@ private:
                     continue;
                 }
 
-                if (limiterOn)
-                {
-                    figures.peakWithLimiter = std::max (figures.peakWithLimiter, magnitude);
+                if (! processedAlone)
+                    continue;
 
-                    if (magnitude > kLimiterCeiling)
-                        ++figures.samplesOverCeiling;
-                }
-                else if (enabled)
-                {
+                if (limiterOn)
+                    figures.peakWithLimiter = std::max (figures.peakWithLimiter, magnitude);
+                else
                     figures.peakWithoutLimiter = std::max (figures.peakWithoutLimiter, magnitude);
-                }
             }
         }
 
@@ -529,6 +566,7 @@ private:
     //==============================================================================
     const double seconds;
     juce::Random random;
+    juce::Random bypassRandom;
     KelpwickProcessor processor;
     std::vector<juce::AudioProcessorParameter*> parameters;
     juce::AudioBuffer<float> buffer;
@@ -536,6 +574,7 @@ private:
     std::vector<juce::MemoryBlock> snapshots;
     std::set<int> heldNotes;
     juce::MemoryBlock probeState;
+    kelpwick::testing::LimiterCeilingCheck ceilingCheck { kSampleRate, kBlockSize };
     SoakFigures figures;
     std::array<std::vector<double>, kNumSegments> segmentCosts;
 
@@ -549,6 +588,7 @@ private:
     double nextTick = 0.0;
     int bankControllerDown = -1;
     int blocksSinceMessageLoop = 0;
+    bool hostBypassed = false;
 };
 } // namespace
 
@@ -564,9 +604,12 @@ TEST (Soak, RandomPlayingKeepsTheOutputSafeAndLeavesNoVoiceOn)
               << " blocks, seed " << seed << "\n"
               << "[ soak ] " << figures.padNotes << " note-ons, " << figures.triggerEdges << " trigger edges, "
               << figures.parameterEdits << " parameter edits, " << figures.clockMessages << " clock messages, "
-              << figures.bankSwitchPresses << " bank-switch presses, " << figures.restores << " state restores\n"
-              << "[ soak ] non-finite samples " << figures.nonFiniteSamples << ", samples over the limiter ceiling "
-              << figures.samplesOverCeiling << ", peak with limiter " << figures.peakWithLimiter << ", without "
+              << figures.bankSwitchPresses << " bank-switch presses, " << figures.bypassChanges << " bypass changes, "
+              << figures.restores << " state restores\n"
+              << "[ soak ] non-finite samples " << figures.nonFiniteSamples
+              << ", samples beyond the limiter's ceiling (glides: its share of it plus theirs of the input) "
+              << figures.samplesOverCeiling << " (worst by " << figures.worstExcess << ", of " << figures.glidingSamples
+              << " samples in glides); peak with limiter " << figures.peakWithLimiter << ", without "
               << figures.peakWithoutLimiter << "\n"
               << "[ soak ] quiet checks " << figures.quietChecks << ", with a voice left on "
               << figures.quietChecksWithVoiceOn << ", longest wait for silence " << figures.longestQuietSeconds

@@ -234,11 +234,114 @@ TEST (StutterModule, LiveLoopChangeKeepsTheNewestEndAndFoldsThePosition)
     EXPECT_EQ (next.left[0], (float) (written - 3000 + 1500));
 
     // A shorter request is still held at 32 samples; an inactive module ignores changes.
+    Output fadeOut (stutter.getHeadFadeRemaining());
+    fadeOut.render (stutter, 64);
     stutter.setLoopLength (3);
     EXPECT_EQ (stutter.getLoopLength(), 32);
     stutter.stop();
     stutter.setLoopLength (5000);
     EXPECT_EQ (stutter.getLoopLength(), 32);
+}
+
+TEST (StutterModule, ALiveChangeFadesFromTheOldReadHeadAndTheNextWaitsForTheFade)
+{
+    // Halving a 6000-sample loop 1000 samples into its pass: the new head reads 3000 samples later in
+    // the input than the old one, at the same place in the pass.
+    const int written = 200000;
+    const auto oldHead = (float) (written - 6000 + 1000), newHead = (float) (written - 3000 + 1000);
+
+    struct Case
+    {
+        float smoothingMs;
+        int fade; // samples: the smoothing time, never less than 5 ms
+    };
+
+    for (const auto c : { Case { 8.0f, 384 }, Case { 1.0f, 240 } })
+    {
+        SCOPED_TRACE (testing::Message() << "smoothing " << c.smoothingMs << " ms");
+        RampCapture capture (written);
+        auto stutter = preparedStutter();
+        stutter.trigger (capture.ring, 96000, 6000, c.smoothingMs, false);
+        Output before (1000);
+        before.render (stutter, 100);
+
+        stutter.setLoopLength (3000);
+        EXPECT_EQ (stutter.getPosition(), 1000.0);
+        ASSERT_EQ (stutter.getHeadFadeRemaining(), c.fade);
+
+        Output fade (c.fade + 1);
+        float* channels[] = { fade.left.data(), fade.right.data() };
+        stutter.process (channels, 2, 0, 100);
+
+        // Asked for during the fade: it waits for the fade's end, then fades in turn.
+        stutter.setLoopLength (1500);
+        EXPECT_EQ (stutter.getLoopLength(), 3000);
+        stutter.process (channels, 2, 100, c.fade + 1 - 100);
+
+        for (int j : { 0, 1, c.fade / 2, c.fade - 1 })
+        {
+            const auto angle = (float) j / (float) c.fade * 1.5707963f;
+            const auto expected = (oldHead + (float) j) * std::cos (angle) + std::sin (angle) * (newHead + (float) j);
+            EXPECT_NEAR (fade.left[(size_t) j], expected, expected * 1.0e-5f) << j;
+        }
+
+        EXPECT_EQ (fade.left[0], oldHead);
+        EXPECT_EQ (fade.left[(size_t) c.fade], newHead + (float) c.fade);
+        EXPECT_EQ (stutter.getLoopLength(), 3000);
+
+        Output next (1);
+        next.render (stutter, 1);
+        EXPECT_EQ (stutter.getLoopLength(), 1500);
+        EXPECT_EQ (next.left[0], newHead + (float) c.fade + 1.0f);
+    }
+}
+
+TEST (StutterModule, SmoothingAndDirectionChangeUnderAFadeWithoutMovingThePosition)
+{
+    // Beside a twin that is left alone: the pass goes on from the same place, the first sample after the
+    // change is the one the old settings play, and a new seam length away from both seams is not heard.
+    struct Case
+    {
+        bool reverse; // else the smoothing goes from 8 to 50 ms
+        int position; // in the 6000-sample pass when the change comes
+        bool unheard;
+    };
+
+    for (const auto c : { Case { false, 100, true }, Case { false, 5900, false }, Case { true, 3000, false } })
+    {
+        SCOPED_TRACE (testing::Message() << (c.reverse ? "reverse" : "smoothing") << " at " << c.position);
+        RampCapture capture (200000);
+        auto changed = preparedStutter(), twin = preparedStutter();
+
+        for (auto* stutter : { &changed, &twin })
+        {
+            stutter->trigger (capture.ring, 96000, 6000, 8.0f, false);
+            Output before (c.position);
+            before.render (*stutter, 128);
+        }
+
+        if (c.reverse)
+            changed.setReverse (true);
+        else
+            changed.setSmoothingMs (50.0f);
+
+        EXPECT_EQ (changed.getPosition(), (double) c.position);
+        EXPECT_EQ (changed.getCrossfade(), c.reverse ? 384 : 1500);
+        EXPECT_EQ (changed.isReversed(), c.reverse);
+        const auto fade = changed.getHeadFadeRemaining();
+        ASSERT_EQ (fade, c.reverse ? 384 : 2400);
+
+        Output heard (fade), unchanged (fade);
+        heard.render (changed, 128);
+        unchanged.render (twin, 128);
+        EXPECT_EQ (heard.left[0], unchanged.left[0]);
+        EXPECT_EQ (changed.getPosition(), twin.getPosition());
+
+        if (c.unheard)
+        {
+            EXPECT_EQ (heard.left, unchanged.left);
+        }
+    }
 }
 
 TEST (StutterModule, MonoFragmentFeedsEveryOutputChannel)

@@ -34,6 +34,19 @@ std::string tagWithDistinctAttributes (int count, int firstName = 0)
     return tag + "/>";
 }
 
+std::string repeatedText (const std::string& piece, int count)
+{
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+        text += piece;
+
+    return text;
+}
+
+constexpr int kMostAttributes = vx::xml::kMaxAttributesPerElement;
+constexpr int kElementsOfMostAttributes = vx::xml::kMaxAttributes / kMostAttributes;
+
 /** The state root holding `count` elements made by `element (i)`. */
 template <typename MakeElement>
 std::string stateHolding (int count, MakeElement&& element)
@@ -119,9 +132,13 @@ TEST (UntrustedXml, HostileDocumentsAreRefusedWithoutCrashing)
         tagWithDistinctAttributes (300000),
         tagWithDistinctAttributes (vx::xml::kMaxAttributesPerElement + 1),
         // As many spread over many elements, and more elements than any state holds.
-        stateHolding (vx::xml::kMaxAttributes / 1000 + 1,
-                      [] (int i) { return tagWithDistinctAttributes (1000, i * 1000); }),
+        stateHolding (kElementsOfMostAttributes + 1, [] (int) { return tagWithDistinctAttributes (kMostAttributes); }),
         stateHolding (vx::xml::kMaxElements, [] (int) { return std::string ("<a/>"); }),
+        // More different names than any document needs: each new one costs the framework a move
+        // of every name it has filed after it.
+        stateHolding (vx::xml::kMaxDistinctNames / kMostAttributes + 1,
+                      [] (int i) { return tagWithDistinctAttributes (kMostAttributes, i * kMostAttributes); }),
+        stateHolding (vx::xml::kMaxDistinctNames, [] (int i) { return "<e" + std::to_string (i) + "/>"; }),
     };
 
     for (const auto& text : refused)
@@ -138,9 +155,9 @@ TEST (UntrustedXml, HostileDocumentsAreRefusedWithoutCrashing)
     // Up to the limits, documents are read.
     const std::string atTheLimits[] = {
         tagWithDistinctAttributes (vx::xml::kMaxAttributesPerElement),
-        stateHolding (vx::xml::kMaxAttributes / 1000,
-                      [] (int i) { return tagWithDistinctAttributes (1000, i * 1000); }),
+        stateHolding (kElementsOfMostAttributes, [] (int) { return tagWithDistinctAttributes (kMostAttributes); }),
         stateHolding (vx::xml::kMaxElements - 1, [] (int) { return std::string ("<a/>"); }),
+        stateHolding (vx::xml::kMaxDistinctNames - 1, [] (int i) { return "<e" + std::to_string (i) + "/>"; }),
     };
 
     for (const auto& text : atTheLimits)
@@ -194,6 +211,10 @@ TEST (UntrustedXml, DocumentsReadAsTheFrameworksParserReadsThem)
         ASSERT_NE (ours, nullptr) << text.substring (0, 200);
         ASSERT_NE (framework, nullptr) << text.substring (0, 200);
         EXPECT_TRUE (ours->isEquivalentTo (framework.get(), false)) << text.substring (0, 200);
+
+        // And the state tree made of it.
+        EXPECT_TRUE (vx::xml::treeFromXml (*ours).isEquivalentTo (juce::ValueTree::fromXml (*framework)))
+            << text.substring (0, 200);
     }
 
     // The presets that come with the program.
@@ -202,7 +223,10 @@ TEST (UntrustedXml, DocumentsReadAsTheFrameworksParserReadsThem)
         const auto text = juce::String::fromUTF8 (preset.data, preset.size);
         const auto ours = vx::xml::parseUntrusted (text);
         ASSERT_NE (ours, nullptr) << preset.name;
-        EXPECT_TRUE (ours->isEquivalentTo (juce::XmlDocument::parse (text).get(), false)) << preset.name;
+        const auto framework = juce::XmlDocument::parse (text);
+        EXPECT_TRUE (ours->isEquivalentTo (framework.get(), false)) << preset.name;
+        EXPECT_TRUE (vx::xml::treeFromXml (*ours).isEquivalentTo (juce::ValueTree::fromXml (*framework)))
+            << preset.name;
     }
 
     // The state block wrapping, as the framework writes and reads it.
@@ -212,4 +236,105 @@ TEST (UntrustedXml, DocumentsReadAsTheFrameworksParserReadsThem)
     ASSERT_NE (fromBlock, nullptr);
     EXPECT_TRUE (fromBlock->isEquivalentTo (&written, false));
     EXPECT_EQ (fromBlock->getStringAttribute ("currentPresetName"), everyCharacter);
+}
+
+TEST (UntrustedXml, NamesAndReferencesAreReadAsXmlHasThemWhateverTheLocale)
+{
+    struct Case
+    {
+        const char* text;
+        const char* tag; // nullptr: refused
+        const char* attribute;
+        const char* value;
+    };
+
+    const Case cases[] = {
+        // Letters outside ASCII in names, which the framework's parser reads only in some locales.
+        { "<\xc3\x89TAT niveau=\"2\"/>", "\xc3\x89TAT", "niveau", "2" },
+        { "<a n\xc3\xa4me=\"x\"/>", "a", "n\xc3\xa4me", "x" },
+        { "<\xe6\xa5\xbd\xe5\x99\xa8 v=\"1\"><b/></\xe6\xa5\xbd\xe5\x99\xa8>", "\xe6\xa5\xbd\xe5\x99\xa8", "v", "1" },
+        // References in both forms, to characters XML allows and to those the framework's writer
+        // writes although XML does not allow them.
+        { "<a v=\"A&#x1;B&#1;C&#x41;&#65;&#x1F600;\"/>", "a", "v",
+          "A\x01"
+          "B\x01"
+          "CAA\xf0\x9f\x98\x80" },
+        { "<a v=\"&#xfffe;&#65535;&#x0000009;\"/>", "a", "v", "\xef\xbf\xbe\xef\xbf\xbf\t" },
+        { "<a v='&quot;&apos;&lt;&gt;&amp;' w=\"'\"/>", "a", "v", "\"'<>&" },
+        // White space in a value as written, as the framework always read it.
+        { "<a v=\"x\r\n\ty\"/>", "a", "v", "x\r\n\ty" },
+        // Processing instructions only count in markup.
+        { "<?xml version=\"1.0\"?>\n<!-- <?pi?> --><a v=\"1\"/>", "a", "v", "1" },
+        { "<a v=\"1\"><![CDATA[<?pi?>]]><!-- <?pi?> --></a>", "a", "v", "1" },
+        { "<a v=\"?>\"/>", "a", "v", "?>" },
+        { "<?pi?><a v=\"1\"/>", nullptr, nullptr, nullptr },
+        { "<a v=\"1\"><?pi?></a>", nullptr, nullptr, nullptr },
+        { "<!-- a --><?pi?><a v=\"1\"/>", nullptr, nullptr, nullptr },
+        // Not XML.
+        { "<a v=\"&#X41;\"/>", nullptr, nullptr, nullptr },
+        { "<a v=\"&#0;\"/>", nullptr, nullptr, nullptr },
+        { "<a v=\"&#xD800;\"/>", nullptr, nullptr, nullptr },
+        { "<a v=\"&unknown;\"/>", nullptr, nullptr, nullptr },
+        { "<a \xe2\x82\xac=\"1\"/>", nullptr, nullptr, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::String problem;
+        const auto read = vx::xml::parseUntrusted (juce::String::fromUTF8 (c.text), &problem);
+
+        if (c.tag == nullptr)
+        {
+            EXPECT_EQ (read, nullptr);
+            EXPECT_TRUE (problem.startsWith ("It ")) << problem;
+            continue;
+        }
+
+        ASSERT_NE (read, nullptr) << problem;
+        EXPECT_EQ (read->getTagName(), juce::String::fromUTF8 (c.tag));
+        EXPECT_EQ (read->getStringAttribute (juce::String::fromUTF8 (c.attribute)), juce::String::fromUTF8 (c.value));
+    }
+}
+
+TEST (UntrustedXml, NamesValuesAndBinaryDataAreReadUpToTheirLimits)
+{
+    const auto tag = [] (const std::string& name, const std::string& value)
+    { return "<a " + name + "=\"" + value + "\"/>"; };
+
+    struct Case
+    {
+        std::string text;
+        bool read;
+    };
+
+    const Case cases[] = {
+        { tag (std::string ((size_t) vx::xml::kMaxNameBytes, 'n'), "1"), true },
+        { tag (std::string ((size_t) vx::xml::kMaxNameBytes + 1, 'n'), "1"), false },
+        { "<" + std::string ((size_t) vx::xml::kMaxNameBytes + 1, 't') + "/>", false },
+        { tag ("v", std::string ((size_t) vx::xml::kMaxValueBytes, 'x')), true },
+        { tag ("v", std::string ((size_t) vx::xml::kMaxValueBytes + 1, 'x')), false },
+        // The limit is on the value read: each reference is one character.
+        { tag ("v", repeatedText ("&quot;", vx::xml::kMaxValueBytes)), true },
+        { tag ("v", repeatedText ("&quot;", vx::xml::kMaxValueBytes + 1)), false },
+        { tag ("v", repeatedText ("\xc3\xa9", vx::xml::kMaxValueBytes / 2)), true },
+        { tag ("v", repeatedText ("&#233;", vx::xml::kMaxValueBytes / 2 + 1)), false },
+        // Binary data as the framework writes it, and stating more than a value may hold.
+        { tag ("base64:b", "12.ABCDEFGHIJKLMNOP"), true },
+        { tag ("base64:b", std::to_string (vx::xml::kMaxValueBytes) + ".AAAA"), true },
+        { tag ("base64:b", std::to_string (vx::xml::kMaxValueBytes + 1) + ".AAAA"), false },
+        { tag ("base64:b", "100000000.AAAA"), false },
+        { tag ("base64:b", "-1.AAAA"), false },
+        { tag ("base64:b", "-2147483648.AAAA"), false },
+        { tag ("base64:b", "no point, so text"), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text.substr (0, 60));
+        juce::String problem;
+        const auto read = vx::xml::parseUntrusted (c.text, &problem);
+        EXPECT_EQ (read != nullptr, c.read) << problem;
+        EXPECT_EQ (problem.isEmpty(), c.read) << problem;
+    }
 }

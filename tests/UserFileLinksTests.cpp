@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace
 {
 namespace raw = kelpwick::testing::raw;
@@ -226,4 +231,74 @@ TEST_F (UserFileLinks, ProcessesThatReachOneFavouritesFileThroughLinksOfTheirOwn
     for (const auto& data : { first, second })
         EXPECT_EQ (raw::linkText (data.getChildFile ("Drovak Audio/Kelpwick/Presets/favorites.txt")),
                    raw::path (favourites));
+}
+
+TEST_F (UserFileLinks, LinksToAPipeADeviceOrAFolderAreLeftAsTheyAre)
+{
+    // What the user linked from the program's folders: a pipe another program reads, a device (made
+    // where the test runner may make one), a folder, and the mapping file through two links to a pipe.
+    const auto pipe = sync().getChildFile ("pipe");
+    const auto device = sync().getChildFile ("null");
+    const auto folder = sync().getChildFile ("folder");
+    ASSERT_TRUE (raw::makeFolder (folder));
+    ASSERT_EQ (::mkfifo (raw::path (pipe).c_str(), 0600), 0);
+    const auto withDevice = ::mknod (raw::path (device).c_str(), S_IFCHR | 0666, makedev (1, 3)) == 0;
+
+    struct Link
+    {
+        juce::File link;
+        std::string text;
+    };
+
+    std::vector<Link> links {
+        { presets().getChildFile ("Pipe.vexline"), raw::path (pipe) },
+        { presets().getChildFile ("Folder.vexline"), "../../../../sync/folder" },
+        { folders.mappingsFile(), raw::path (folders.root.getChildFile ("links/mappings")) },
+        { folders.root.getChildFile ("links/mappings"), "../sync/pipe" },
+    };
+
+    if (withDevice)
+        links.push_back ({ presets().getChildFile ("Device.vexline"), raw::path (device) });
+
+    for (const auto& link : links)
+        ASSERT_TRUE (raw::makeLink (link.link, link.text));
+
+    KelpwickProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+
+    struct Save
+    {
+        const char* name;
+        const char* problem;
+    };
+
+    for (const auto& save :
+         { Save { "Pipe", "which is not a file, so it was left as it is" }, Save { "Folder", "is in the way" },
+           Save { "Device", "which is not a file, so it was left as it is" } })
+    {
+        if (juce::String (save.name) == "Device" && ! withDevice)
+            continue;
+
+        SCOPED_TRACE (save.name);
+        const auto saved = processor.presetManager.savePreset (save.name, "Ambient");
+        EXPECT_FALSE (saved);
+        EXPECT_TRUE (saved.problem.contains (save.problem)) << saved.problem;
+    }
+
+    learnController (processor, 1, 5);
+    EXPECT_EQ (processor.macroCC[1].load(), 5);
+
+    struct stat status
+    {
+    };
+
+    EXPECT_TRUE (::lstat (raw::path (pipe).c_str(), &status) == 0 && S_ISFIFO (status.st_mode));
+    EXPECT_TRUE (! withDevice || (::lstat (raw::path (device).c_str(), &status) == 0 && S_ISCHR (status.st_mode)));
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_TRUE (raw::names (folder).isEmpty());
+
+    for (const auto& link : links)
+        EXPECT_EQ (raw::linkText (link.link), link.text) << link.link.getFullPathName();
+
+    expectNoTemporaryFiles();
 }

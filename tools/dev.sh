@@ -49,7 +49,7 @@ case "${1:-}" in
     test)
         install_missing_packages
         build
-        # ThreadSanitizer, AddressSanitizer and fuzz builds with clang (build-tsan/, build-asan/, build-fuzz/),
+        # ThreadSanitizer and AddressSanitizer/fuzz builds with clang (build-tsan/, build-fuzz/),
         # 45 s per fuzz target.
         bash tools/sanitizer-checks.sh 45
         # The test runner's summary closes the run. Window tests need a display; CI has none.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the instrumented variants with clang, each in its own folder, and runs them:
 #   build-tsan  the tests that cross threads under ThreadSanitizer;
-#   build-asan  the window opened and closed under audio with host-thread restores, and the
-#               looks' lifetimes, under AddressSanitizer (needs xvfb-run);
-#   build-fuzz  every fuzz target for a while on its seed corpus (AddressSanitizer and
-#               UndefinedBehaviorSanitizer).
+#   build-fuzz  every fuzz target for a while on its seed corpus, and the plug-in window opened and
+#               closed under audio with host-thread restores and the looks' lifetimes (needs
+#               xvfb-run), under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Each builds only the runner of the tests it runs; the fuzz build's instrumented framework serves
+# the window tests as well, so no third instrumented copy of it is compiled.
 #
 #   bash tools/sanitizer-checks.sh [fuzz-seconds-per-target]    (default 60)
 set -euo pipefail
@@ -22,20 +23,19 @@ clang_options=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 thread_tests="ThreadCrossing.*:StateBlock.*HostThread*"
 
 cmake -S . -B build-tsan "${clang_options[@]}" -DKELPWICK_TSAN=ON
-cmake --build build-tsan --parallel "$jobs" --target kelpwick_tests
+cmake --build build-tsan --parallel "$jobs" --target kelpwick_thread_tests
 echo "== ThreadSanitizer: $thread_tests"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-    KELPWICK_TEST=1 build-tsan/tests/kelpwick_tests --gtest_filter="$thread_tests"
+    KELPWICK_TEST=1 build-tsan/tests/kelpwick_thread_tests --gtest_filter="$thread_tests"
+
+cmake -S . -B build-fuzz "${clang_options[@]}" -DKELPWICK_FUZZ=ON
+cmake --build build-fuzz --parallel "$jobs" --target kelpwick_fuzz_targets kelpwick_lifetime_tests
 
 # The window must never be called back after it is gone, whatever the audio and host threads do meanwhile,
 # and no look may be used after it is destroyed.
 window_tests="EditorTest.OpensAndCloses*:EditorTest.PendingSizeCall*:LookLifetime.*:TwoEditors.*:Keld3d*:WindowFrame.*"
-cmake -S . -B build-asan "${clang_options[@]}" -DKELPWICK_ASAN=ON
-cmake --build build-asan --parallel "$jobs" --target kelpwick_tests
-echo "== AddressSanitizer: $window_tests"
-ASAN_OPTIONS="halt_on_error=1 detect_leaks=0" KELPWICK_TEST=1 \
-    xvfb-run -a build-asan/tests/kelpwick_tests --gtest_filter="$window_tests"
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer: $window_tests"
+ASAN_OPTIONS="halt_on_error=1 detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1" KELPWICK_TEST=1 \
+    xvfb-run -a build-fuzz/tests/kelpwick_lifetime_tests --gtest_filter="$window_tests"
 
-cmake -S . -B build-fuzz "${clang_options[@]}" -DKELPWICK_FUZZ=ON
-cmake --build build-fuzz --parallel "$jobs" --target kelpwick_fuzz_targets
 bash tests/fuzz/run.sh build-fuzz "$seconds"

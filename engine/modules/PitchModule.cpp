@@ -1,6 +1,7 @@
 #include "engine/modules/PitchModule.h"
 
 #include "engine/AudioPathCode.h"
+#include "engine/CircularBuffer.h"
 #include "engine/modules/FastSine.h"
 
 #include <algorithm>
@@ -29,15 +30,41 @@ void PitchModule::reset() noexcept
     written = 0;
     phase = 0.0;
     ratio = 1.0;
+    heardAvailable = 0;
 }
 
 KELPWICK_AUDIO_PATH
-void PitchModule::trigger (bool fromSilence) noexcept
+void PitchModule::trigger (bool fromSilence, const CircularBuffer* heard, uint64_t triggerIndex) noexcept
 {
     if (fromSilence)
+    {
         reset();
 
+        if (heard != nullptr)
+            listenBefore (*heard, triggerIndex);
+    }
+
     ratio = 1.0;
+}
+
+KELPWICK_AUDIO_PATH
+void PitchModule::listenBefore (const CircularBuffer& heard, uint64_t triggerIndex) noexcept
+{
+    const auto capacity = heard.capacity.load (std::memory_order_relaxed);
+    const auto total = heard.totalWritten.load (std::memory_order_relaxed);
+
+    // The taps read at most a window before the trigger, and only until the line has been written all
+    // round: the ring, which keeps seconds, still holds all of it by then, so nothing is copied here.
+    if (capacity < 4 * lineLength || triggerIndex > total || heard.channelStorage (0) == nullptr)
+        return;
+
+    const auto oldestKept = total > (uint64_t) capacity ? total - (uint64_t) capacity : 0;
+    const auto kept = triggerIndex - std::min (triggerIndex, oldestKept);
+
+    heardChannels = { heard.channelStorage (0), heard.channelStorage (1) };
+    heardCapacity = capacity;
+    heardTriggerAt = (int) (triggerIndex % (uint64_t) capacity);
+    heardAvailable = (int) std::min (kept, (uint64_t) lineLength);
 }
 
 namespace
@@ -53,6 +80,7 @@ struct Pair
         return { _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (at))) };
     }
     static Pair both (float x) noexcept { return { _mm_set1_ps (x) }; }
+    static Pair of (float l, float r) noexcept { return { _mm_setr_ps (l, r, 0.0f, 0.0f) }; }
     Pair operator* (Pair o) const noexcept { return { _mm_mul_ps (v, o.v) }; }
     Pair operator+ (Pair o) const noexcept { return { _mm_add_ps (v, o.v) }; }
     float left() const noexcept { return _mm_cvtss_f32 (v); }
@@ -65,6 +93,7 @@ struct Pair
 
     static Pair load (const float* at) noexcept { return { at[0], at[1] }; }
     static Pair both (float x) noexcept { return { x, x }; }
+    static Pair of (float left, float right) noexcept { return { left, right }; }
     Pair operator* (Pair o) const noexcept { return { l * o.l, r * o.r }; }
     Pair operator+ (Pair o) const noexcept { return { l + o.l, r + o.r }; }
     float left() const noexcept { return l; }
@@ -117,9 +146,24 @@ KELPWICK_AUDIO_PATH void PitchModule::run (float* const* channels, int numChanne
     int w = writeIndex;
     int fresh = written;
 
-    const auto tap = [store, L, &w, &fresh] (double tapPhase) noexcept
+    // The input heard back samples before the trigger sample, for a tap reaching behind what was written
+    // since; silence where the ring has none.
+    const auto heardBefore = [this] (int back) noexcept
     {
-        juce::ignoreUnused (fresh); // only the filling instantiation reads it
+        if (back > heardAvailable)
+            return Pair::both (0.0f);
+
+        auto at = heardTriggerAt - back;
+
+        if (at < 0)
+            at += heardCapacity;
+
+        return Pair::of (heardChannels[0][at], heardChannels[1][at]);
+    };
+
+    const auto tap = [store, L, &w, &fresh, &heardBefore] (double tapPhase) noexcept
+    {
+        juce::ignoreUnused (fresh, heardBefore); // only the filling instantiation reads them
         // tapPhase lies in 0 .. W and W < L, so one wrap brings the read position into the line.
         double pos = (double) w - tapPhase;
 
@@ -138,14 +182,15 @@ KELPWICK_AUDIO_PATH void PitchModule::run (float* const* channels, int numChanne
 
         if constexpr (filling)
         {
-            // Not written since the reset: silence, as a cleared line would hold.
-            const auto unwritten = [w, L, fresh] (int at) { return (w - at < 0 ? w - at + L : w - at) >= fresh; };
+            // Not written since the reset: what came that many samples before the first sample written
+            // (the one at the write index is this sample's own, written fresh samples after the reset).
+            const auto before = [w, L, fresh] (int at) { return (w - at < 0 ? w - at + L : w - at) - fresh + 1; };
 
-            if (unwritten (i))
-                a = Pair::both (0.0f);
+            if (const auto back = before (i); back > 0)
+                a = heardBefore (back);
 
-            if (unwritten (next))
-                b = Pair::both (0.0f);
+            if (const auto back = before (next); back > 0)
+                b = heardBefore (back);
         }
 
         return a * Pair::both (1.0f - f) + b * Pair::both (f);

@@ -4,11 +4,33 @@
 
 #include <algorithm>
 
+namespace
+{
+/** A send no louder than this (-160 dBFS) adds less to the reverb than its rounding step. */
+constexpr float kSilentSend = 1.0e-8f;
+
+/** The rounding patterns stay below -87 dBFS at every room size, damping and sample rate; a tail that
+    is still decaying reaches this (-80 dBFS) long after it has faded from hearing. */
+constexpr float kSettledReturn = 1.0e-4f;
+
+/** Far longer than the reverb's longest path through its combs and all-passes, and long enough that a
+    tail still dying away (about 5 dB a second in the largest room) has sunk below the settled level for
+    good by its end, instead of a crest of it coming back above. */
+constexpr double kSettleSeconds = 1.0;
+
+float peakOf (const float* samples, int numSamples) noexcept
+{
+    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
+    return std::max (-range.getStart(), range.getEnd());
+}
+} // namespace
+
 void ReverbModule::prepare (double sampleRate, int)
 {
     if (sampleRate > 0.0)
         preparedRate = sampleRate;
 
+    settleSamples = std::max (1, (int) (kSettleSeconds * (preparedRate > 0.0 ? preparedRate : 48000.0)));
     reset();
 }
 
@@ -28,6 +50,43 @@ void ReverbModule::reset() noexcept
 
     levelRamp.snapToNext();
     returnGainRamp.snapToNext();
+    settledSamples = 0;
+    cleared = true;
+}
+
+KELPWICK_AUDIO_PATH
+void ReverbModule::clearSettledTail (const float* const* send, bool stereo, int startSample, int numSamples,
+                                     const float* returnLeft, const float* returnRight) noexcept
+{
+    const bool sendSilent = peakOf (send[0] + startSample, numSamples) <= kSilentSend
+                            && (! stereo || peakOf (send[1] + startSample, numSamples) <= kSilentSend);
+
+    if (! sendSilent)
+    {
+        settledSamples = 0;
+        cleared = false;
+        return;
+    }
+
+    if (cleared)
+        return;
+
+    if (peakOf (returnLeft, numSamples) >= kSettledReturn
+        || (stereo && peakOf (returnRight, numSamples) >= kSettledReturn))
+    {
+        settledSamples = 0;
+        return;
+    }
+
+    settledSamples += numSamples;
+
+    // Only the lines: the smoothed settings carry on from where they are.
+    if (settledSamples >= settleSamples)
+    {
+        reverb.reset();
+        settledSamples = 0;
+        cleared = true;
+    }
 }
 
 KELPWICK_AUDIO_PATH
@@ -74,4 +133,6 @@ void ReverbModule::processSend (const float* const* send, float* const* output, 
 
     levelRamp.end (levelTarget);
     returnGainRamp.end (gainTarget);
+
+    clearSettledTail (send, stereo, startSample, numSamples, scratchLeft, scratchRight);
 }

@@ -25,7 +25,18 @@ public:
     float sendLevel = 0.3f;
 
 private:
+    /** The framework's reverb rounds what circulates in its feedback to a fixed step (its guard against
+        denormals), so once the send falls silent its tail does not die away: it settles into a faint
+        pattern that goes round for ever, near -90 dBFS in the largest room. Once the send has been
+        silent and the return quieter than any tail still worth hearing for a while, the reverb is
+        cleared, and from then on returns exact silence until the send carries sound again. */
+    void clearSettledTail (const float* const* send, bool stereo, int startSample, int numSamples,
+                           const float* returnLeft, const float* returnRight) noexcept;
+
     double preparedRate = 0.0;
     SegmentRamp levelRamp;
     SegmentRamp returnGainRamp;
+    int settleSamples = 48000;
+    int settledSamples = 0; // send silent and return below the settled level, in a row
+    bool cleared = true; // nothing has reached the reverb since it was last cleared
 };

@@ -75,7 +75,7 @@ void TempoDivideModule::trigger (const CircularBuffer& capture, int lengthSample
     const int length = std::clamp (lengthSamples, std::min (64, avail), avail);
 
     fragmentLength = length;
-    crossfade = std::min (length / 4, smoothing);
+    crossfade = seamInUse = std::min (length / 4, smoothing);
 
     // The input just before the stretch lets the seam run into the stretch's start in time; any
     // crossfade the voice may choose later is at most a quarter of the stretch and the longest smoothing.
@@ -194,14 +194,18 @@ void TempoDivideModule::process (float* const* channels, int numChannels, int st
 
     copyDue (numSamples);
 
-    const int X = std::clamp (crossfade, 0, leadIn > 0 ? std::min (leadIn, N / 2) : N / 2);
-    const int S = N - X;
+    const int longestSeam = leadIn > 0 ? std::min (leadIn, N / 2) : N / 2;
+    const int askedSeam = std::clamp (crossfade, 0, longestSeam);
+    int X = std::clamp (seamInUse, 0, longestSeam);
     const int lastStored = leadIn + N - 1;
 
     // With a lead-in the seam blends into the input that preceded the stretch and the wrap returns to the
     // stretch's start, so every pass lasts N / rate. Without one, later passes start after the crossfade.
-    const int seamSource = leadIn > 0 ? leadIn - X : 0;
-    const int restart = leadIn > 0 ? 0 : X;
+    const auto seamSourceFor = [this] (int seam) { return leadIn > 0 ? leadIn - seam : 0; };
+    const auto restartFor = [this] (int seam) { return leadIn > 0 ? 0 : seam; };
+    int S = N - X;
+    int seamSource = seamSourceFor (X);
+    int restart = restartFor (X);
     const double r = playbackRate (rate);
     const int outChannels = channels != nullptr ? std::max (0, numChannels) : 0;
     constexpr float halfPi = juce::MathConstants<float>::halfPi;
@@ -210,6 +214,16 @@ void TempoDivideModule::process (float* const* channels, int numChannels, int st
 
     for (int s = 0; s < numSamples; ++s)
     {
+        // A new seam length would put a position inside a seam into plain play or the other way round, a
+        // jump in the sound: it waits until the position is short of both seams.
+        if (X != askedSeam && p < (double) (N - std::max (X, askedSeam)))
+        {
+            X = askedSeam;
+            S = N - X;
+            seamSource = seamSourceFor (X);
+            restart = restartFor (X);
+        }
+
         const int i0 = std::clamp ((int) p, 0, N - 1);
         const auto f = (float) (p - i0);
         const int i1 = std::min (i0 + 1, N - 1);
@@ -251,4 +265,5 @@ void TempoDivideModule::process (float* const* channels, int numChannels, int st
     }
 
     position = p;
+    seamInUse = X;
 }

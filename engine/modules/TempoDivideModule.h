@@ -87,4 +87,5 @@ private:
     uint64_t firstIndex = 0; // absolute ring index of the first stored (lead-in) sample
     int copied = 0; // stored samples copied so far, oldest first
     int aheadEnd = 0; // while copied is short of the stretch: the stretch is also copied from its start to here
+    int seamInUse = 0; // the seam crossfade playing; takes on crossfade when no seam is under way
 };

@@ -2,6 +2,7 @@
 // Base64 data URL), so that both the JSON reader and the picture checks and decoders see them.
 // The picture goes to the data URL reader directly: wrapped in a skin's JSON it would first go
 // through the JSON parser character by character, which the text pass already exercises.
+#include "engine/UserFileReader.h"
 #include "lookandfeel/SkinFile.h"
 
 #include <juce_events/juce_events.h>
@@ -45,7 +46,8 @@ void check (const vx::skin::SkinReadResult& result)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    check (vx::skin::readSkinText (juce::String::createStringFromData (data, (int) size)));
+    // Decoded as a skin file's bytes are (readSkinFile).
+    check (vx::skin::readSkinText (vx::userfiles::textFromFileBytes (data, size)));
 
     juce::String problem;
     const auto picture = vx::skin::parseDataUrlImage (

@@ -4,6 +4,7 @@
 // once per level of the text, as the framework's parser does, overflows this stack within a few
 // thousand levels, which the inputs (up to 100,000 levels, see run.sh) reach.
 #include "engine/UntrustedXml.h"
+#include "engine/UserFileReader.h"
 #include "tests/support/DeepXml.h"
 
 #include <condition_variable>
@@ -44,9 +45,8 @@ Handover& handover = *new Handover();
 
 void readOne (const uint8_t* data, size_t size)
 {
-    // As a file's text is read (through a stream, minding a byte order mark and UTF-16).
-    juce::MemoryInputStream file (data, size, false);
-    checkWithinLimit (vx::xml::parseUntrusted (file.readEntireStreamAsString()));
+    // As a file's text is read (minding a byte order mark and UTF-16).
+    checkWithinLimit (vx::xml::parseUntrusted (vx::userfiles::textFromFileBytes (data, size)));
 
     // As a host hands over a state block: the framework's wrapping around the bytes.
     juce::MemoryOutputStream block;

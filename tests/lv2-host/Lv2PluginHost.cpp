@@ -213,6 +213,12 @@ void Lv2PluginHost::addPosition (int offset, const std::vector<Property>& proper
     pending.push_back ({ offset, 3, {}, {}, 0.0f, {}, properties });
 }
 
+void Lv2PluginHost::addPositionTo (const std::string& symbol, int offset, const Position& position)
+{
+    pending.push_back (
+        { offset, 0, position, {}, 0.0f, {}, {}, portIndices.count (symbol) > 0 ? portIndices.at (symbol) : -2 });
+}
+
 void Lv2PluginHost::addParameter (int offset, const std::string& parameterUri, float plainValue)
 {
     pending.push_back ({ offset, 1, {}, parameterUri, plainValue, {}, {} });
@@ -226,6 +232,9 @@ void Lv2PluginHost::addMidi (int offset, const uint8_t* bytes, int size)
 bool Lv2PluginHost::receives (const AtomInput& input, const Event& event) const
 {
     const auto isPosition = event.kind == 0 || event.kind == 3;
+
+    if (event.input != -1)
+        return input.index == event.input;
 
     if (event.kind == 1)
         return input.control;

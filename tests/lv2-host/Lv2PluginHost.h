@@ -83,6 +83,11 @@ public:
         host's feeding puts them in (MIDI on an audio track into none). */
     void addPosition (int offset, const Position& position);
     void addPosition (int offset, const std::vector<Property>& properties);
+
+    /** A position written into the one atom input of the given symbol only, whatever the feeding: a host
+        that shares its reports between the inputs. A symbol the description lacks takes it nowhere. */
+    void addPositionTo (const std::string& symbol, int offset, const Position& position);
+
     void addParameter (int offset, const std::string& parameterUri, float plainValue);
     void addMidi (int offset, const uint8_t* bytes, int size);
 
@@ -101,6 +106,7 @@ private:
         float value;
         std::vector<uint8_t> midi;
         std::vector<Property> properties;
+        int input = -1; // the index of the one input it goes into; -1 as the feeding says, -2 none
     };
 
     /** An atom input of the description, and the buffer the host hands it. */

@@ -49,6 +49,8 @@ public:
 
     bool started() const noexcept { return pid > 0; }
 
+    pid_t processId() const noexcept { return pid; }
+
     /** The user id a child runs as when asUnprivilegedUser is asked for and this process is root. */
     static constexpr uid_t kUnprivilegedId = 65534;
 

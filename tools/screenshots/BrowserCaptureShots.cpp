@@ -5,6 +5,7 @@
 #include "Shots.h"
 
 #include "editor/BufferVisualizer.h"
+#include "editor/PluginEditor.h"
 #include "editor/PresetBrowserView.h"
 #include "engine/PluginProcessor.h"
 #include "lookandfeel/Keld3dLookAndFeel.h"
@@ -156,6 +157,44 @@ juce::Image browserShot (bool dark, BrowserScene scene, float scale = 1.0f)
     return image;
 }
 
+/** The whole window with the browser just opened from its BROWSE button, with or without a search typed:
+    the search field holds the keyboard (its outline and caret). Only a window on screen takes the focus,
+    so this needs a display. */
+juce::Image browserOpenedInWindow (bool dark, const juce::String& typed)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return {};
+
+    TemporaryHome home;
+    KelpwickProcessor processor;
+    processor.apvts.state.setProperty ("uiDarkMode", dark, nullptr);
+    const auto pump = [] (int milliseconds)
+    { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); };
+
+    juce::Image image;
+    {
+        KelpwickEditor editor (processor);
+        editor.setTopLeftPosition (0, 0);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        // The server maps the window in its own time, and gives no focus to a window it has not mapped.
+        for (int i = 0; i < 100 && ! (editor.isShowing() && editor.getPeer() != nullptr); ++i)
+            pump (20);
+        pump (200);
+
+        editor.browseButton.triggerClick();
+        auto& search = editor.presetBrowser.searchBox;
+        for (int i = 0; i < 100 && ! search.hasKeyboardFocus (false); ++i)
+            pump (20);
+
+        search.insertTextAtCaret (typed);
+        pump (100);
+        image = vx::shots::snapshot (editor);
+        editor.removeFromDesktop();
+    }
+    return image;
+}
+
 //==============================================================================
 constexpr double kRate = 48000.0;
 
@@ -280,6 +319,9 @@ KELPWICK_SHOT (browser_search_dark) { return browserShot (true, BrowserScene::se
 KELPWICK_SHOT (browser_favourites_light) { return browserShot (false, BrowserScene::favourites); }
 KELPWICK_SHOT (browser_favourites_dark) { return browserShot (true, BrowserScene::favourites); }
 KELPWICK_SHOT (browser_ambient_favourites_dark) { return browserShot (true, BrowserScene::ambientFavourites); }
+KELPWICK_SHOT (browser_opened_in_window_light) { return browserOpenedInWindow (false, {}); }
+KELPWICK_SHOT (browser_opened_in_window_dark) { return browserOpenedInWindow (true, {}); }
+KELPWICK_SHOT (browser_opened_in_window_typed_dark) { return browserOpenedInWindow (true, "li"); }
 KELPWICK_SHOT (browser_all_dark_largest_window)
 {
     return browserShot (true, BrowserScene::everything, 1778.0f / 1396.0f);
