@@ -64,7 +64,11 @@ void MidiClockSync::tick() noexcept
         const auto shortest = sampleRate * 60.0 / (kFastestBeatsPerMinute * kTicksPerBeat);
         const auto longest = sampleRate * 60.0 / (kSlowestBeatsPerMinute * kTicksPerBeat);
 
-        if (interval >= shortest && interval <= longest)
+        // Ticks arrive on whole samples, so a clock at 400 or 20 quarter notes a minute whose interval is no
+        // whole number of samples (275.625 at 44.1 kHz) sends intervals up to a sample either side of it:
+        // all of them are its own, or its tempo would be measured from one side only. Where the bounds
+        // are whole numbers of samples this takes in exactly the intervals from one bound to the other.
+        if (interval > shortest - 1.0 && interval < longest + 1.0)
         {
             intervals[(std::size_t) intervalWrite] = interval;
             intervalWrite = (intervalWrite + 1) % kTicksPerBeat;

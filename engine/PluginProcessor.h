@@ -216,7 +216,8 @@ public:
 
     /** Audio thread, from processBlock: MIDI clock, Start, Continue, Stop and Song Position messages drive
         midiClock at their sample positions, clamped to 0..numSamples. Answers the sample at which the clock
-        began to move in this block (its first tick after a Start or Continue), 0 when it did not. */
+        began to move in this block (its first tick after a Start or Continue), 0 when it did not; the beat
+        that tick plays is left in midiClockStartBeat, or a number below 0 when it did not. */
     int feedMidiClock (const juce::MidiBuffer& midi, int numSamples) noexcept;
 
     /** Audio thread, from processBlock: the learn rules while a learn is armed, the mapped controls
@@ -346,6 +347,7 @@ private:
     // In the block being processed, the samples before this one are played with the clock standing: the
     // MIDI clock begins to move only at its first tick after a Start or Continue.
     int clockStandsUntil = 0;
+    double midiClockStartBeat = -1.0;
 
     // ... and from this one on, the MIDI clock waits at clockWaitsAtBeat for its next tick, a tempo that
     // only stands in having carried it there: those samples are played in pieces of at most

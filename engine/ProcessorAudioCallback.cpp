@@ -260,11 +260,24 @@ void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::M
     auto midiClockMovesFrom = 0;
 
     if (noMidi)
+    {
         midiClock.advance (numSamples);
+        midiClockStartBeat = -1.0;
+    }
     else
+    {
         midiClockMovesFrom = feedMidiClock (midi, numSamples);
+    }
 
     const auto source = updateTempoClock (numSamples);
+
+    // The tick that starts the clock (a Start's downbeat) plays its own beat on its own sample: the clock is
+    // placed from it, not from the block's last tick through the tempo measured since, which leaves out the
+    // intervals too short or too long to count (a jittering fast clock sends some) and so, in a long block,
+    // puts the downbeat off that tick's sample, or past it, where it never plays. While the tempo only
+    // stands in, the clock is placed from the last tick, where it waits for the next.
+    if (source == clockMidi && tempoClock.playing && midiClockStartBeat >= 0.0 && ! midiClock.tempoAssumed)
+        tempoClock.ppqPosition = midiClockStartBeat - (double) midiClockMovesFrom / tempoClock.samplesPerBeat();
 
     // The MIDI clock gives the position of the block's first sample as if it had moved all along; before the
     // tick that started it no line may play, however long the block, nor beyond the beat of the next tick

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace kelpwick::testing;
@@ -579,6 +580,77 @@ TEST (MidiClockTransport, APressAfterAContinueAtAnotherTempoWaitsForTheTickOfIts
     }
 }
 
+TEST (MidiClockTransport, AStartsFirstTickPlaysTheDownbeatOnItsOwnSampleInLongBlocks)
+{
+    // A block of the host's holds the Start, its first tick and many ticks after: the clock is measured from
+    // them within the block, and Auto on sixteenths (every sixth tick) must start on the first tick's own
+    // sample, then once for every sixth tick. At the bounds of the tempo range the ticks of a steady clock
+    // lie a sample either side of its interval, and each line plays within a sample of its tick. A fast
+    // clock whose ticks jitter (every fourth tick late) sends some intervals too short to count towards its
+    // tempo, which it measures slower than it runs: its later lines play off their ticks, its downbeat not.
+    struct Case
+    {
+        const char* name;
+        double rate;
+        double bpm;
+        long long lateTicksBy; // every fourth tick comes this much late
+    };
+
+    const Case cases[] = { { "400 BPM", 44100.0, 400.0, 0 },
+                           { "20 BPM", 44100.0, 20.0, 0 },
+                           { "390 BPM, jittering", 44100.0, 390.0, 9 },
+                           { "395 BPM, jittering", 48000.0, 395.0, 7 } };
+
+    for (const auto& c : cases)
+    {
+        for (const int blockSize : { 2048, 8192 })
+        {
+            PlayedProcessor rig (c.rate, blockSize);
+            StartSamples log;
+            startAutoOnEveryLine (rig, log, 0.0f); // 1/16
+
+            // The Start and the first tick early in a block, so that the block holds many more ticks.
+            const long long startAt = 10 * (long long) blockSize + 20;
+            const long long firstTick = startAt + 30;
+            const auto tickSamples = c.rate * 60.0 / (c.bpm * MidiClockSync::kTicksPerBeat);
+            const long long end = firstTick + (long long) (3.0 * c.rate);
+
+            TimedMidi events;
+            events.emplace_back (startAt, juce::MidiMessage::midiStart());
+            std::vector<long long> lines;
+
+            for (long long tick = 0;; ++tick)
+            {
+                const auto at =
+                    firstTick + std::llround ((double) tick * tickSamples) + (tick % 4 == 3 ? c.lateTicksBy : 0);
+
+                if (at >= end)
+                    break;
+
+                events.emplace_back (at, juce::MidiMessage::midiClock());
+
+                if (tick % 6 == 0)
+                    lines.push_back (at);
+            }
+
+            playUntil (rig, log, end, events);
+            rig.processor.engine.startObserver = nullptr;
+
+            const auto starts = startsBetween (log.samples, 10 * (long long) blockSize, end);
+            const auto where = std::string (c.name) + ", blocks of " + std::to_string (blockSize);
+            ASSERT_FALSE (starts.empty()) << where;
+            EXPECT_EQ (starts.front(), firstTick) << where << ": the downbeat";
+            ASSERT_EQ (starts.size(), lines.size()) << where;
+
+            if (c.lateTicksBy == 0)
+            {
+                for (size_t i = 1; i < lines.size(); ++i)
+                    EXPECT_LE (std::abs (starts[i] - lines[i]), 1) << where << ", line " << i;
+            }
+        }
+    }
+}
+
 namespace
 {
 /** A 4/4 host at 120 BPM whose bar start is whatever it is told to report. */
@@ -627,9 +699,9 @@ TEST (HostBars, ABarStartThatIsNoBarOfThePositionLeavesTheBarsOnWholeBarsFromBea
             rig.processor.engine.startObserver = nullptr;
             rig.processor.setPlayHead (nullptr);
 
-            const auto expected = autoOnBars ? std::vector<long long> { 0, sampleOfBeat (4.0), sampleOfBeat (8.0),
-                                                                        sampleOfBeat (12.0) }
-                                             : std::vector<long long> { sampleOfBeat (8.0) };
+            const auto expected =
+                autoOnBars ? std::vector<long long> { 0, sampleOfBeat (4.0), sampleOfBeat (8.0), sampleOfBeat (12.0) }
+                           : std::vector<long long> { sampleOfBeat (8.0) };
             EXPECT_EQ (log.samples, expected) << "bar start " << barStart << (autoOnBars ? ", Auto" : ", pressed");
         }
     }
