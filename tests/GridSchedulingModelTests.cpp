@@ -211,11 +211,26 @@ struct Start
 /** The rules of play, on the true lines of one block: a press waits for the first line of the quantize
     grid at or after it while the clock plays (a later press replaces it, a Hold release of its pad
     cancels it, and one left from an earlier block takes the first line of the grid now in force), and
-    starts at once otherwise; Auto starts the selected Gesture on every line of the length grid; of the
-    starts on one sample only the last is heard, Auto's last of all. */
+    starts at once otherwise; a press whose pad was let go while it waited, at a fixed length, does not
+    start when the length is Hold by its line; Auto starts the selected Gesture on every line of the
+    length grid; of the starts on one sample only the last is heard, Auto's last of all. */
 struct PlayModel
 {
     std::optional<int> waitingSlot;
+    bool waitingLetGo = false; // its pad was let go while the length was a fixed one
+
+    /** The waiting press, taken to start now at the length in force: none when it no longer starts. */
+    std::optional<int> takeWaiting (int length)
+    {
+        auto slot = waitingSlot;
+
+        if (waitingLetGo && length == kHoldLength)
+            slot.reset();
+
+        waitingSlot.reset();
+        waitingLetGo = false;
+        return slot;
+    }
 
     std::vector<Start> block (const BlockTruth& clock, long long blockStart, const std::vector<Press>& presses,
                               int quantize, int length, bool autoOn, int selectedSlot)
@@ -243,10 +258,8 @@ struct PlayModel
             const bool atOnce = press.on && ! quantizing;
 
             if (waitingSlot && (waitingStarts < press.sample || (atOnce && waitingStarts == press.sample)))
-            {
-                starts.push_back ({ waitingStarts, *waitingSlot, waiting.halfway });
-                waitingSlot.reset();
-            }
+                if (const auto slot = takeWaiting (length))
+                    starts.push_back ({ waitingStarts, *slot, waiting.halfway });
 
             if (atOnce)
             {
@@ -255,19 +268,22 @@ struct PlayModel
             else if (press.on)
             {
                 waitingSlot = press.slot;
+                waitingLetGo = false;
                 waiting = firstLineFrom (press.sample);
             }
             else if (length == kHoldLength && waitingSlot == press.slot)
             {
                 waitingSlot.reset();
             }
+            else if (waitingSlot == press.slot)
+            {
+                waitingLetGo = true;
+            }
         }
 
         if (waitingSlot && waitingStarts < n)
-        {
-            starts.push_back ({ waitingStarts, *waitingSlot, waiting.halfway });
-            waitingSlot.reset();
-        }
+            if (const auto slot = takeWaiting (length))
+                starts.push_back ({ waitingStarts, *slot, waiting.halfway });
 
         const auto [autoBeats, autoBars] = lengthGrid (length);
 
@@ -1062,10 +1078,8 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
         // A press left waiting for a line of the grid the block before played starts at the first sample of a
         // block that stands until its downbeat, as on any clock that stands.
         if (standsUntilDownbeat && session.model.waitingSlot)
-        {
-            session.expected.push_back ({ now, *session.model.waitingSlot });
-            session.model.waitingSlot.reset();
-        }
+            if (const auto slot = session.model.takeWaiting (session.length))
+                session.expected.push_back ({ now, *slot });
 
         // The clock is measured from whole-sample ticks and interpolated between them.
         if (auto problem =
