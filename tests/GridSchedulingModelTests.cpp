@@ -414,7 +414,9 @@ struct Session
 
     /** Pad events (at the block's first sample) and notes, in the order the engine takes them. Where the
         clock jitters, a press within the tolerance of a line could fairly catch it or miss it; such
-        presses are moved off the line, or left out. */
+        presses are moved off the line, or left out. So are presses next to a line halfway between two
+        samples, of the quantize grid or of Auto's: the line may fall on the press's sample or not, and
+        which of the two starts there is heard depends on it. */
     std::vector<Press> presses (juce::Random& random, const BlockTruth& truth, TimedMidi& midi, int tolerance)
     {
         std::vector<Press> made;
@@ -435,9 +437,31 @@ struct Session
                                 { return std::abs (line.sample - tolerance - sample) <= tolerance; });
         };
 
+        auto aroundBySample = truth;
+        aroundBySample.runsOnFrom.reset();
+        aroundBySample.start -= 1.0 / truth.samplesPerBeat;
+        aroundBySample.numSamples += 2;
+        auto halfwayLines = aroundBySample.lines (gridBeats, gridBars);
+
+        if (autoOn)
+        {
+            const auto [autoBeats, autoBars] = lengthGrid (length);
+
+            if (autoBeats > 0.0 || autoBars > 0)
+                for (const auto line : aroundBySample.lines (autoBeats, autoBars))
+                    halfwayLines.push_back (line);
+        }
+
+        const auto nextToAHalfwayLine = [&] (int sample)
+        {
+            return std::any_of (halfwayLines.begin(), halfwayLines.end(),
+                                [&] (const GridLine& line)
+                                { return line.halfway && std::abs (line.sample - 1 - sample) <= 1; });
+        };
+
         for (const auto chance : { 12, 4 })
         {
-            if (random.nextInt (100) < chance && ! (tolerance > 0 && nearALine (0)))
+            if (random.nextInt (100) < chance && ! (tolerance > 0 && nearALine (0)) && ! nextToAHalfwayLine (0))
             {
                 const Press press { 0, random.nextInt (16), chance == 12 };
                 rig.processor.engine.postUiEvent (press.slot, press.on);
@@ -454,7 +478,7 @@ struct Session
             {
                 Press press { random.nextInt (truth.numSamples), random.nextInt (16), chance == 12 };
 
-                if (tolerance > 0 && nearALine (press.sample))
+                if ((tolerance > 0 && nearALine (press.sample)) || nextToAHalfwayLine (press.sample))
                     continue;
 
                 notes.push_back (press);
