@@ -349,7 +349,7 @@ GestureEngine::BlockClock GestureEngine::followClock (const TempoClock& clock, i
     // run of the clock; anything further is a jump (a relocation or a loop), taken as it comes.
     constexpr double kJitterBeats = 1.0 / 24.0;
     block.continuesRun = block.playing && clockFollowed && std::abs (clock.ppqPosition - followedPpq) <= kJitterBeats;
-    block.runEnd = followedPpq;
+    block.runLeftFrom = followedPpq - 0.5 / followedSamplesPerBeat;
     return block;
 }
 
@@ -363,7 +363,7 @@ GestureEngine::LineHit GestureEngine::firstLine (const BeatGrid& grid, const Blo
     // What the last block left out, the clock having started this one a little past where it ended:
     // those lines start at once.
     if (waitedBefore && block.continuesRun)
-        from = std::min (from, block.runEnd - 0.5 / lines.samplesPerBeat);
+        from = std::min (from, block.runLeftFrom);
 
     auto number = grid.firstLineFrom (from);
 
@@ -822,6 +822,7 @@ void GestureEngine::process (float* const* output, const float* const* dryInput,
 
     clockFollowed = block.playing;
     followedPpq = block.playing ? block.lines.start + (double) numSamples / block.lines.samplesPerBeat : 0.0;
+    followedSamplesPerBeat = block.playing ? block.lines.samplesPerBeat : 1.0;
 
     deferredDryStore = nullptr;
     publish();

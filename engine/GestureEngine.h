@@ -191,7 +191,10 @@ private:
         GridLines lines;
         bool playing = false;
         bool continuesRun = false; // the last block played ended where this one starts, give or take jitter
-        double runEnd = 0.0; // where that block ended, in beats
+        // From here on the lines were not that block's: half a sample, at that block's own tempo, before
+        // where it ended. Half a sample of a slower block reaches back less far, and a line between the
+        // two would play in neither.
+        double runLeftFrom = 0.0;
     };
 
     /** A grid line the block plays: its number on the grid and its sample, numSamples when none does. */
@@ -290,6 +293,7 @@ private:
     // ended, which must neither skip nor repeat a line.
     bool clockFollowed = false;
     double followedPpq = 0.0;
+    double followedSamplesPerBeat = 1.0;
     double lastAutoLine = -1.0e9;
     bool autoRan = false; // Auto played the last block, so its run of lines goes on into this one
     double lastQuantizedLine = -1.0e9;

@@ -3,6 +3,7 @@
 #include "engine/AudioPathCode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace
@@ -63,7 +64,11 @@ void MidiClockSync::tick() noexcept
         const auto shortest = sampleRate * 60.0 / (kFastestBeatsPerMinute * kTicksPerBeat);
         const auto longest = sampleRate * 60.0 / (kSlowestBeatsPerMinute * kTicksPerBeat);
 
-        if (interval >= shortest && interval <= longest)
+        // Ticks arrive on whole samples, so a clock at 400 or 20 quarter notes a minute whose interval is no
+        // whole number of samples (275.625 at 44.1 kHz) sends intervals up to a sample either side of it:
+        // all of them are its own, or its tempo would be measured from one side only. Where the bounds
+        // are whole numbers of samples this takes in exactly the intervals from one bound to the other.
+        if (interval > shortest - 1.0 && interval < longest + 1.0)
         {
             intervals[(std::size_t) intervalWrite] = interval;
             intervalWrite = (intervalWrite + 1) % kTicksPerBeat;
@@ -178,6 +183,22 @@ double MidiClockSync::getPpqBefore (int samplesEarlier) const noexcept
 
     // A tempo that only stands in may be far off: the position does not run past the tick still to come.
     return tempoAssumed ? std::min (position, ppq + 1.0 / kTicksPerBeat) : position;
+}
+
+KELPWICK_AUDIO_PATH
+int MidiClockSync::waitsFrom (int numSamples) const noexcept
+{
+    const auto spb = samplesPerBeat();
+
+    if (! tempoAssumed || ! isMoving() || spb <= 0.0 || numSamples <= 0)
+        return std::max (0, numSamples);
+
+    // Where the last tick fell in the block (before it, when below 0), and where the stand-in tempo
+    // reaches the next tick's beat: from the sample that beat would round to, or just before, the clock
+    // waits.
+    const auto lastTick = (double) numSamples - samplesSinceTick;
+    const auto reach = std::floor (lastTick + spb / kTicksPerBeat);
+    return reach <= 0.0 ? 0 : (reach >= (double) numSamples ? numSamples : (int) reach);
 }
 
 KELPWICK_AUDIO_PATH

@@ -57,6 +57,14 @@ public:
     /** Running, and the first tick since Start, Continue or a song position has arrived. */
     bool isMoving() const noexcept { return running && ! awaitingTick; }
 
+    /** The sample of the block just fed (numSamples long, up to the time advance has reached) from which
+        the clock waits for its next tick, having run at a tempo that only stands in up to that tick's
+        beat (nextTickBeat): a tick marks the beat it plays, and a line there must not play before it
+        comes. numSamples when it does not wait in the block. */
+    int waitsFrom (int numSamples) const noexcept;
+
+    double nextTickBeat() const noexcept { return ppq + 1.0 / kTicksPerBeat; }
+
     /** Whether this clock gives the tempo (bpm) and the transport: it has measured a tempo, or the first
         tick after a Start or Continue plays at the tempo it measured last (120 before any) until the ticks
         measure one anew. Start, Continue or Stop alone, with no tick, never make it lead. */

@@ -218,7 +218,8 @@ public:
 
     /** Audio thread, from processBlock: MIDI clock, Start, Continue, Stop and Song Position messages drive
         midiClock at their sample positions, clamped to 0..numSamples. Answers the sample at which the clock
-        began to move in this block (its first tick after a Start or Continue), 0 when it did not. */
+        began to move in this block (its first tick after a Start or Continue), 0 when it did not; the beat
+        that tick plays is left in midiClockStartBeat, or a number below 0 when it did not. */
     int feedMidiClock (const juce::MidiBuffer& midi, int numSamples) noexcept;
 
     /** Audio thread, from processBlock: the learn rules while a learn is armed, the mapped controls
@@ -348,6 +349,15 @@ private:
     // In the block being processed, the samples before this one are played with the clock standing: the
     // MIDI clock begins to move only at its first tick after a Start or Continue.
     int clockStandsUntil = 0;
+    double midiClockStartBeat = -1.0;
+
+    // ... and from this one on, the MIDI clock waits at clockWaitsAtBeat for its next tick, a tempo that
+    // only stands in having carried it there: those samples are played in pieces of at most
+    // clockWaitPiece samples, each ending on that beat, so that no line on it plays before the tick comes
+    // and the engine still follows a clock that runs.
+    int clockWaitsFrom = std::numeric_limits<int>::max();
+    double clockWaitsAtBeat = 0.0;
+    int clockWaitPiece = 1;
 
     // The host's bypass: 0 processing, 1 bypassed, moving by bypassStep a sample in between; the
     // input of a block in which it moves, kept to glide into.

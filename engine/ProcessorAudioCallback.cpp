@@ -260,15 +260,38 @@ void KelpwickProcessor::processActive (juce::AudioBuffer<float>& buffer, juce::M
     auto midiClockMovesFrom = 0;
 
     if (noMidi)
+    {
         midiClock.advance (numSamples);
+        midiClockStartBeat = -1.0;
+    }
     else
+    {
         midiClockMovesFrom = feedMidiClock (midi, numSamples);
+    }
 
     const auto source = updateTempoClock (numSamples);
 
+    // The tick that starts the clock (a Start's downbeat) plays its own beat on its own sample: the clock is
+    // placed from it, not from the block's last tick through the tempo measured since, which leaves out the
+    // intervals too short or too long to count (a jittering fast clock sends some) and so, in a long block,
+    // puts the downbeat off that tick's sample, or past it, where it never plays. While the tempo only
+    // stands in, the clock is placed from the last tick, where it waits for the next.
+    if (source == clockMidi && tempoClock.playing && midiClockStartBeat >= 0.0 && ! midiClock.tempoAssumed)
+        tempoClock.ppqPosition = midiClockStartBeat - (double) midiClockMovesFrom / tempoClock.samplesPerBeat();
+
     // The MIDI clock gives the position of the block's first sample as if it had moved all along; before the
-    // tick that started it no line may play, however long the block.
+    // tick that started it no line may play, however long the block, nor beyond the beat of the next tick
+    // while the tempo only stands in.
     clockStandsUntil = source == clockMidi && tempoClock.playing ? midiClockMovesFrom : 0;
+    clockWaitsFrom = source == clockMidi && tempoClock.playing ? midiClock.waitsFrom (numSamples) : numSamples;
+
+    if (clockWaitsFrom < numSamples)
+    {
+        // Each piece starts less than half a tick before the beat it ends on: the engine takes it as the
+        // clock running on, and no line before that beat (the last tick's) comes into one.
+        clockWaitsAtBeat = midiClock.nextTickBeat();
+        clockWaitPiece = std::max (1, (int) (tempoClock.samplesPerBeat() / (2.0 * MidiClockSync::kTicksPerBeat)));
+    }
 
     // Stored only when they change, which the window cannot tell apart from every block.
     if (clockSource.load (std::memory_order_relaxed) != source)
@@ -366,6 +389,11 @@ void KelpwickProcessor::processSwitchedOn (juce::AudioBuffer<float>& buffer, con
         if (start < clockStandsUntil && clockStandsUntil < end)
             end = clockStandsUntil;
 
+        if (start < clockWaitsFrom && clockWaitsFrom < end)
+            end = clockWaitsFrom;
+        else if (start >= clockWaitsFrom)
+            end = std::min (end, start + clockWaitPiece);
+
         renderPiece (buffer, start, end - start, midi, end >= numSamples, engineParams, noDenormals);
         start = end;
 
@@ -380,8 +408,10 @@ KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClockFromSources (i
     // A Link session, once joined, leads even while the host plays; its beat is read one block ahead.
     if (link.enabled.load())
     {
+        // The session's beat is the block's first sample: once the session is left, the internal clock
+        // carries on from where this block ends.
         const auto session = link.capture();
-        tempoClock.update (session.bpm, session.beat, true, 0, 0);
+        tempoClock.update (session.bpm, session.beat, true, 0, 0, numSamples);
 
         // The host's transport runs on meanwhile: once Link is left, the host's beat is where it is now.
         sparseHostTransport.skipBlock (numSamples);
@@ -395,9 +425,23 @@ KelpwickProcessor::ClockSource KelpwickProcessor::updateTempoClockFromSources (i
             if (const auto bpm = position->getBpm())
             {
                 const auto signature = position->getTimeSignature();
-                tempoClock.update (*bpm, position->getPpqPosition().orFallback (tempoClock.ppqPosition),
-                                   position->getIsPlaying(), signature ? signature->numerator : 0,
-                                   signature ? signature->denominator : 0, numSamples);
+                const auto numerator = signature ? signature->numerator : 0;
+                const auto denominator = signature ? signature->denominator : 0;
+                const auto ppq = position->getPpqPosition();
+
+                // A host that plays at a tempo but does not say where: the grid runs on from where it stood,
+                // counted at that tempo as the internal clock counts, or it would stand on one line (and
+                // Auto start there again) while the music plays.
+                if (! ppq && position->getIsPlaying())
+                {
+                    tempoClock.setTempo (*bpm);
+                    tempoClock.setSignature (numerator, denominator);
+                    tempoClock.startInternalBlock (numSamples);
+                    return clockHost;
+                }
+
+                tempoClock.update (*bpm, ppq.orFallback (tempoClock.positionAfterBlock()), position->getIsPlaying(),
+                                   numerator, denominator, numSamples);
 
                 // Bars count from where the host says one starts: after a change of signature or a pickup.
                 if (const auto barStart = position->getPpqPositionOfLastBarStart())
@@ -478,6 +522,8 @@ void KelpwickProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start
 
     if (startSample < clockStandsUntil)
         pieceClock.playing = false;
+    else if (startSample >= clockWaitsFrom)
+        pieceClock.ppqPosition = clockWaitsAtBeat - (double) numSamples / pieceClock.samplesPerBeat();
     else if (startSample > 0 && pieceClock.playing)
         pieceClock.ppqPosition += (double) startSample / pieceClock.samplesPerBeat();
 

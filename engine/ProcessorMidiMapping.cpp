@@ -57,6 +57,7 @@ int KelpwickProcessor::feedMidiClock (const juce::MidiBuffer& midi, int numSampl
     int last = 0;
     int movesFrom = 0;
     auto wasMoving = midiClock.isMoving();
+    midiClockStartBeat = -1.0;
 
     for (const auto metadata : midi)
     {
@@ -97,6 +98,7 @@ int KelpwickProcessor::feedMidiClock (const juce::MidiBuffer& midi, int numSampl
         if (! wasMoving && midiClock.isMoving())
         {
             movesFrom = position;
+            midiClockStartBeat = midiClock.ppq;
             wasMoving = true;
         }
     }

@@ -24,11 +24,7 @@ void TempoClock::update (double newBpm, double ppq, bool isPlaying, int newNumer
     const auto spb = samplesPerBeat();
     sourceBlockBeats = isPlaying && blockSamples > 0 && spb > 0.0 ? (double) blockSamples / spb : 0.0;
 
-    if (newNumerator > 0)
-        numerator = newNumerator;
-
-    if (newDenominator > 0)
-        denominator = newDenominator;
+    setSignature (newNumerator, newDenominator);
 }
 
 KELPWICK_AUDIO_PATH

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 /** The musical clock of one audio block. A beat is always a quarter note. Audio thread only. */
 struct TempoClock
 {
@@ -63,9 +65,9 @@ struct TempoClock
         after them. */
     void advanceInternal (int numSamples) noexcept;
 
-    /** The internal clock for a block of numSamples: the position is where the last internal block
-        ended (where this one starts), and the clock moves on past this block for the next. Another
-        source in between hands its position on. */
+    /** The internal clock for a block of numSamples (or a host's that plays at a tempo without saying
+        where): the position is where the last such block ended (where this one starts), and the clock
+        moves on past this block for the next. Another source in between hands its position on. */
     void startInternalBlock (int numSamples) noexcept
     {
         const auto spb = samplesPerBeat();
@@ -77,13 +79,13 @@ struct TempoClock
             // A block from another source leaves its own position behind: the internal clock carries on
             // from where that block ended.
             internalBase = ppqPosition + sourceBlockBeats;
+            internalBaseError = 0.0;
             internalSamples = 0;
             internalSamplesPerBeat = spb;
         }
         else if (spb != internalSamplesPerBeat)
         {
-            internalBase = internalPosition();
-            internalSamples = 0;
+            carryOnFromHere();
             internalSamplesPerBeat = spb;
         }
 
@@ -96,6 +98,23 @@ struct TempoClock
 
         if (numSamples > 0)
             internalSamples += numSamples;
+    }
+
+    /** Where the clock stands after the last block: the position the next one starts from when its source
+        gives none of its own. */
+    double positionAfterBlock() const noexcept
+    {
+        return internalRan ? internalPosition() : ppqPosition + sourceBlockBeats;
+    }
+
+    /** Parts of 0 or less keep the signature's part as it is. */
+    void setSignature (int newNumerator, int newDenominator) noexcept
+    {
+        if (newNumerator > 0)
+            numerator = newNumerator;
+
+        if (newDenominator > 0)
+            denominator = newDenominator;
     }
 
     double samplesPerBeat() const noexcept { return 60.0 / bpm * sampleRate; }
@@ -114,13 +133,33 @@ struct TempoClock
     double barGridOrigin (int bars) const noexcept;
 
 private:
-    double internalPosition() const noexcept
+    double internalPosition() const noexcept { return internalBase + (internalBaseError + beatsSinceChange()); }
+
+    double beatsSinceChange() const noexcept
     {
-        return internalSamplesPerBeat > 0.0 ? internalBase + (double) internalSamples / internalSamplesPerBeat
-                                            : internalBase;
+        return internalSamplesPerBeat > 0.0 ? (double) internalSamples / internalSamplesPerBeat : 0.0;
+    }
+
+    /** A change of tempo: the count starts again from the position reached. A tempo automated in every
+        block changes it in every block, and the position is then a sum of blocks after all; what each
+        sum rounds off is kept aside and carried on, or the rounding of millions of equal blocks, all in
+        one direction, moves the grid off the samples again. */
+    void carryOnFromHere() noexcept
+    {
+        const auto step = beatsSinceChange();
+        const auto sum = internalBase + step;
+        const auto lost =
+            std::abs (internalBase) >= std::abs (step) ? (internalBase - sum) + step : (step - sum) + internalBase;
+        const auto error = internalBaseError + lost;
+
+        // The base stays the position rounded, the error what that rounding left out.
+        internalBase = sum + error;
+        internalBaseError = error - (internalBase - sum);
+        internalSamples = 0;
     }
 
     double internalBase = 0.0; // the internal clock's position at its last change of tempo or source
+    double internalBaseError = 0.0; // what the sums of the changes so far rounded off internalBase
     long long internalSamples = 0; // samples it has moved since then, up to where the next block starts
     double internalSamplesPerBeat = 0.0; // the tempo since then
     bool internalRan = false; // the last block was an internal one

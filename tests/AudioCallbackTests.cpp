@@ -213,10 +213,11 @@ TEST (AudioCallback, TempoSourceAndPublishedTempo)
         EXPECT_DOUBLE_EQ (rig.processor.tempoClock.ppqPosition, 7.25);
         EXPECT_EQ (rig.processor.tempoClock.numerator, 3);
 
-        // A position without a quarter-note position keeps the clock where it was.
+        // A position without a quarter-note position keeps the clock where it was: where the last block
+        // ended, from which it runs on at the host's tempo while the host plays.
         host.hasPpq = false;
         rig.run (512, silence);
-        EXPECT_DOUBLE_EQ (rig.processor.tempoClock.ppqPosition, 7.25);
+        EXPECT_DOUBLE_EQ (rig.processor.tempoClock.ppqPosition, 7.25 + 512.0 * 133.0 / 60.0 / kRate);
 
         // Without a tempo the host is not a source.
         host.bpm = 0.0;

@@ -3,6 +3,7 @@
 #include "engine/PluginProcessor.h"
 #include "lookandfeel/DrovakLookAndFeel.h"
 #include "lookandfeel/Theme.h"
+#include "support/TemporaryUserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,9 @@ const juce::ModifierKeys kRight { juce::ModifierKeys::rightButtonModifier };
 const juce::ModifierKeys kCtrlLeft { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier };
 const juce::ModifierKeys kNone {};
 
-/** A processor playing silence, with the grid its window would show. */
+/** A processor playing silence, with the grid its window would show. Notes it learns or sends back to
+    their defaults land in a mapping file of its own, which goes with it: the pads of processors made
+    after it in the same process play their own notes. */
 struct PadRig
 {
     PadRig()
@@ -107,6 +110,7 @@ struct PadRig
         return values;
     }
 
+    kelpwick::testing::TemporaryUserFolders folders;
     KelpwickProcessor processor;
     std::unique_ptr<GestureGridView> grid;
 };

@@ -91,6 +91,15 @@ struct BarMap
 };
 
 //==============================================================================
+/** A line of a grid on the sample it rounds to. One that falls within a millionth of a sample of halfway
+    between two samples lies on either of them as fairly: no clock that counts in floating point can tell
+    which side of the half its sum of a position and a distance comes out on. */
+struct GridLine
+{
+    int sample;
+    bool halfway;
+};
+
 /** What the clock in force really does during one block: linear from its first sample. */
 struct BlockTruth
 {
@@ -102,28 +111,43 @@ struct BlockTruth
     const BarMap* bars = nullptr; // the host's bars; null: whole bars of this signature from beat 0
     int numSamples = 0;
 
+    // Where the block before ended, when the clock runs on from it (within a 24th of a beat): its lines
+    // have played, up to half of its last sample at its own tempo; those after that which this block's
+    // first sample does not round to (the tempo changed between them) play on that first sample.
+    std::optional<double> runsOnFrom;
+
     double barBeats() const { return numerator * 4.0 / denominator; }
 
-    /** The sample a line rounds to (a half rounding up), if the block holds it. */
-    std::optional<int> sampleOf (double line) const
-    {
-        const auto sample = std::floor ((line - start) * samplesPerBeat + 0.5);
+    double end() const { return start + numSamples / samplesPerBeat; }
 
-        if (sample < 0.0 || sample >= (double) numSamples)
+    /** The beat from which the lines are this block's. */
+    double firstOwnBeat() const { return runsOnFrom.value_or (start - 0.5 / samplesPerBeat); }
+
+    /** The sample a line rounds to (a half rounding up), if the block holds it. */
+    std::optional<GridLine> sampleOf (double line) const
+    {
+        if (line < firstOwnBeat())
             return std::nullopt;
 
-        return (int) sample;
+        const auto exact = std::max (0.0, (line - start) * samplesPerBeat + 0.5);
+        const bool halfway = std::abs (exact - std::round (exact)) < 1.0e-6;
+        const auto sample = halfway ? std::round (exact) : std::floor (exact);
+
+        if (sample >= (double) numSamples)
+            return std::nullopt;
+
+        return GridLine { (int) sample, halfway };
     }
 
-    /** Samples of the block's lines of a grid of `beats`, or of every `bars`-th bar when bars > 0. */
-    std::vector<int> lines (double beats, int barsPerLine) const
+    /** The block's lines of a grid of `beats`, or of every `bars`-th bar when bars > 0. */
+    std::vector<GridLine> lines (double beats, int barsPerLine) const
     {
-        std::vector<int> samples;
+        std::vector<GridLine> samples;
 
         if (! playing)
             return samples;
 
-        const auto from = start - 1.0 / samplesPerBeat;
+        const auto from = std::min (firstOwnBeat(), start) - 1.0 / samplesPerBeat;
         const auto to = start + (numSamples + 1.0) / samplesPerBeat;
 
         if (barsPerLine > 0 && bars != nullptr)
@@ -180,17 +204,33 @@ struct Start
 {
     long long sample;
     int slot;
+    bool halfway = false; // on a line halfway between this sample and the one before
 };
 
 //==============================================================================
 /** The rules of play, on the true lines of one block: a press waits for the first line of the quantize
     grid at or after it while the clock plays (a later press replaces it, a Hold release of its pad
     cancels it, and one left from an earlier block takes the first line of the grid now in force), and
-    starts at once otherwise; Auto starts the selected Gesture on every line of the length grid; of the
-    starts on one sample only the last is heard, Auto's last of all. */
+    starts at once otherwise; a press whose pad was let go while it waited, at a fixed length, does not
+    start when the length is Hold by its line; Auto starts the selected Gesture on every line of the
+    length grid; of the starts on one sample only the last is heard, Auto's last of all. */
 struct PlayModel
 {
     std::optional<int> waitingSlot;
+    bool waitingLetGo = false; // its pad was let go while the length was a fixed one
+
+    /** The waiting press, taken to start now at the length in force: none when it no longer starts. */
+    std::optional<int> takeWaiting (int length)
+    {
+        auto slot = waitingSlot;
+
+        if (waitingLetGo && length == kHoldLength)
+            slot.reset();
+
+        waitingSlot.reset();
+        waitingLetGo = false;
+        return slot;
+    }
 
     std::vector<Start> block (const BlockTruth& clock, long long blockStart, const std::vector<Press>& presses,
                               int quantize, int length, bool autoOn, int selectedSlot)
@@ -198,29 +238,28 @@ struct PlayModel
         std::vector<Start> starts;
         const auto [gridBeats, gridBars] = quantizeGrid (quantize);
         const bool quantizing = (gridBeats > 0.0 || gridBars > 0) && clock.playing;
-        const auto gridLines = quantizing ? clock.lines (gridBeats, gridBars) : std::vector<int> {};
+        const auto gridLines = quantizing ? clock.lines (gridBeats, gridBars) : std::vector<GridLine> {};
         const auto n = clock.numSamples;
 
         const auto firstLineFrom = [&] (int sample)
         {
             for (const auto line : gridLines)
-                if (line >= sample)
+                if (line.sample >= sample)
                     return line;
 
-            return n;
+            return GridLine { n, false };
         };
 
-        auto waitingStarts = waitingSlot ? (quantizing ? firstLineFrom (0) : 0) : n;
+        auto waiting = waitingSlot ? (quantizing ? firstLineFrom (0) : GridLine { 0, false }) : GridLine { n, false };
+        auto& waitingStarts = waiting.sample;
 
         for (const auto& press : presses)
         {
             const bool atOnce = press.on && ! quantizing;
 
             if (waitingSlot && (waitingStarts < press.sample || (atOnce && waitingStarts == press.sample)))
-            {
-                starts.push_back ({ waitingStarts, *waitingSlot });
-                waitingSlot.reset();
-            }
+                if (const auto slot = takeWaiting (length))
+                    starts.push_back ({ waitingStarts, *slot, waiting.halfway });
 
             if (atOnce)
             {
@@ -229,25 +268,28 @@ struct PlayModel
             else if (press.on)
             {
                 waitingSlot = press.slot;
-                waitingStarts = firstLineFrom (press.sample);
+                waitingLetGo = false;
+                waiting = firstLineFrom (press.sample);
             }
             else if (length == kHoldLength && waitingSlot == press.slot)
             {
                 waitingSlot.reset();
             }
+            else if (waitingSlot == press.slot)
+            {
+                waitingLetGo = true;
+            }
         }
 
         if (waitingSlot && waitingStarts < n)
-        {
-            starts.push_back ({ waitingStarts, *waitingSlot });
-            waitingSlot.reset();
-        }
+            if (const auto slot = takeWaiting (length))
+                starts.push_back ({ waitingStarts, *slot, waiting.halfway });
 
         const auto [autoBeats, autoBars] = lengthGrid (length);
 
         if (autoOn && (autoBeats > 0.0 || autoBars > 0))
-            for (const auto sample : clock.lines (autoBeats, autoBars))
-                starts.push_back ({ sample, selectedSlot });
+            for (const auto line : clock.lines (autoBeats, autoBars))
+                starts.push_back ({ line.sample, selectedSlot, line.halfway });
 
         std::stable_sort (starts.begin(), starts.end(),
                           [] (const Start& a, const Start& b) { return a.sample < b.sample; });
@@ -372,21 +414,54 @@ struct Session
 
     /** Pad events (at the block's first sample) and notes, in the order the engine takes them. Where the
         clock jitters, a press within the tolerance of a line could fairly catch it or miss it; such
-        presses are moved off the line, or left out. */
+        presses are moved off the line, or left out. So are presses next to a line halfway between two
+        samples, of the quantize grid or of Auto's: the line may fall on the press's sample or not, and
+        which of the two starts there is heard depends on it. */
     std::vector<Press> presses (juce::Random& random, const BlockTruth& truth, TimedMidi& midi, int tolerance)
     {
         std::vector<Press> made;
         const auto [gridBeats, gridBars] = quantizeGrid (quantize);
-        const auto lines = truth.lines (gridBeats, gridBars);
 
-        const auto nearALine = [&] (int sample) {
+        // Lines of the blocks either side count too: a press on the first sample may catch one that lies
+        // just before it.
+        auto around = truth;
+        around.runsOnFrom.reset();
+        around.start -= tolerance / truth.samplesPerBeat;
+        around.numSamples += 2 * tolerance;
+        const auto lines = around.lines (gridBeats, gridBars);
+
+        const auto nearALine = [&] (int sample)
+        {
             return std::any_of (lines.begin(), lines.end(),
-                                [&] (int line) { return std::abs (line - sample) <= tolerance; });
+                                [&] (const GridLine& line)
+                                { return std::abs (line.sample - tolerance - sample) <= tolerance; });
+        };
+
+        auto aroundBySample = truth;
+        aroundBySample.runsOnFrom.reset();
+        aroundBySample.start -= 1.0 / truth.samplesPerBeat;
+        aroundBySample.numSamples += 2;
+        auto halfwayLines = aroundBySample.lines (gridBeats, gridBars);
+
+        if (autoOn)
+        {
+            const auto [autoBeats, autoBars] = lengthGrid (length);
+
+            if (autoBeats > 0.0 || autoBars > 0)
+                for (const auto line : aroundBySample.lines (autoBeats, autoBars))
+                    halfwayLines.push_back (line);
+        }
+
+        const auto nextToAHalfwayLine = [&] (int sample)
+        {
+            return std::any_of (halfwayLines.begin(), halfwayLines.end(),
+                                [&] (const GridLine& line)
+                                { return line.halfway && std::abs (line.sample - 1 - sample) <= 1; });
         };
 
         for (const auto chance : { 12, 4 })
         {
-            if (random.nextInt (100) < chance && ! (tolerance > 0 && nearALine (0)))
+            if (random.nextInt (100) < chance && ! (tolerance > 0 && nearALine (0)) && ! nextToAHalfwayLine (0))
             {
                 const Press press { 0, random.nextInt (16), chance == 12 };
                 rig.processor.engine.postUiEvent (press.slot, press.on);
@@ -403,7 +478,7 @@ struct Session
             {
                 Press press { random.nextInt (truth.numSamples), random.nextInt (16), chance == 12 };
 
-                if (tolerance > 0 && nearALine (press.sample))
+                if ((tolerance > 0 && nearALine (press.sample)) || nextToAHalfwayLine (press.sample))
                     continue;
 
                 notes.push_back (press);
@@ -423,9 +498,16 @@ struct Session
     /** Plays one block and compares the starts of everything up to it; answers a description of the
         first difference, or nothing. tolerance: samples a start may lie off its line where the clock
         the processor is given jitters around the true one. */
-    std::optional<std::string> play (const BlockTruth& truth, const std::vector<Press>& pressed, const TimedMidi& midi,
+    std::optional<std::string> play (BlockTruth truth, const std::vector<Press>& pressed, const TimedMidi& midi,
                                      int tolerance, const char* source)
     {
+        // A line plays once: a clock that runs on from the block before (give or take a 24th of a beat, a
+        // MIDI clock tick) does not play again what that block played.
+        if (lastTruth && lastTruth->playing && truth.playing && std::abs (truth.start - lastTruth->end()) <= 1.0 / 24.0)
+            truth.runsOnFrom = lastTruth->start + (lastTruth->numSamples - 0.5) / lastTruth->samplesPerBeat;
+
+        lastTruth = truth;
+
         for (const auto& start : model.block (truth, rig.now, pressed, quantize, length, autoOn, selectedSlot))
             expected.push_back (start);
 
@@ -444,8 +526,9 @@ struct Session
     /** Compares the starts up to the last block played with the model's. */
     std::optional<std::string> compare (const BlockTruth& truth, int tolerance, const char* source)
     {
-        // Starts this close to the block's end may still move into the next block.
-        const auto settled = rig.now - tolerance;
+        // Starts this close to the block's end may still move into the next block; one on a line halfway
+        // between two samples may be the block's last sample or the next block's first.
+        const auto settled = rig.now - std::max (tolerance, 1);
         std::ostringstream problem;
 
         while (problem.str().empty())
@@ -456,7 +539,11 @@ struct Session
             if (! seenOne && ! expectedOne)
                 break;
 
-            if (seenOne && expectedOne && std::abs (log.starts.front().sample - expected.front().sample) <= tolerance
+            // Once either of a pair is settled the other is due too: it may lie just past the mark, within the
+            // tolerance.
+            if (! log.starts.empty() && ! expected.empty()
+                && std::abs (log.starts.front().sample - expected.front().sample)
+                       <= std::max (tolerance, expected.front().halfway ? 1 : 0)
                 && log.starts.front().slot == expected.front().slot)
             {
                 log.starts.pop_front();
@@ -498,6 +585,7 @@ struct Session
     PlayedProcessor rig;
     StartLog log;
     PlayModel model;
+    std::optional<BlockTruth> lastTruth;
     std::deque<Start> expected;
     int quantize = 2, length = 0, selectedSlot = 0, blocks = 0;
     bool autoOn = true;
@@ -581,6 +669,7 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
     }
 
     double hostBeat = 0.0, hostBpm = 120.0;
+    double hostReportEnds = 0.0; // where the host's last block ended by its own report
     double hostSpeed = 1.0; // a vari-speed, which LV2 hosts report along with the tempo
     InternalTimeline internal;
     bool hostPlaying = true;
@@ -603,9 +692,10 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
             }
             else if (kind != HostKind::onlyOnChange) // an LV2 host's transport, once reported, stays
             {
-                // Playing or not, the internal clock carries on from where the host's last block ended.
+                // Playing or not, the internal clock carries on from where the host's last block ended, as
+                // far as the host told: a jittering host's last report is all there is to go by.
                 host.present = false;
-                internal.carryOnFrom (hostBeat);
+                internal.carryOnFrom (hostReportEnds);
                 note << "internal clock takes over; ";
             }
         }
@@ -722,6 +812,8 @@ std::optional<std::string> playHostSession (juce::int64 seed, HostKind kind)
 
         if (host.present)
         {
+            hostReportEnds = host.reportedPpq + (hostPlaying ? n / truth.samplesPerBeat : 0.0);
+
             if (hostPlaying)
                 hostBeat += n / truth.samplesPerBeat;
         }
@@ -793,6 +885,7 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
         auto n = randomBlockSize (random);
         TimedMidi midi;
         bool transportMoves = false; // something in this block other than ticks of a running clock
+        long long stoppedAt = -1; // sample of a Stop in this block: the run's ticks before it still play
 
         // Where the internal clock carries on should the sequencer's clock be dropped in this block: where a
         // freewheeling clock has run on to, or where a standing one stands.
@@ -816,6 +909,7 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
                 {
                     sequencer.state = Sequencer::State::stopped;
                     sequencer.clockWhileStopped = random.nextBool();
+                    stoppedAt = at;
                     midi.emplace_back (at, juce::MidiMessage::midiStop());
                     note << "Stop at " << at << (sequencer.clockWhileStopped ? ", clock goes on" : "") << "; ";
                 }
@@ -864,8 +958,9 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
                 n = (int) std::max (tick - now - reach, midi.empty() ? 1 : midi.back().first - now + 1);
         }
 
-        // Ticks: of the run, and of a stopped sequencer that goes on sending clock.
-        const bool ticking = sequencer.state == Sequencer::State::running
+        // Ticks: of the run (up to its Stop, when one comes in this block), and of a stopped sequencer that
+        // goes on sending clock. A tick on the Stop's own sample comes after it, and no longer plays.
+        const bool ticking = sequencer.state == Sequencer::State::running || stoppedAt >= 0
                              || (sequencer.state == Sequencer::State::stopped && sequencer.clockWhileStopped);
         long long ticksInBlock = 0;
         long long downbeatAt = -1;
@@ -875,8 +970,9 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
             for (auto k = sequencer.ticksSent;; ++k)
             {
                 const auto at = (long long) std::llround (sequencer.tickAt (k));
+                const bool plays = sequencer.state == Sequencer::State::running || at < stoppedAt;
 
-                if (at >= now + n)
+                if (at >= now + n || (! plays && ! sequencer.clockWhileStopped))
                     break;
 
                 if (at >= now)
@@ -885,9 +981,12 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
                     sequencer.lastTickAt = at;
                     ++ticksInBlock;
 
-                    if (sequencer.state == Sequencer::State::running)
+                    if (plays)
+                    {
                         sequencer.standingBeat =
                             (double) (sequencer.firstTickNumber + k) / MidiClockSync::kTicksPerBeat;
+                        ++sequencer.ticksPlayed;
+                    }
 
                     if (k == 0 && sequencer.state == Sequencer::State::running)
                     {
@@ -898,9 +997,6 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
             }
 
             sequencer.ticksSent += ticksInBlock;
-
-            if (sequencer.state == Sequencer::State::running)
-                sequencer.ticksPlayed += ticksInBlock;
         }
 
         std::stable_sort (midi.begin(), midi.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
@@ -935,7 +1031,8 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
         }
 
         // A block whose downbeat starts a clock that did not move at its first sample stands until that tick.
-        const bool standsUntilDownbeat = downbeatAt >= 0 && ! midiMoved;
+        // A downbeat on the block's first sample leaves nothing to stand: the clock moves from there on.
+        const bool standsUntilDownbeat = downbeatAt > now && ! midiMoved;
         const bool silent = sequencer.state == Sequencer::State::idle;
 
         if (sequencer.led)
@@ -1005,10 +1102,8 @@ std::optional<std::string> playMidiClockSession (juce::int64 seed)
         // A press left waiting for a line of the grid the block before played starts at the first sample of a
         // block that stands until its downbeat, as on any clock that stands.
         if (standsUntilDownbeat && session.model.waitingSlot)
-        {
-            session.expected.push_back ({ now, *session.model.waitingSlot });
-            session.model.waitingSlot.reset();
-        }
+            if (const auto slot = session.model.takeWaiting (session.length))
+                session.expected.push_back ({ now, *slot });
 
         // The clock is measured from whole-sample ticks and interpolated between them.
         if (auto problem =
@@ -1209,7 +1304,8 @@ TEST (GridSchedulingModel, EveryStartWithAHostReportingOnlyChanges)
 
 TEST (GridSchedulingModel, EveryStartWithMidiClockThroughStartStopContinueAndSilences)
 {
-    for (const auto seed : seedsOr ({ 336, 9 }))
+    // 77: a Continue at a slower tempo than the one measured before, and a press before its second tick.
+    for (const auto seed : seedsOr ({ 336, 9, 77 }))
     {
         const auto problem = playMidiClockSession (seed);
         EXPECT_FALSE (problem.has_value()) << problem.value_or ("");

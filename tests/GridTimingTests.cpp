@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace kelpwick::testing;
@@ -319,5 +320,89 @@ TEST (GridTiming, AutoStartsOnEveryLineOfABlockThatHoldsSeveral)
         }
 
         EXPECT_EQ (started, (int) std::ceil ((double) rig.now / lineSamples - 1.0e-9));
+    }
+}
+
+TEST (GridTiming, ALineBetweenTwoBlocksAtDifferentTempiStartsOnce)
+{
+    // A host at 120 BPM (24,000 samples a beat at 48 kHz) plays blocks of 500 samples; the block from
+    // 95,500 ends a fraction of a sample after beat 4, and the host's next block comes at another tempo.
+    // Beat 4 lies 0.3 samples before that block's end, and so rounds to the next block's first sample; at
+    // 30 BPM the next block's first sample lies more than half a sample past it. Lying 0.7 samples before
+    // the end, it rounds to the block's last sample, and at 480 BPM the next block's first sample lies less
+    // than half a sample past it. Either way Auto on quarter notes, and a press quantized to them made in
+    // that block, start once on the sample the line rounds to.
+    struct Case
+    {
+        const char* name;
+        double samplesBeforeTheEnd;
+        double nextBpm;
+        long long expected;
+    };
+
+    const Case cases[] = { { "0.3 samples before the end, then 30 BPM", 0.3, 30.0, 96000 },
+                           { "0.7 samples before the end, then 30 BPM", 0.7, 30.0, 95999 },
+                           { "0.3 samples before the end, then 480 BPM", 0.3, 480.0, 96000 },
+                           { "0.7 samples before the end, then 480 BPM", 0.7, 480.0, 95999 } };
+
+    struct StartLog : GestureEngine::StartObserver
+    {
+        void gestureStarted (int sampleInBlock, int) noexcept override
+        {
+            samples.push_back (blockStart + sampleInBlock);
+        }
+
+        long long blockStart = 0;
+        std::vector<long long> samples;
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool autoOn : { true, false })
+        {
+            SCOPED_TRACE (std::string (c.name) + (autoOn ? ", Auto" : ", a quantized press"));
+            PlayedProcessor rig (48000.0, 512);
+            StartLog log;
+            giveEveryGestureOnlyADelaySend (rig.processor.bank);
+            rig.processor.engine.startObserver = &log;
+            rig.set ("global.triggerMode", autoOn ? 1.0f : 0.0f);
+            rig.set ("global.gestureLength", 2.0f); // 1/4
+            rig.set ("global.quantize", 4.0f); // 1/4
+
+            TestHost host;
+            host.bpm = 120.0;
+            host.ppq = c.samplesBeforeTheEnd / 24000.0;
+            rig.processor.setPlayHead (&host);
+
+            const auto play = [&] (int n)
+            {
+                log.blockStart = rig.now;
+                rig.playBlock (n, [] (long long) { return 0.25f; });
+                host.advance (n, 48000.0);
+            };
+
+            while (rig.now < 95500)
+                play (500);
+
+            if (! autoOn)
+                rig.processor.engine.postUiEvent (0, true);
+
+            play (500);
+            host.bpm = c.nextBpm;
+
+            while (rig.now < 100000)
+                play (500);
+
+            rig.processor.setPlayHead (nullptr);
+            rig.processor.engine.startObserver = nullptr;
+
+            std::vector<long long> around;
+
+            for (const auto sample : log.samples)
+                if (sample >= 95500 && sample < 100000)
+                    around.push_back (sample);
+
+            EXPECT_EQ (around, std::vector<long long> { c.expected });
+        }
     }
 }

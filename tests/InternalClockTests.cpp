@@ -16,24 +16,34 @@ using namespace kelpwick::testing;
 
 namespace
 {
-/** An exact internal clock: a beat where it last changed tempo or source, and whole samples since. */
+/** An exact internal clock: a beat where it last changed tempo or source, and whole samples since. The
+    beat of a change is kept in extended precision, as exact as the changes before it made it. */
 struct CountedPosition
 {
-    double base = 0.0;
+    long double base = 0.0;
     long long samples = 0;
     double samplesPerBeat = 1.0;
 
-    double beat() const { return base + (double) samples / samplesPerBeat; }
+    long double exactBeat() const { return base + (long double) samples / (long double) samplesPerBeat; }
+
+    /** The beat, rounded once: what a clock that counts exactly reports. */
+    double beat() const { return (double) exactBeat(); }
 
     void changeTempo (double newSamplesPerBeat)
     {
-        base = beat();
+        base = exactBeat();
         samples = 0;
         samplesPerBeat = newSamplesPerBeat;
     }
 };
 
 double samplesPerBeatOf (double bpm, double rate) { return 60.0 / bpm * rate; }
+
+/** Whether a position is the exact one as far as a double holds it: within the last bit. */
+bool isThePosition (double position, double exact)
+{
+    return std::abs (position - exact) <= std::nextafter (std::abs (exact), HUGE_VAL) - std::abs (exact);
+}
 
 /** Runs the clock for `blocks` blocks, the callback's way (the tempo handed in, then the block), and
     counts the blocks whose position is not the expected one, keeping the largest difference. */
@@ -48,7 +58,7 @@ long long runAndCountMisses (TempoClock& clock, CountedPosition& expected, long 
         clock.setTempo (bpm);
         clock.startInternalBlock (n);
 
-        if (clock.ppqPosition != expected.beat() || ! clock.playing)
+        if (! isThePosition (clock.ppqPosition, expected.beat()) || ! clock.playing)
         {
             ++misses;
             const auto off = clock.ppqPosition - expected.beat();
@@ -168,10 +178,12 @@ TEST (InternalClock, TempoAndSourceChangesCarryThePositionOnAndCountFromThere)
 
         if (step.staysInternal)
         {
-            EXPECT_EQ (clock.ppqPosition, before) << step.name << ": the position carries on unmoved";
+            EXPECT_TRUE (isThePosition (clock.ppqPosition, before))
+                << step.name << ": the position carries on unmoved, " << clock.ppqPosition << " after " << before;
         }
 
-        EXPECT_EQ (clock.ppqPosition, expected.beat()) << step.name;
+        EXPECT_TRUE (isThePosition (clock.ppqPosition, expected.beat()))
+            << step.name << ": " << clock.ppqPosition << " where the count gives " << expected.beat();
         expected.samples += 4096;
 
         EXPECT_EQ (
@@ -240,4 +252,166 @@ TEST (InternalClock, AutoStartsOnTheSampleOfEveryLineAfterADayOfSmallBlocks)
 
     ASSERT_GE (lines.size(), 20u);
     EXPECT_EQ (log.samples, lines) << "every start on the sample nearest its beat, counted from the first sample";
+}
+
+TEST (InternalClock, ATempoAutomatedInEveryBlockKeepsAutoOnTheSampleCountForADay)
+{
+    // The tempo changes in every block: automation that steps between two neighbouring values, as a
+    // controller's knob that sits between them does. Each change starts the count again from where the
+    // clock stands, so the position is a sum of a million equal blocks after all, and those round alike.
+    // The exact position is the samples played at each tempo over that tempo's samples of a beat.
+    PlayedProcessor rig (48000.0, 64);
+    const float tempi[] = { 127.37f, 127.38f };
+    double samplesPerBeat[2];
+    float parameterValue[2];
+
+    for (int t = 0; t < 2; ++t)
+    {
+        rig.set ("clock.bpm", tempi[t]);
+        parameterValue[t] = rig.processor.apvts.getRawParameterValue ("clock.bpm")->load();
+        samplesPerBeat[t] = samplesPerBeatOf ((double) parameterValue[t], rig.rate);
+    }
+
+    ASSERT_NE (samplesPerBeat[0], samplesPerBeat[1]);
+
+    long long playedAt[2] = { 0, 0 };
+    const auto exactBeat = [&]
+    { return (long double) playedAt[0] / samplesPerBeat[0] + (long double) playedAt[1] / samplesPerBeat[1]; };
+
+    // The first block on the callback, then a day on the processor's own clock as the callback plays each
+    // block on it (the audio itself would take minutes).
+    rig.set ("clock.bpm", tempi[0]);
+    rig.playBlock (64, [] (long long) { return 0.0f; });
+    playedAt[0] += 64;
+    double largestMiss = 0.0;
+
+    for (long long block = 1; block < 24LL * 3600 * 48000 / 64; ++block)
+    {
+        const auto t = (int) (block % 2);
+        auto& clock = rig.processor.tempoClock;
+        clock.setTempo ((double) parameterValue[t]);
+        clock.startInternalBlock (64);
+
+        const auto off = ((long double) clock.ppqPosition - exactBeat()) * samplesPerBeat[t];
+
+        if (std::abs ((double) off) > std::abs (largestMiss))
+            largestMiss = (double) off;
+
+        playedAt[t] += 64;
+        rig.now += 64;
+    }
+
+    EXPECT_LT (std::abs (largestMiss), 1.0e-4) << largestMiss << " samples off the sample count within the day";
+
+    struct Log : GestureEngine::StartObserver
+    {
+        void gestureStarted (int sampleInBlock, int) noexcept override
+        {
+            samples.push_back (blockStart + sampleInBlock);
+        }
+        long long blockStart = 0;
+        std::vector<long long> samples;
+    } log;
+
+    giveEveryGestureOnlyADelaySend (rig.processor.bank);
+    rig.processor.engine.startObserver = &log;
+    rig.set ("global.triggerMode", 1.0f);
+    rig.set ("global.gestureLength", 2.0f); // 1/4
+
+    // Ten seconds of Auto through the callback, the automation going on; every beat line starts on the
+    // sample it rounds to in the block that holds it.
+    std::vector<long long> lines;
+
+    for (auto block = rig.now / 64; rig.now < (24LL * 3600 + 10) * 48000; ++block)
+    {
+        const auto t = (int) (block % 2);
+        rig.set ("clock.bpm", tempi[t]);
+        const auto start = exactBeat();
+
+        for (auto beat = std::ceil ((double) start - 1.0);; ++beat)
+        {
+            const auto sample = std::floor ((double) (((long double) beat - start) * samplesPerBeat[t]) + 0.5);
+
+            if (sample >= 64.0)
+                break;
+
+            if (sample >= 0.0)
+                lines.push_back (rig.now + (long long) sample);
+        }
+
+        log.blockStart = rig.now;
+        rig.playBlock (64, [] (long long) { return 0.25f; });
+        playedAt[t] += 64;
+    }
+
+    rig.processor.engine.startObserver = nullptr;
+
+    ASSERT_GE (lines.size(), 20u);
+    EXPECT_EQ (log.samples, lines) << "every start on the sample nearest its beat, counted from the first sample";
+}
+
+TEST (InternalClock, AfterALinkSessionCarriesOnFromWhereItsLastBlockEndedAndPlaysNoLineTwice)
+{
+    // The session is never switched on (it would go onto the network): the processor is only told that it
+    // leads, and reads the session's own timeline at a committed tempo. Its beat for a block is the beat of
+    // the block's first sample; once the session is left, the internal clock carries on from that block's
+    // end. In blocks of 4096 a position that stepped back by a block would start that block's lines again.
+    PlayedProcessor rig (48000.0, 4096);
+    rig.set ("clock.bpm", 90.0f);
+    auto& link = rig.processor.link;
+    link.setTempo (150.0);
+
+    struct Log : GestureEngine::StartObserver
+    {
+        void gestureStarted (int sampleInBlock, int) noexcept override
+        {
+            samples.push_back (blockStart + sampleInBlock);
+        }
+        long long blockStart = 0;
+        std::vector<long long> samples;
+    } log;
+
+    giveEveryGestureOnlyADelaySend (rig.processor.bank);
+    rig.processor.engine.startObserver = &log;
+    rig.set ("global.triggerMode", 1.0f);
+    rig.set ("global.gestureLength", 0.0f); // 1/16
+
+    link.enabled.store (true);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        log.blockStart = rig.now;
+        rig.playBlock (4096, [] (long long) { return 0.25f; });
+    }
+
+    link.enabled.store (false);
+    ASSERT_EQ (rig.processor.clockSource.load(), KelpwickProcessor::clockLink);
+    const auto& clock = rig.processor.tempoClock;
+    const auto lastLinkBlockEnds = clock.ppqPosition + 4096.0 / clock.samplesPerBeat();
+    const auto linkStarts = log.samples.size();
+
+    log.blockStart = rig.now;
+    rig.playBlock (4096, [] (long long) { return 0.25f; });
+    rig.processor.engine.startObserver = nullptr;
+
+    EXPECT_EQ (rig.processor.clockSource.load(), KelpwickProcessor::clockInternal);
+    EXPECT_NEAR (clock.ppqPosition, lastLinkBlockEnds, 1.0e-9);
+
+    // The internal clock's first block, 4096 samples at 90 BPM from where the session's block ended, holds
+    // the lines after it, each on the sample it rounds to.
+    const auto samplesPerBeat = 60.0 / 90.0 * 48000.0;
+    std::vector<long long> lines;
+
+    for (auto line = std::ceil (lastLinkBlockEnds * 4.0 - 1.0) / 4.0;; line += 0.25)
+    {
+        const auto sample = std::floor ((line - lastLinkBlockEnds) * samplesPerBeat + 0.5);
+
+        if (sample >= 4096.0)
+            break;
+
+        if (sample >= 0.0)
+            lines.push_back (rig.now - 4096 + (long long) sample);
+    }
+
+    EXPECT_EQ (std::vector<long long> (log.samples.begin() + (long) linkStarts, log.samples.end()), lines);
 }

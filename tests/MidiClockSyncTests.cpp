@@ -75,6 +75,26 @@ TEST (MidiClockSync, IntervalsOutsideTwentyToFourHundredBpmAreIgnoredButStillCou
     }
 }
 
+TEST (MidiClockSync, ClocksAtExactlyTwentyAndFourHundredBpmAreMeasuredExactly)
+{
+    // At 44.1 kHz their tick intervals (5512.5 and 275.625 samples) are no whole number of samples: the
+    // ticks come a sample either side of the bound, and every one of those intervals is the clock's own.
+    // A beat of either is a whole number of samples at these rates, so its 24 intervals give the tempo.
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto bpm : { 20.0, 400.0 })
+        {
+            MidiClockSync clock;
+            clock.prepare (rate);
+            clock.start();
+            sendSteadyClock (clock, bpm, 1 + MidiClockSync::kTicksPerBeat);
+
+            EXPECT_EQ (clock.intervalCount, MidiClockSync::kTicksPerBeat) << rate << " Hz, " << bpm << " BPM";
+            EXPECT_NEAR (clock.bpm, bpm, 1.0e-9) << rate << " Hz";
+        }
+    }
+}
+
 TEST (MidiClockSync, TheMeanCoversOnlyTheLastBeatOfIntervals)
 {
     MidiClockSync clock;

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace kelpwick::testing;
@@ -263,6 +265,57 @@ TEST (HostBars, AGestureOfBarsStartedOnABarLineEndsOnTheBarLineTheHostPlacesLate
     }
 }
 
+namespace
+{
+/** A host that plays at 120 BPM in 4/4 and says nothing of where. */
+struct HostWithoutPosition : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    bool playing = true;
+};
+} // namespace
+
+TEST (HostTransport, AHostGivingATempoButNoPositionRunsTheGridOnWhileItPlaysAndHoldsItWhileStopped)
+{
+    // Auto on sixteenths (6,000 samples at 120 BPM and 48 kHz). The host plays from the first sample, stops
+    // at 32,768 (beat 1.365...) and plays again from 40,960: the grid runs on from where it stood.
+    for (const int blockSize : { 64, 512, 4096 })
+    {
+        PlayedProcessor rig (kRate, blockSize);
+        HostWithoutPosition host;
+        rig.processor.setPlayHead (&host);
+        StartSamples log;
+        startAutoOnEveryLine (rig, log, 0.0f); // 1/16
+
+        playUntil (rig, log, 32768);
+        host.playing = false;
+        playUntil (rig, log, 40960);
+        host.playing = true;
+        playUntil (rig, log, 73728);
+        rig.processor.engine.startObserver = nullptr;
+        rig.processor.setPlayHead (nullptr);
+
+        std::vector<long long> lines;
+
+        for (long long line = 0; line < 32768; line += 6000)
+            lines.push_back (line);
+
+        for (auto beat = 1.5; 40960 + std::llround ((beat - 32768.0 / kSamplesPerBeat) * kSamplesPerBeat) < 73728;
+             beat += 0.25)
+            lines.push_back (40960 + std::llround ((beat - 32768.0 / kSamplesPerBeat) * kSamplesPerBeat));
+
+        EXPECT_EQ (log.samples, lines) << "blocks of " << blockSize;
+    }
+}
+
 //==============================================================================
 namespace
 {
@@ -424,6 +477,180 @@ TEST (MidiClockTransport, NothingStartsInALargeBlockBeforeTheTickThatStartsTheCl
     }
 }
 
+TEST (MidiClockTransport, AContinueAtAnotherTempoPlaysEachLineOnceOnItsTick)
+{
+    // The sequencer stops (after 125 ticks, or after 120: beat 5, a line of sixteenths, comes next), falls
+    // silent, has its tempo changed meanwhile and continues. Its first tick plays at the tempo measured
+    // before, 100 BPM, as nothing tells another yet; a line on the second tick (beat 5.25 after 125 ticks)
+    // still waits for that tick, however slow it comes, and plays once, whatever the host's block size.
+    struct Case
+    {
+        int ticksBefore;
+        long long tickSamples; // after the Continue
+    };
+
+    for (const auto& c : { Case { 125, 4800 }, Case { 120, 4800 }, Case { 125, 750 }, Case { 120, 750 } })
+    {
+        for (const int blockSize : { 64, 512, 2048, 8192 })
+        {
+            PlayedProcessor rig (kRate, blockSize);
+            StartSamples log;
+            startAutoOnEveryLine (rig, log, 0.0f); // 1/16
+
+            TimedMidi events;
+            addRun (events, 0, 37 + (c.ticksBefore - 1) * 1200 + 100);
+            const long long resumeAt = 200000;
+            const long long end = resumeAt + 37 + 40 * c.tickSamples;
+            events.emplace_back (resumeAt, juce::MidiMessage::midiContinue());
+
+            std::vector<long long> lines;
+
+            for (long long tick = 0; resumeAt + 37 + tick * c.tickSamples < end; ++tick)
+            {
+                events.emplace_back (resumeAt + 37 + tick * c.tickSamples, juce::MidiMessage::midiClock());
+
+                if ((c.ticksBefore + tick) % 6 == 0)
+                    lines.push_back (resumeAt + 37 + tick * c.tickSamples);
+            }
+
+            playUntil (rig, log, end, events);
+            rig.processor.engine.startObserver = nullptr;
+
+            EXPECT_EQ (startsBetween (log.samples, resumeAt, end), lines)
+                << c.ticksBefore << " ticks before, " << c.tickSamples << " samples a tick after, blocks of "
+                << blockSize;
+        }
+    }
+}
+
+TEST (MidiClockTransport, APressAfterAContinueAtAnotherTempoWaitsForTheTickOfItsLine)
+{
+    // As above, Auto off and presses quantized to sixteenths: a press made between the first tick after the
+    // Continue and the second (early, or after the tempo measured before would have reached the second)
+    // starts on the tick of the first line at or after it, however slow or fast the ticks now come.
+    struct Case
+    {
+        int ticksBefore;
+        long long tickSamples;
+        long long pressAfterFirstTick;
+    };
+
+    const Case cases[] = { { 125, 4800, 100 }, { 125, 4800, 4700 }, { 120, 4800, 100 }, { 120, 4800, 4700 },
+                           { 125, 750, 100 },  { 125, 750, 650 },   { 120, 750, 650 } };
+
+    for (const auto& c : cases)
+    {
+        for (const int blockSize : { 64, 512, 2048, 8192 })
+        {
+            PlayedProcessor rig (kRate, blockSize);
+            StartSamples log;
+            rig.processor.engine.startObserver = &log;
+            giveEveryGestureOnlyADelaySend (rig.processor.bank);
+            rig.set ("global.triggerMode", 0.0f);
+            rig.set ("global.quantize", 2.0f); // 1/16
+
+            TimedMidi events;
+            addRun (events, 0, 37 + (c.ticksBefore - 1) * 1200 + 100);
+            const long long resumeAt = 200000;
+            const long long firstTick = resumeAt + 37;
+            const long long end = firstTick + 40 * c.tickSamples;
+            events.emplace_back (resumeAt, juce::MidiMessage::midiContinue());
+            long long line = -1;
+
+            for (long long tick = 0; firstTick + tick * c.tickSamples < end; ++tick)
+            {
+                events.emplace_back (firstTick + tick * c.tickSamples, juce::MidiMessage::midiClock());
+
+                if (tick > 0 && line < 0 && (c.ticksBefore + tick) % 6 == 0)
+                    line = firstTick + tick * c.tickSamples;
+            }
+
+            const auto pressAt = firstTick + c.pressAfterFirstTick;
+            events.emplace_back (pressAt, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100));
+            std::stable_sort (events.begin(), events.end(),
+                              [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+            playUntil (rig, log, end, events);
+            rig.processor.engine.startObserver = nullptr;
+
+            EXPECT_EQ (startsBetween (log.samples, resumeAt, end), std::vector<long long> { line })
+                << c.ticksBefore << " ticks before, " << c.tickSamples << " samples a tick after, pressed "
+                << c.pressAfterFirstTick << " after the first tick, blocks of " << blockSize;
+        }
+    }
+}
+
+TEST (MidiClockTransport, AStartsFirstTickPlaysTheDownbeatOnItsOwnSampleInLongBlocks)
+{
+    // A block of the host's holds the Start, its first tick and many ticks after: the clock is measured from
+    // them within the block, and Auto on sixteenths (every sixth tick) must start on the first tick's own
+    // sample, then once for every sixth tick. At the bounds of the tempo range the ticks of a steady clock
+    // lie a sample either side of its interval, and each line plays within a sample of its tick. A fast
+    // clock whose ticks jitter (every fourth tick late) sends some intervals too short to count towards its
+    // tempo, which it measures slower than it runs: its later lines play off their ticks, its downbeat not.
+    struct Case
+    {
+        const char* name;
+        double rate;
+        double bpm;
+        long long lateTicksBy; // every fourth tick comes this much late
+    };
+
+    const Case cases[] = { { "400 BPM", 44100.0, 400.0, 0 },
+                           { "20 BPM", 44100.0, 20.0, 0 },
+                           { "390 BPM, jittering", 44100.0, 390.0, 9 },
+                           { "395 BPM, jittering", 48000.0, 395.0, 7 } };
+
+    for (const auto& c : cases)
+    {
+        for (const int blockSize : { 2048, 8192 })
+        {
+            PlayedProcessor rig (c.rate, blockSize);
+            StartSamples log;
+            startAutoOnEveryLine (rig, log, 0.0f); // 1/16
+
+            // The Start and the first tick early in a block, so that the block holds many more ticks.
+            const long long startAt = 10 * (long long) blockSize + 20;
+            const long long firstTick = startAt + 30;
+            const auto tickSamples = c.rate * 60.0 / (c.bpm * MidiClockSync::kTicksPerBeat);
+            const long long end = firstTick + (long long) (3.0 * c.rate);
+
+            TimedMidi events;
+            events.emplace_back (startAt, juce::MidiMessage::midiStart());
+            std::vector<long long> lines;
+
+            for (long long tick = 0;; ++tick)
+            {
+                const auto at =
+                    firstTick + std::llround ((double) tick * tickSamples) + (tick % 4 == 3 ? c.lateTicksBy : 0);
+
+                if (at >= end)
+                    break;
+
+                events.emplace_back (at, juce::MidiMessage::midiClock());
+
+                if (tick % 6 == 0)
+                    lines.push_back (at);
+            }
+
+            playUntil (rig, log, end, events);
+            rig.processor.engine.startObserver = nullptr;
+
+            const auto starts = startsBetween (log.samples, 10 * (long long) blockSize, end);
+            const auto where = std::string (c.name) + ", blocks of " + std::to_string (blockSize);
+            ASSERT_FALSE (starts.empty()) << where;
+            EXPECT_EQ (starts.front(), firstTick) << where << ": the downbeat";
+            ASSERT_EQ (starts.size(), lines.size()) << where;
+
+            if (c.lateTicksBy == 0)
+            {
+                for (size_t i = 1; i < lines.size(); ++i)
+                    EXPECT_LE (std::abs (starts[i] - lines[i]), 1) << where << ", line " << i;
+            }
+        }
+    }
+}
+
 namespace
 {
 /** A 4/4 host at 120 BPM whose bar start is whatever it is told to report. */
@@ -472,9 +699,9 @@ TEST (HostBars, ABarStartThatIsNoBarOfThePositionLeavesTheBarsOnWholeBarsFromBea
             rig.processor.engine.startObserver = nullptr;
             rig.processor.setPlayHead (nullptr);
 
-            const auto expected = autoOnBars ? std::vector<long long> { 0, sampleOfBeat (4.0), sampleOfBeat (8.0),
-                                                                        sampleOfBeat (12.0) }
-                                             : std::vector<long long> { sampleOfBeat (8.0) };
+            const auto expected =
+                autoOnBars ? std::vector<long long> { 0, sampleOfBeat (4.0), sampleOfBeat (8.0), sampleOfBeat (12.0) }
+                           : std::vector<long long> { sampleOfBeat (8.0) };
             EXPECT_EQ (log.samples, expected) << "bar start " << barStart << (autoOnBars ? ", Auto" : ", pressed");
         }
     }

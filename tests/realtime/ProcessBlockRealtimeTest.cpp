@@ -306,6 +306,18 @@ TEST_F (ProcessBlockRealtime, MidiClockAndTransport)
         addClockTicks (128.0, kBlockSize, nextTick);
         runBlock ("MIDI clock resuming after a time-out");
     }
+
+    // Stopped, continued at a third of the tempo: the tempo measured before carries the clock to the beat
+    // of the next tick, where it waits for the tick.
+    midi.addEvent (&stop, 1, 0);
+    midi.addEvent (&resume, 1, 1);
+    nextTick = 2.0;
+
+    for (int block = 0; block < 50; ++block)
+    {
+        addClockTicks (128.0 / 3.0, kBlockSize, nextTick);
+        runBlock ("MIDI clock continuing at another tempo");
+    }
 }
 
 TEST_F (ProcessBlockRealtime, MidiLearnMappedControlsAndBankSwitches)
