@@ -3,6 +3,7 @@
 #include "engine/GestureTreeIds.h"
 #include "engine/NumberText.h"
 #include "engine/SafeValues.h"
+#include "engine/SavedStateBounds.h"
 #include "engine/SharedFileLock.h"
 #include "engine/UntrustedXml.h"
 #include "engine/UserFileName.h"
@@ -30,6 +31,12 @@ juce::String writeReplacing (const juce::XmlElement& xml, const juce::File& targ
 
     juce::MemoryOutputStream text;
     xml.writeTo (text);
+
+    // Written, it would be a preset that never loads again.
+    if (text.getDataSize() > (size_t) PresetManager::kMaxPresetFileBytes)
+        return "It would be larger than " + juce::String (PresetManager::kMaxPresetFileBytes >> 20)
+               + " MiB, more than a preset may be.";
+
     return vx::userfiles::replaceAtomically (target, text.getData(), text.getDataSize());
 }
 
@@ -340,6 +347,16 @@ bool PresetManager::loadPreset (const juce::String& name, const std::function<vo
         onBeforeStateAccess();
 
     keepInstallationProperties (apvts.state, loaded);
+
+    // A state the next session could not restore would be lost with the session it is saved in.
+    if (auto unsavable = vx::state::problemRestoringOnceSaved (loaded, apvts); unsavable.isNotEmpty())
+    {
+        if (problem != nullptr)
+            *problem = std::move (unsavable);
+
+        return false;
+    }
+
     apvts.replaceState (loaded);
 
     if (onPresetLoaded)
