@@ -49,12 +49,14 @@ std::optional<juce::StringArray> readFavourites (const juce::File& file)
     if (! file.exists())
         return names;
 
-    const auto text = vx::userfiles::readRegularFileAsText (file, PresetManager::kMaxFavouritesFileBytes);
+    juce::String problem;
+    const auto bytes = vx::userfiles::readRegularFile (file, PresetManager::kMaxFavouritesFileBytes, problem);
 
-    if (! text)
+    if (! bytes)
         return std::nullopt;
 
-    names.addLines (*text);
+    // Line by line: the list is written back whole, and every name must come back as it was.
+    names = vx::userfiles::linesFromFileBytes (bytes->getData(), bytes->getSize());
 
     for (int i = names.size(); --i >= 0;)
         if (names[i].trim().isEmpty())
