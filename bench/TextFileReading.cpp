@@ -39,7 +39,8 @@ void measure (const char* what, size_t bytes, const std::function<bool()>& run, 
     std::fflush (stdout);
 }
 
-/** Favourites of about `bytes`: short names, one in Latin-1, one with a zero byte. */
+/** Favourites of about `bytes`: names of at least `nameLength` bytes (numbers, then accented
+    letters), one in Latin-1 and one with a zero byte. */
 std::string favourites (size_t bytes, size_t nameLength)
 {
     std::string text = "Latin caf\xe9\r\n";
@@ -47,8 +48,11 @@ std::string favourites (size_t bytes, size_t nameLength)
 
     for (int i = 0; text.size() + nameLength + 2 <= bytes; ++i)
     {
-        auto name = "Caf\xc3\xa9 " + std::to_string (i);
-        name.resize (std::max (name.size(), nameLength), 'x');
+        auto name = std::to_string (i);
+
+        while (name.size() < nameLength)
+            name += "\xc3\xa9";
+
         text += name + "\r\n";
     }
 

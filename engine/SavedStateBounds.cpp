@@ -116,15 +116,75 @@ namespace
         return copy;
     }
 
-    juce::String lowerFirst (const juce::String& sentence)
+    /** What the reader counts, over a tree: it was read within the limits, so only what the
+        program adds can take it past them. */
+    struct Counts
     {
-        return sentence.substring (0, 1).toLowerCase() + sentence.substring (1);
-    }
+        size_t elements = 0, attributes = 0;
+        std::set<const void*> names; // pooled: one text per name
+        juce::String problem;
+
+        bool countName (const juce::Identifier& name)
+        {
+            names.insert (name.getCharPointer().getAddress());
+
+            if (name.toString().getNumBytesAsUTF8() > (size_t) vx::xml::kMaxNameBytes)
+                problem = "it holds a name longer than " + juce::String (vx::xml::kMaxNameBytes) + " bytes.";
+            else if (names.size() > (size_t) vx::xml::kMaxDistinctNames)
+                problem = "it holds more than " + juce::String (vx::xml::kMaxDistinctNames) + " different names.";
+
+            return problem.isEmpty();
+        }
+
+        bool count (const juce::ValueTree& tree, int depth)
+        {
+            if (depth > vx::xml::kMaxNesting)
+                problem = "it nests elements deeper than " + juce::String (vx::xml::kMaxNesting) + " levels.";
+            else if (++elements > (size_t) vx::xml::kMaxElements)
+                problem = "it holds more than " + juce::String (vx::xml::kMaxElements) + " elements.";
+            else if (tree.getNumProperties() > vx::xml::kMaxAttributesPerElement)
+                problem = "it holds an element with more than " + juce::String (vx::xml::kMaxAttributesPerElement)
+                          + " attributes.";
+            else if ((attributes += (size_t) tree.getNumProperties()) > (size_t) vx::xml::kMaxAttributes)
+                problem = "it holds more than " + juce::String (vx::xml::kMaxAttributes) + " attributes.";
+
+            if (problem.isNotEmpty() || ! countName (tree.getType()))
+                return false;
+
+            for (int i = 0; i < tree.getNumProperties(); ++i)
+            {
+                const auto name = tree.getPropertyName (i);
+
+                // Binary data is written under its name with "base64:" before it.
+                if (! countName (tree[name].isBinaryData() ? juce::Identifier ("base64:" + name.toString()) : name))
+                    return false;
+
+                if (tree[name].toString().getNumBytesAsUTF8() > (size_t) vx::xml::kMaxValueBytes)
+                {
+                    problem = "it holds a value longer than " + juce::String (vx::xml::kMaxValueBytes / 1024) + " KiB.";
+                    return false;
+                }
+            }
+
+            for (const auto& child : tree)
+                if (! count (child, depth + 1))
+                    return false;
+
+            return true;
+        }
+    };
 } // namespace
 
 juce::String problemRestoringOnceSaved (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& apvts)
 {
-    const auto xml = largestSavedForm (tree, apvts).createXml();
+    const auto saved = largestSavedForm (tree, apvts);
+
+    // Counted before anything is written: the tree came through the reader, so what the reader
+    // would refuse in the saved text is only what goes past its counts.
+    if (Counts counts; ! counts.count (saved, 1))
+        return "Saved again, it could not be restored: " + counts.problem;
+
+    const auto xml = saved.createXml();
 
     if (xml == nullptr)
         return "Saved again, it could not be written.";
@@ -136,11 +196,6 @@ juce::String problemRestoringOnceSaved (const juce::ValueTree& tree, const juce:
     if (text.getDataSize() > (size_t) vx::xml::kMaxStateBlockBytes)
         return "Saved again, it would be larger than " + juce::String (vx::xml::kMaxStateBlockBytes >> 20)
                + " MiB, more than Kelpwick restores.";
-
-    juce::String problem;
-
-    if (vx::xml::parseUtf8 ({ static_cast<const char*> (text.getData()), text.getDataSize() }, &problem) == nullptr)
-        return "Saved again, it could not be restored: " + lowerFirst (problem);
 
     return {};
 }

@@ -67,6 +67,9 @@ std::vector<Case> textsAtTheLimits()
                                        presetBytes)) },
         { "a root with as many attributes as an element may have",
           stateText (attributes ("a", kMaxAttributesPerElement, "1"), "") },
+        // Read as a block of as many bytes as stated, which is written again in Base64, a third longer.
+        { "binary data stating as many bytes as a value may hold",
+          stateText (" base64:blob=\"" + std::to_string (kMaxValueBytes) + ".AAAA\"", "") },
         { "Gestures with as many attributes as an element may have",
           stateText ("",
                      "  <GESTURES>\r\n"
