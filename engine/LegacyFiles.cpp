@@ -596,6 +596,11 @@ namespace
                 return true;
 
             const auto text = names.joinIntoString ("\r\n");
+
+            // Past the size read, the list would hide every favourite: the old file stays behind.
+            if ((juce::int64) text.getNumBytesAsUTF8() > kMaxFavouritesBytes)
+                return false;
+
             return vx::userfiles::replaceAtomically (to, text.toRawUTF8(), text.getNumBytesAsUTF8()).isEmpty();
         }
 

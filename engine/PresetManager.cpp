@@ -453,5 +453,10 @@ void PresetManager::setFavorite (const juce::String& name, bool favourite)
         names->removeString (name);
 
     const auto text = names->joinIntoString ("\r\n");
+
+    // A list past the size read would hide every favourite from then on: the star does not stick.
+    if ((juce::int64) text.getNumBytesAsUTF8() > kMaxFavouritesFileBytes)
+        return;
+
     vx::userfiles::replaceAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }

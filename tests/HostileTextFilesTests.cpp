@@ -121,3 +121,31 @@ TEST (HostileTextFiles, Utf16PresetsKeepCharactersOutsideTheBasicPlane)
                                                        7);
     EXPECT_EQ (cut, juce::String ("A") + juce::String::charToString (0xfffd));
 }
+
+TEST (HostileTextFiles, StarringAPresetNeverWritesAListTooLargeToReadAgain)
+{
+    KelpwickProcessor processor;
+    auto& presets = processor.presetManager;
+    const auto file = presets.favoritesFile();
+
+    // A list just under the size read: one more name would take it past.
+    std::string text = "First\r\n";
+    text += std::string ((size_t) PresetManager::kMaxFavouritesFileBytes - text.size() - 8, 'x');
+    text += "\r\nLast";
+    ASSERT_EQ (text.size(), (size_t) PresetManager::kMaxFavouritesFileBytes - 2);
+    writeBytes (file, text);
+
+    presets.setFavorite ("New", true);
+
+    // The star does not stick, and every name the list held is still a favourite.
+    EXPECT_TRUE (presets.isFavorite ("First"));
+    EXPECT_TRUE (presets.isFavorite ("Last"));
+    EXPECT_FALSE (presets.isFavorite ("New"));
+    EXPECT_EQ (readBytes (file), text);
+
+    // Taking a name off still works.
+    presets.setFavorite ("First", false);
+    EXPECT_FALSE (presets.isFavorite ("First"));
+    EXPECT_TRUE (presets.isFavorite ("Last"));
+    file.deleteFile();
+}
