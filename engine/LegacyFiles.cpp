@@ -139,10 +139,10 @@ namespace
         return name.startsWithChar ('.') && name.endsWith (".lock") && stamp && stamp->size == 0;
     }
 
-    juce::StringArray favouriteNames (const juce::String& text)
+    juce::StringArray favouriteNames (const juce::MemoryBlock& bytes)
     {
-        juce::StringArray names;
-        names.addLines (text);
+        // Line by line, as the favourites are read: the merged list is written back whole.
+        auto names = vx::userfiles::linesFromFileBytes (bytes.getData(), bytes.getSize());
 
         for (int i = names.size(); --i >= 0;)
             if (names[i].trim().isEmpty())
@@ -579,8 +579,9 @@ namespace
         static bool takeFavourites (const juce::File& from, const juce::File& to)
         {
             const SharedFileLock lock (to);
-            const auto oldText = vx::userfiles::readRegularFileAsText (from, kMaxFavouritesBytes);
-            const auto newText = vx::userfiles::readRegularFileAsText (to, kMaxFavouritesBytes);
+            juce::String ignored;
+            const auto oldText = vx::userfiles::readRegularFile (from, kMaxFavouritesBytes, ignored);
+            const auto newText = vx::userfiles::readRegularFile (to, kMaxFavouritesBytes, ignored);
 
             if (! oldText || ! newText)
                 return false;
@@ -595,6 +596,11 @@ namespace
                 return true;
 
             const auto text = names.joinIntoString ("\r\n");
+
+            // Past the size read, the list would hide every favourite: the old file stays behind.
+            if ((juce::int64) text.getNumBytesAsUTF8() > kMaxFavouritesBytes)
+                return false;
+
             return vx::userfiles::replaceAtomically (to, text.toRawUTF8(), text.getNumBytesAsUTF8()).isEmpty();
         }
 

@@ -3,6 +3,7 @@
 #include "engine/GestureTreeIds.h"
 #include "engine/NumberText.h"
 #include "engine/SafeValues.h"
+#include "engine/SavedStateBounds.h"
 #include "engine/SharedFileLock.h"
 #include "engine/UntrustedXml.h"
 #include "engine/UserFileName.h"
@@ -30,6 +31,12 @@ juce::String writeReplacing (const juce::XmlElement& xml, const juce::File& targ
 
     juce::MemoryOutputStream text;
     xml.writeTo (text);
+
+    // Written, it would be a preset that never loads again.
+    if (text.getDataSize() > (size_t) PresetManager::kMaxPresetFileBytes)
+        return "It would be larger than " + juce::String (PresetManager::kMaxPresetFileBytes >> 20)
+               + " MiB, more than a preset may be.";
+
     return vx::userfiles::replaceAtomically (target, text.getData(), text.getDataSize());
 }
 
@@ -42,12 +49,14 @@ std::optional<juce::StringArray> readFavourites (const juce::File& file)
     if (! file.exists())
         return names;
 
-    const auto text = vx::userfiles::readRegularFileAsText (file, PresetManager::kMaxFavouritesFileBytes);
+    juce::String problem;
+    const auto bytes = vx::userfiles::readRegularFile (file, PresetManager::kMaxFavouritesFileBytes, problem);
 
-    if (! text)
+    if (! bytes)
         return std::nullopt;
 
-    names.addLines (*text);
+    // Line by line: the list is written back whole, and every name must come back as it was.
+    names = vx::userfiles::linesFromFileBytes (bytes->getData(), bytes->getSize());
 
     for (int i = names.size(); --i >= 0;)
         if (names[i].trim().isEmpty())
@@ -340,6 +349,16 @@ bool PresetManager::loadPreset (const juce::String& name, const std::function<vo
         onBeforeStateAccess();
 
     keepInstallationProperties (apvts.state, loaded);
+
+    // A state the next session could not restore would be lost with the session it is saved in.
+    if (auto unsavable = vx::state::problemRestoringOnceSaved (loaded, apvts); unsavable.isNotEmpty())
+    {
+        if (problem != nullptr)
+            *problem = std::move (unsavable);
+
+        return false;
+    }
+
     apvts.replaceState (loaded);
 
     if (onPresetLoaded)
@@ -434,5 +453,10 @@ void PresetManager::setFavorite (const juce::String& name, bool favourite)
         names->removeString (name);
 
     const auto text = names->joinIntoString ("\r\n");
+
+    // A list past the size read would hide every favourite from then on: the star does not stick.
+    if ((juce::int64) text.getNumBytesAsUTF8() > kMaxFavouritesFileBytes)
+        return;
+
     vx::userfiles::replaceAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }

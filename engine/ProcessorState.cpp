@@ -2,6 +2,7 @@
 
 #include "engine/GestureTreeIds.h"
 #include "engine/SafeValues.h"
+#include "engine/SavedStateBounds.h"
 #include "engine/UntrustedXml.h"
 
 namespace
@@ -92,7 +93,9 @@ void KelpwickProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     auto tree = vx::xml::treeFromXml (*xml);
 
-    if (! tree.isValid())
+    // Refused whole, as a block the reader refuses: taken, it would be saved as one the next
+    // restore refuses, and the session lost then.
+    if (! tree.isValid() || vx::state::problemRestoringOnceSaved (tree, apvts).isNotEmpty())
         return;
 
     importLegacyMappings (tree);

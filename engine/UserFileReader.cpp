@@ -1,6 +1,7 @@
 #include "engine/UserFileReader.h"
 
 #include <limits>
+#include <string>
 #include <vector>
 
 #if ! JUCE_WINDOWS
@@ -150,6 +151,49 @@ namespace
         return bytes;
     }
 
+    /** UTF-16 text after its byte-order mark, up to its first zero. The framework's decoding takes
+        each half of a surrogate pair as a character of its own, which no text can hold: a
+        character outside the Basic Multilingual Plane (an emoji in a name) came out as six
+        replacement characters. A half without its other half reads as U+FFFD. */
+    juce::String utf16Text (const std::vector<char>& bytes, bool bigEndian)
+    {
+        const auto unitAt = [&bytes, bigEndian] (size_t index)
+        {
+            const auto first = (juce::uint32) (unsigned char) bytes[index];
+            const auto second = (juce::uint32) (unsigned char) bytes[index + 1];
+            return bigEndian ? (first << 8) | second : (second << 8) | first;
+        };
+
+        const auto end = bytes.size() & ~size_t { 1 };
+        std::string utf8;
+        utf8.reserve (end + end / 2);
+
+        for (size_t at = 2; at < end; at += 2)
+        {
+            auto code = unitAt (at);
+
+            if (code == 0)
+                break;
+
+            if (code >= 0xd800 && code <= 0xdbff && at + 2 < end && unitAt (at + 2) >= 0xdc00
+                && unitAt (at + 2) <= 0xdfff)
+            {
+                code = 0x10000 + ((code - 0xd800) << 10) + (unitAt (at + 2) - 0xdc00);
+                at += 2;
+            }
+            else if (code >= 0xd800 && code <= 0xdfff)
+                code = 0xfffd;
+
+            char encoded[4];
+            const auto length = juce::CharPointer_UTF8::getBytesRequiredFor ((juce::juce_wchar) code);
+            juce::CharPointer_UTF8 writer (encoded);
+            writer.write ((juce::juce_wchar) code);
+            utf8.append (encoded, length);
+        }
+
+        return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+    }
+
     /** The bytes as text, decoded from the buffer itself, which is given its ending zeros. */
     juce::String textOf (std::vector<char>& bytes)
     {
@@ -157,6 +201,14 @@ namespace
 
         if (size == 0 || size > (size_t) std::numeric_limits<int>::max() - kSpareBytes)
             return {};
+
+        if (size >= 2)
+        {
+            const auto first = (unsigned char) bytes[0], second = (unsigned char) bytes[1];
+
+            if ((first == 0xff && second == 0xfe) || (first == 0xfe && second == 0xff))
+                return utf16Text (bytes, first == 0xfe);
+        }
 
         // Zeros: the end of UTF-8 and of UTF-16 text, whichever way it is cut.
         bytes.resize (size + kSpareBytes, 0);
@@ -183,6 +235,41 @@ juce::String textFromFileBytes (const void* data, size_t size)
     bytes.reserve (size + kSpareBytes);
     bytes.assign (static_cast<const char*> (data), static_cast<const char*> (data) + size);
     return textOf (bytes);
+}
+
+juce::StringArray linesFromFileBytes (const void* data, size_t size)
+{
+    juce::StringArray lines;
+
+    if (data == nullptr || size == 0)
+        return lines;
+
+    const auto* bytes = static_cast<const unsigned char*> (data);
+
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+    {
+        lines.addLines (textFromFileBytes (data, size));
+        return lines;
+    }
+
+    size_t at = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
+
+    while (at < size)
+    {
+        auto end = at;
+
+        while (end < size && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+
+        lines.add (textFromFileBytes (bytes + at, end - at));
+
+        if (end < size && bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n')
+            ++end;
+
+        at = end + 1;
+    }
+
+    return lines;
 }
 
 std::optional<juce::String> readRegularFileAsText (const juce::File& file, juce::int64 maxBytes, juce::String& problem)

@@ -21,6 +21,13 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::
     the bytes are handed to it with zeros after them. */
 juce::String textFromFileBytes (const void* data, size_t size);
 
+/** A file's bytes as lines (ended by CR LF, LF or CR), each decoded on its own as textFromFileBytes
+    decodes a file: a list of names (the favourites) with one name written in another encoding
+    keeps every other name as written, where decoding the whole file would read every line in that
+    other encoding, and a zero byte ends only its own line. UTF-16 text, with its byte-order mark,
+    is decoded whole. */
+juce::StringArray linesFromFileBytes (const void* data, size_t size);
+
 /** As readRegularFile, decoded as text by textFromFileBytes. */
 std::optional<juce::String> readRegularFileAsText (const juce::File& file, juce::int64 maxBytes, juce::String& problem);
 

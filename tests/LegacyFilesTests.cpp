@@ -562,3 +562,20 @@ TEST_F (LegacyFiles, HiddenFilesOfTheUserNamedLikeOursAreBroughtOverNotRemoved)
     EXPECT_FALSE (raw::nameExists (folders.oldPresets()));
     EXPECT_FALSE (raw::nameExists (folders.presetsFolder().getChildFile (".kelpwick-0badf00d.tmp")));
 }
+
+TEST_F (LegacyFiles, OldFavouritesThatWouldTakeTheListPastItsSizeStayBehind)
+{
+    // The new list is just under the size read: the old names would take it past, and a list
+    // too large to read would hide every favourite.
+    std::string newList = "New One\r\n";
+    newList += std::string ((size_t) PresetManager::kMaxFavouritesFileBytes - newList.size() - 10, 'x');
+    newList += "\r\nNew Two";
+    ASSERT_TRUE (raw::writeBytes (folders.oldPresets().getChildFile ("favorites.txt"), "Old One"));
+    ASSERT_TRUE (raw::writeBytes (folders.presetsFolder().getChildFile ("favorites.txt"), newList));
+
+    KelpwickProcessor processor;
+    EXPECT_TRUE (processor.presetManager.isFavorite ("New One"));
+    EXPECT_TRUE (processor.presetManager.isFavorite ("New Two"));
+    EXPECT_EQ (raw::readBytes (folders.presetsFolder().getChildFile ("favorites.txt")), newList);
+    EXPECT_EQ (raw::readBytes (folders.oldPresets().getChildFile ("favorites.txt")), "Old One");
+}
