@@ -298,7 +298,7 @@ private:
         or SIGINT has asked it to. */
     void quitIfASignalAsked();
 
-    // Steps of the audio callback (ProcessorAudioCallback.cpp).
+    // Steps of the audio callback (ProcessorAudioCallback.cpp and the Processor*.cpp files beside it).
     void processWithBypassRamp (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;
     void processActive (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void processSwitchedOn (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool noMidi,
