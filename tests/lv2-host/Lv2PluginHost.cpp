@@ -214,6 +214,86 @@ Lv2PluginHost::~Lv2PluginHost()
     // process ends, as it does in every host.
 }
 
+namespace
+{
+    struct StateTransfer
+    {
+        std::vector<Lv2PluginHost::StoredProperty>* stored;
+        std::function<std::string (LV2_URID)> unmap;
+        std::function<LV2_URID (const std::string&)> map;
+    };
+} // namespace
+
+const LV2_State_Interface* Lv2PluginHost::stateInterface() const
+{
+    if (instance == nullptr || descriptor->extension_data == nullptr)
+        return nullptr;
+
+    return static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+}
+
+bool Lv2PluginHost::saveState (std::vector<StoredProperty>& stored)
+{
+    const auto* state = stateInterface();
+
+    if (state == nullptr)
+        return false;
+
+    StateTransfer transfer { &stored,
+                             [this] (LV2_URID id)
+                             {
+                                 for (const auto& [uri, mapped] : uris)
+                                     if (mapped == id)
+                                         return uri;
+                                 return std::string();
+                             },
+                             {} };
+    const auto store = [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type,
+                           uint32_t flags) -> LV2_State_Status
+    {
+        auto& t = *static_cast<StateTransfer*> (handle);
+        t.stored->push_back (
+            { t.unmap (key), t.unmap (type), std::string (static_cast<const char*> (value), size), flags });
+        return LV2_STATE_SUCCESS;
+    };
+    const LV2_Feature* none[] = { nullptr };
+    return state->save (instance, store, &transfer, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, none)
+           == LV2_STATE_SUCCESS;
+}
+
+bool Lv2PluginHost::restoreState (const std::vector<StoredProperty>& stored)
+{
+    const auto* state = stateInterface();
+
+    if (state == nullptr)
+        return false;
+
+    auto copy = stored;
+    StateTransfer transfer { &copy, {}, [this] (const std::string& uri) { return urid (uri); } };
+    const auto retrieve = [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+                              uint32_t* flags) -> const void*
+    {
+        auto& t = *static_cast<StateTransfer*> (handle);
+
+        for (const auto& property : *t.stored)
+        {
+            if (t.map (property.key) != key)
+                continue;
+
+            *size = property.value.size();
+            *type = t.map (property.type);
+            *flags = property.flags;
+            return property.value.data();
+        }
+
+        return nullptr;
+    };
+    const LV2_Feature* none[] = { nullptr };
+    // Restoring is of the instantiation class: never at once with the instance's other such calls.
+    const std::lock_guard<std::mutex> lock (instantiationClass);
+    return state->restore (instance, retrieve, &transfer, 0, none) == LV2_STATE_SUCCESS;
+}
+
 void Lv2PluginHost::disconnect (const std::string& symbol)
 {
     if (instance != nullptr && portIndices.count (symbol) > 0)

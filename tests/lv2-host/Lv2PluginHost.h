@@ -12,6 +12,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
@@ -91,6 +92,19 @@ public:
     void addParameter (int offset, const std::string& parameterUri, float plainValue);
     void addMidi (int offset, const uint8_t* bytes, int size);
 
+    /** A property of a saved state: its key's and its type's URIs and its bytes. */
+    struct StoredProperty
+    {
+        std::string key, type, value;
+        uint32_t flags = 0;
+    };
+
+    /** Saves through the plug-in's state interface, as a host saves a session or preset. */
+    bool saveState (std::vector<StoredProperty>& stored);
+
+    /** Restores through the plug-in's state interface, as a host loads a preset into a running instance. */
+    bool restoreState (const std::vector<StoredProperty>& stored);
+
     /** Runs one block of stereo input (the same on both sides); answers the left output. A tamper
         function may change the forged control sequence's bytes before the plug-in reads them. */
     std::vector<float> run (const std::vector<float>& input,
@@ -125,6 +139,7 @@ private:
         std::string block; // the description's text of the port
     };
 
+    const LV2_State_Interface* stateInterface() const;
     static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri);
     LV2_URID urid (const std::string& uri) { return mapUri (this, uri.c_str()); }
     std::map<std::string, PortDescription> readPorts (const std::string& bundle);
