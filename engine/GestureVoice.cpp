@@ -155,12 +155,22 @@ void GestureVoice::trigger (const Values& values, const TempoClock& clock, long 
 
     // Glide in from the unshifted pitch. The taps must never replay an earlier Gesture's audio, nor wait
     // over an empty line for this one's: a voice that was silent starts from the input heard before the
-    // trigger sample, as if it had been listening all along.
+    // first sample the shifter is given, as if it had been listening all along. When the divide or the
+    // stutter replays, that is the input just before the replay's start, not before the press: the
+    // taps then run from it into the replay without a step.
     if (moduleOn[pitchModule])
     {
         uint64_t triggerIndex = 0;
 
-        if (capture != nullptr)
+        if (divide.isActive())
+        {
+            triggerIndex = divide.firstPlayedIndex();
+        }
+        else if (stutter.isActive())
+        {
+            triggerIndex = stutter.firstPlayedIndex();
+        }
+        else if (capture != nullptr)
         {
             const auto total = capture->totalWritten.load (std::memory_order_relaxed);
             triggerIndex = total - std::min (total, (uint64_t) std::max (0, samplesAfterTrigger));

@@ -2,7 +2,9 @@
 
 #include "engine/CircularBuffer.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 /** First stage of a voice: at trigger it takes the newest stretch of the capture ring and then
@@ -57,6 +59,14 @@ public:
     float readFragmentSample (int channel, double atPosition) const noexcept;
 
     bool isActive() const noexcept { return active; }
+
+    /** The ring index of the input the loop's first sample plays, or of the sample after it when the loop
+        plays backwards: the input just before that index leads up to the loop's start. */
+    uint64_t firstPlayedIndex() const noexcept
+    {
+        const auto first = firstIndex + (uint64_t) std::max (0, fragmentLength - head.loopLength);
+        return head.reverse ? firstIndex + (uint64_t) fragmentLength : first;
+    }
     bool isReversed() const noexcept { return head.reverse; }
     int getFragmentLength() const noexcept { return fragmentLength; }
     int getLoopLength() const noexcept { return head.loopLength; }

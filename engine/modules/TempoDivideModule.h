@@ -42,6 +42,10 @@ public:
     void stop() noexcept { active = false; }
     bool isActive() const noexcept { return active && fragmentLength > 0; }
 
+    /** The ring index of the input the replay's first sample plays: the input just before it leads up to
+        the replay's start. */
+    uint64_t firstPlayedIndex() const noexcept { return firstIndex + (uint64_t) leadIn; }
+
     /** Replaces the given samples of every given channel; leaves them untouched while inactive. */
     void process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
 
