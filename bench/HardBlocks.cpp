@@ -2,7 +2,9 @@
 // 64-sample blocks:
 // the block of a press at the slowest and fastest tempo with the longest and shortest stutter
 // division, the block of a 16-note chord struck on one sample, the block in which "On/Off" goes off
-// while every delay, tape and pitch line is full, and the blocks in which a send's tail runs out.
+// while every delay, tape and pitch line is full, the blocks in which a send's tail runs out, and a roll:
+// a pad or a 16-note chord struck again while its voices still fade out, every module on and the
+// replaying modules at their longest smoothing.
 //
 // Each case is a fixed script, played several times over on fresh processors. Per case it prints
 // the worst block as a share of the block's real-time budget twice: the worst of each block's fastest
@@ -132,6 +134,34 @@ Case press (const char* name, double bpm, int divisionIndex)
              0.5, [] (Rig&, int b) { return b == 0 ? chord (1) : juce::MidiBuffer(); } };
 }
 
+/** Strikes at 0, 60, 65, 70 and 75 ms: from the third on, each meets voices still fading out from the
+    strike before last. */
+Case roll (const char* name, int notes)
+{
+    return { name, 120.0,
+             [] (Rig& rig)
+             {
+                 for (int slot = 0; slot < GestureBank::kSlotsPerBank; ++slot)
+                 {
+                     auto& gesture = rig.processor.bank.snapshots[(size_t) slot];
+                     everyModuleOn (gesture);
+                     gesture[vx::fields::stutterSmoothing].store (50.0f);
+                     gesture[vx::fields::divideSmoothing].store (80.0f);
+                 }
+
+                 rig.fillCaptureRing();
+             },
+             0.3,
+             [notes] (Rig& rig, int b)
+             {
+                 for (const auto ms : { 0.0, 60.0, 65.0, 70.0, 75.0 })
+                     if (b == (int) (ms * 0.001 * rig.rate / rig.block))
+                         return chord (notes);
+
+                 return juce::MidiBuffer();
+             } };
+}
+
 struct Result
 {
     double fastestWorst = 0.0;
@@ -211,6 +241,8 @@ int main (int argc, char** argv)
               rig.fillCaptureRing();
           },
           4.5, [] (Rig&, int b) { return b == 0 ? chord (1) : juce::MidiBuffer(); } },
+        roll ("roll, one pad", 1),
+        roll ("roll, 16-note chord", 16),
     };
 
     std::printf ("Worst single block as a share of its real-time budget: the worst of each block's fastest of %d "
