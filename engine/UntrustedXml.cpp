@@ -180,18 +180,23 @@ namespace
                 const auto& name = element.getAttributeName (i);
                 const auto& value = element.getAttributeValue (i);
 
+                // "base64:x" and "x" both name the property x: the framework's tree kept both, and
+                // its lookups found the first, which is the one kept here.
                 if (name.startsWith ("base64:"))
                 {
                     juce::MemoryBlock binary;
 
                     if (binary.fromBase64Encoding (value))
                     {
-                        tree.setProperty (name.substring (7), juce::var (std::move (binary)), nullptr);
+                        if (const juce::Identifier property (name.substring (7)); ! tree.hasProperty (property))
+                            tree.setProperty (property, juce::var (std::move (binary)), nullptr);
+
                         continue;
                     }
                 }
 
-                tree.setProperty (identifierOf (name), value, nullptr);
+                if (const auto& property = identifierOf (name); ! tree.hasProperty (property))
+                    tree.setProperty (property, value, nullptr);
             }
 
             for (const auto* child : element.getChildIterator())
