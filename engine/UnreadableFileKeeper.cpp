@@ -74,8 +74,8 @@ juce::String keepUnreadableFile (const juce::File& file)
             return {};
 
         if (error != EEXIST)
-            return "\"" + replaced->getFileName() + "\" could not be read, nor kept as \"" + kept.getFileName()
-                   + "\" (" + juce::String::fromUTF8 (std::strerror (error)) + "), so it was left as it is.";
+            return "\"" + replaced->getFileName() + "\" could not be read, nor kept as \"" + kept.getFileName() + "\" ("
+                   + juce::String::fromUTF8 (std::strerror (error)) + "), so it was left as it is.";
     }
 
     return "\"" + replaced->getFileName() + "\" could not be read, and " + juce::String (kMaxKeptCopies)

@@ -1,5 +1,6 @@
-// A mapping file the program cannot read is the user's all the same: the first learn or pad-note
-// change writes a new file, and the old one stays beside it, byte for byte.
+// Mapping files edited by hand: one the program cannot read is the user's all the same (the first
+// learn or pad-note change writes a new file, and the old one stays beside it, byte for byte), and
+// one with an attribute written twice is read as it always was.
 #include "engine/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -65,14 +66,14 @@ std::string mappingFile (const std::string& children)
 }
 } // namespace
 
-TEST (UnreadableMappingFile, TheFirstWriteKeepsItBesideTheNewFileAndNeverOverwritesAKeptOne)
+TEST (HandEditedMappingFile, TheFirstWriteKeepsItBesideTheNewFileAndNeverOverwritesAKeptOne)
 {
     const std::string handEdited = "  <TARGET index=\"2\" name=\"SPACE\" mapping=\"74\"/>\r\n";
 
     const std::vector<std::pair<const char*, std::string>> unreadable = {
         { "not XML", "REPEAT = CC 21\nSPACE = CC 74\n" },
-        { "a bare ampersand in a name", mappingFile ("  <TARGET index=\"0\" name=\"DRUMS & BASS\" mapping=\"21\"/>\r\n"
-                                                     + handEdited) },
+        { "a bare ampersand in a name",
+          mappingFile ("  <TARGET index=\"0\" name=\"DRUMS & BASS\" mapping=\"21\"/>\r\n" + handEdited) },
         { "another root element", "<MIDIMAPPINGS>" + handEdited + "</MIDIMAPPINGS>" },
         { "cut short", mappingFile (handEdited).substr (0, 90) },
         { "larger than a mapping file is read", mappingFile (handEdited + std::string ((1 << 20) + 1, ' ')) },
@@ -120,12 +121,13 @@ TEST (UnreadableMappingFile, TheFirstWriteKeepsItBesideTheNewFileAndNeverOverwri
     removeMappingFiles();
 }
 
-TEST (UnreadableMappingFile, AMappingWrittenTwiceByHandIsReadAndKeptByTheNextLearn)
+TEST (HandEditedMappingFile, AMappingWrittenTwiceByHandIsReadAndKeptByTheNextLearn)
 {
     removeMappingFiles();
-    writeBytes (mappingsFile(), mappingFile ("  <TARGET index=\"3\" name=\"DESTROY\" mapping=\"74\" mapping=\"75\"/>\r\n"
-                                             "  <TARGET index=\"5\" name=\"PITCH\" mapping=\"76\"/>\r\n"
-                                             "  <PADNOTE index=\"1\" note=\"60\" note=\"61\"/>\r\n"));
+    writeBytes (mappingsFile(),
+                mappingFile ("  <TARGET index=\"3\" name=\"DESTROY\" mapping=\"74\" mapping=\"75\"/>\r\n"
+                             "  <TARGET index=\"5\" name=\"PITCH\" mapping=\"76\"/>\r\n"
+                             "  <PADNOTE index=\"1\" note=\"60\" note=\"61\"/>\r\n"));
 
     learnInANewSession (
         [] (KelpwickProcessor& p)
