@@ -265,6 +265,12 @@ std::unique_ptr<juce::XmlElement> parseUtf8 (std::string_view untrustedBytes, ju
     if (containsIgnoringAsciiCase (bytes, "<!doctype") || containsIgnoringAsciiCase (bytes, "<!entity"))
         return refuse ("It declares a document type or entities, which Kelpwick does not read.");
 
+    // A byte-order mark the decoding left in the text: the file began with two of them.
+    if (const auto start = bytes.find_first_not_of (" \t\r\n");
+        start != std::string::npos && bytes.compare (start, 3, "\xef\xbb\xbf") == 0)
+        return refuse ("It has a byte-order mark in its text before the XML (a file that starts with two of them), "
+                       "which Kelpwick does not read.");
+
     if (hasInstructionAfterDeclaration (bytes))
         return refuse ("It holds a processing instruction, which Kelpwick does not read.");
 

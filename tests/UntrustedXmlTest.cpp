@@ -1,5 +1,6 @@
 #include "engine/UntrustedXml.h"
 #include "engine/PresetManager.h"
+#include "engine/UserFileReader.h"
 #include "tests/support/DeepXml.h"
 
 #include <gtest/gtest.h>
@@ -434,4 +435,19 @@ TEST (UntrustedXml, AnAttributeWrittenTwiceInATagReadsItsFirstValueAsTheFramewor
     // The reading stays in proportion to the text, however the tags are cut short.
     const auto cutShort = "<a>" + repeatedText ("<b x=\"1\" x=\"", 500000);
     EXPECT_EQ (vx::xml::parseUntrusted (cutShort), nullptr);
+}
+
+TEST (UntrustedXml, AFileStartingWithTwoByteOrderMarksIsRefusedForWhatItHolds)
+{
+    // The first mark is the file's encoding; the second is a character before the declaration,
+    // which no XML may have. It is not a processing instruction.
+    const std::string bom = "\xef\xbb\xbf";
+    const std::string bytes = bom + bom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VexlineState/>\r\n";
+    juce::String problem;
+
+    EXPECT_EQ (vx::xml::parseUntrusted (vx::userfiles::textFromFileBytes (bytes.data(), bytes.size()), &problem),
+               nullptr);
+    EXPECT_TRUE (problem.startsWith ("It ")) << problem;
+    EXPECT_TRUE (problem.contains ("byte-order mark")) << problem;
+    EXPECT_FALSE (problem.contains ("processing instruction")) << problem;
 }
