@@ -278,11 +278,11 @@ namespace
 
     /** An attribute a hand-edited file writes again in the same tag, which expat refuses: the
         framework's parser read such a tag, and lookups found the first value. What expat is given
-        has it blanked; its name and value as they stand in the text the tree is built from. */
+        has it blanked. */
     struct RepeatedAttribute
     {
         size_t offset; // of its name
-        std::string quotedValue; // as expat would have read it, its quotes included
+        size_t quotedValueOffset, quotedValueLength; // its value with its quotes
     };
 
     /** Blanks, in the start tag at `at`, each attribute after the first of its name, noting it;
@@ -302,9 +302,9 @@ namespace
         {
             const auto& attribute = attributes[index];
             const auto from = (size_t) (attribute.name.data() - text);
-            const auto to = (size_t) (attribute.value.data() - text) + attribute.value.size() + 1;
-            blanked.push_back (
-                { from, std::string (view.substr (to - attribute.value.size() - 2, attribute.value.size() + 2)) });
+            const auto valueFrom = (size_t) (attribute.value.data() - text) - 1;
+            const auto to = valueFrom + attribute.value.size() + 2;
+            blanked.push_back ({ from, valueFrom, to - valueFrom });
             std::fill (text + from, text + to, ' ');
         }
 
@@ -484,8 +484,12 @@ namespace
                 if (nextRepeat >= blanked.size() || blanked[nextRepeat].offset != offset)
                     return false;
 
-                // Checked as expat checks a value, in a tag of its own.
-                repeatedValues += " a" + std::to_string (nextRepeat) + "=" + blanked[nextRepeat].quotedValue;
+                // Checked as expat checks a value, in a tag of its own, prepared as the text was.
+                const auto& repeat = blanked[nextRepeat];
+                repeatedValues += " a" + std::to_string (nextRepeat) + "=";
+                const auto valueAt = repeatedValues.size();
+                repeatedValues.append (text, repeat.quotedValueOffset, repeat.quotedValueLength);
+                referToTabsInstead (repeatedValues.data() + valueAt, repeat.quotedValueLength);
                 ++nextRepeat;
             }
 
