@@ -267,6 +267,21 @@ namespace
                                             std::unordered_set<std::string_view>& seen)
     {
         std::vector<size_t> repeated;
+
+        // Most tags hold a few attributes, compared faster with each other than through a set.
+        if (attributes.size() <= 16)
+        {
+            for (size_t i = 1; i < attributes.size(); ++i)
+                for (size_t j = 0; j < i; ++j)
+                    if (attributes[j].name == attributes[i].name)
+                    {
+                        repeated.push_back (i);
+                        break;
+                    }
+
+            return repeated;
+        }
+
         seen.clear();
 
         for (size_t i = 0; i < attributes.size(); ++i)
