@@ -2,6 +2,7 @@
 
 #include "engine/NumberText.h"
 #include "engine/SharedFileLock.h"
+#include "engine/UnreadableFileKeeper.h"
 #include "engine/UntrustedXml.h"
 #include "engine/UserFileReader.h"
 #include "engine/UserFileWriter.h"
@@ -248,8 +249,11 @@ void MidiMappingTable::writeFile (const juce::File& file)
     juce::MemoryOutputStream text;
     merged.createXml()->writeTo (text);
 
-    // Written through a temporary file, so a failed write leaves the previous mappings in place.
-    if (vx::userfiles::replaceAtomically (file, text.getData(), text.getDataSize()).isEmpty())
+    // A file there that could not be read is the user's all the same (edited by hand, cut short by
+    // a full disk): it is kept beside the new one rather than lost. Written through a temporary
+    // file, so a failed write leaves the previous mappings in place.
+    if ((fileRead || vx::userfiles::keepUnreadableFile (file).isEmpty())
+        && vx::userfiles::replaceAtomically (file, text.getData(), text.getDataSize()).isEmpty())
     {
         atLastFileWork = own;
         return;

@@ -47,8 +47,9 @@ public:
         share the file: under a lock held against them, the file is read as it is now, and only
         the entries this table changed since it last read or wrote the file replace theirs (all of
         them when there is no readable file); the result is written whole, in place of the file
-        at once. A failed write is silent, leaves
-        the previous file, and the changes are written by the next call. */
+        at once. A file there that cannot be read is first kept beside it, under a name that says
+        so (vx::userfiles::keepUnreadableFile). A failed write is silent, leaves the previous file,
+        and the changes are written by the next call. */
     void writeFile (const juce::File& file);
 
     /** Pad 0..15 takes note `note` (-1 none), as learning gives it: a pad that held the note goes

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vx::xml
@@ -67,57 +68,6 @@ namespace
             std::fill (text + first, text + end - 1, '0');
             text[end - 1] = '9';
         }
-    }
-
-    /** Blanks what comments say. XML does not allow "--" inside a comment, which the framework's
-        parser never minded: a line of dashes in a comment written by hand stays readable. A comment
-        ends at its first "-->" for both parsers; CDATA sections and instructions are passed by. */
-    void blankComments (char* text, size_t size)
-    {
-        struct Section
-        {
-            std::string_view opening, closing;
-            bool blanked;
-        };
-
-        static constexpr Section sections[] = { { "<!--", "-->", true },
-                                                { "<![CDATA[", "]]>", false },
-                                                { "<?", "?>", false } };
-
-        const std::string_view view (text, size);
-
-        for (auto at = view.find ('<'); at != std::string_view::npos; at = view.find ('<', at))
-        {
-            const auto* section =
-                std::find_if (std::begin (sections), std::end (sections),
-                              [&] (const Section& s) { return view.substr (at, s.opening.size()) == s.opening; });
-
-            if (section == std::end (sections))
-            {
-                ++at;
-                continue;
-            }
-
-            const auto inside = at + section->opening.size();
-            const auto end = view.find (section->closing, inside);
-
-            if (end == std::string_view::npos)
-                return;
-
-            if (section->blanked)
-                std::fill (text + inside, text + end, ' ');
-
-            at = end + section->closing.size();
-        }
-    }
-
-    /** Makes a copy of the text what expat is given. Both changes keep every byte where it was, and
-        touch only character data and comments, so the structure and every offset stay as they
-        were; the names and values are read from the caller's text. */
-    void prepareForExpat (char* text, size_t size)
-    {
-        referToTabsInstead (text, size);
-        blankComments (text, size);
     }
 
     void appendUtf8 (std::string& out, juce::uint32 code)
@@ -226,56 +176,209 @@ namespace
         std::string_view name, value;
     };
 
-    /** The element name and the attributes of a start tag as written ("<a x='1' y=\"2\"/>"), which
-        expat has found well-formed; nothing when the tag is not of that shape after all. */
-    bool splitStartTag (std::string_view tag, std::string_view& name, std::vector<WrittenAttribute>& attributes)
+    /** How far reading a start tag went: just past its ">", or where it found no start tag. */
+    struct TagEnd
     {
-        size_t at = 1;
+        bool isTag;
+        size_t at;
+    };
+
+    /** The element name and the attributes of the start tag at `at` in text ("<a x='1' y=\"2\"/>").
+        The attributes' views lie in text. Where it finds no start tag, it says how far it read: a
+        scan that starts again from there reads each byte once. */
+    TagEnd readStartTag (std::string_view text, size_t at, std::string_view& name,
+                         std::vector<WrittenAttribute>& attributes)
+    {
         const auto skipSpace = [&]
         {
-            while (at < tag.size() && isXmlSpace (tag[at]))
+            while (at < text.size() && isXmlSpace (text[at]))
                 ++at;
         };
         const auto takeUntil = [&] (auto isEnd)
         {
             const auto start = at;
 
-            while (at < tag.size() && ! isEnd (tag[at]))
+            while (at < text.size() && ! isEnd (text[at]))
                 ++at;
 
-            return tag.substr (start, at - start);
+            return text.substr (start, at - start);
         };
+        const auto noTag = [&] { return TagEnd { false, at + 1 }; };
 
-        name = takeUntil ([] (char c) { return isXmlSpace (c) || c == '/' || c == '>'; });
+        attributes.clear();
+
+        if (at >= text.size() || text[at] != '<')
+            return noTag();
+
+        ++at;
+        name = takeUntil ([] (char c) { return isXmlSpace (c) || c == '/' || c == '>' || c == '<'; });
+
+        if (name.empty())
+            return noTag();
 
         for (;;)
         {
             skipSpace();
 
-            if (at >= tag.size() || tag[at] == '/' || tag[at] == '>')
-                return ! name.empty();
+            if (at < text.size() && text[at] == '>')
+                return { true, at + 1 };
+
+            if (at + 1 < text.size() && text[at] == '/' && text[at + 1] == '>')
+                return { true, at + 2 };
 
             WrittenAttribute attribute;
-            attribute.name = takeUntil ([] (char c) { return isXmlSpace (c) || c == '='; });
+            attribute.name = takeUntil ([] (char c) { return isXmlSpace (c) || c == '=' || c == '>' || c == '<'; });
             skipSpace();
 
-            if (at >= tag.size() || tag[at] != '=')
-                return false;
+            if (attribute.name.empty() || at >= text.size() || text[at] != '=')
+                return noTag();
 
             ++at;
             skipSpace();
 
-            if (at >= tag.size() || (tag[at] != '"' && tag[at] != '\''))
-                return false;
+            if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
+                return noTag();
 
-            const auto quote = tag[at++];
-            attribute.value = takeUntil ([quote] (char c) { return c == quote; });
+            const auto quote = text[at++];
+            attribute.value = takeUntil ([quote] (char c) { return c == quote || c == '<'; });
 
-            if (at++ >= tag.size())
-                return false;
+            if (at >= text.size() || text[at] != quote)
+                return noTag();
 
+            ++at;
             attributes.push_back (attribute);
+
+            // XML wants white space between two attributes.
+            if (at < text.size() && ! isXmlSpace (text[at]) && text[at] != '>' && text[at] != '/')
+                return noTag();
         }
+    }
+
+    /** The element name and the attributes of a start tag as written, which expat has found
+        well-formed; false when the tag is not of that shape after all. */
+    bool splitStartTag (std::string_view tag, std::string_view& name, std::vector<WrittenAttribute>& attributes)
+    {
+        const auto end = readStartTag (tag, 0, name, attributes);
+        return end.isTag && end.at == tag.size();
+    }
+
+    /** Attributes of one start tag after the first of their name. */
+    std::vector<size_t> repeatedAttributes (const std::vector<WrittenAttribute>& attributes,
+                                            std::unordered_set<std::string_view>& seen)
+    {
+        std::vector<size_t> repeated;
+
+        // Most tags hold a few attributes, compared faster with each other than through a set.
+        if (attributes.size() <= 16)
+        {
+            for (size_t i = 1; i < attributes.size(); ++i)
+                for (size_t j = 0; j < i; ++j)
+                    if (attributes[j].name == attributes[i].name)
+                    {
+                        repeated.push_back (i);
+                        break;
+                    }
+
+            return repeated;
+        }
+
+        seen.clear();
+
+        for (size_t i = 0; i < attributes.size(); ++i)
+            if (! seen.insert (attributes[i].name).second)
+                repeated.push_back (i);
+
+        return repeated;
+    }
+
+    /** An attribute a hand-edited file writes again in the same tag, which expat refuses: the
+        framework's parser read such a tag, and lookups found the first value. What expat is given
+        has it blanked. */
+    struct RepeatedAttribute
+    {
+        size_t offset; // of its name
+        size_t quotedValueOffset, quotedValueLength; // its value with its quotes
+    };
+
+    /** Blanks, in the start tag at `at`, each attribute after the first of its name, noting it;
+        answers where to look for the next tag (readStartTag). */
+    size_t blankRepeatedAttributes (char* text, size_t size, size_t at, std::vector<RepeatedAttribute>& blanked,
+                                    std::vector<WrittenAttribute>& attributes,
+                                    std::unordered_set<std::string_view>& seen)
+    {
+        const std::string_view view (text, size);
+        std::string_view name;
+        const auto end = readStartTag (view, at, name, attributes);
+
+        if (! end.isTag)
+            return end.at;
+
+        for (const auto index : repeatedAttributes (attributes, seen))
+        {
+            const auto& attribute = attributes[index];
+            const auto from = (size_t) (attribute.name.data() - text);
+            const auto valueFrom = (size_t) (attribute.value.data() - text) - 1;
+            const auto to = valueFrom + attribute.value.size() + 2;
+            blanked.push_back ({ from, valueFrom, to - valueFrom });
+            std::fill (text + from, text + to, ' ');
+        }
+
+        return end.at;
+    }
+
+    /** Blanks what comments say, and attributes a start tag repeats (noted in `blanked`, in the
+        order of the text). XML does not allow "--" inside a comment, which the framework's parser
+        never minded: a line of dashes in a comment written by hand stays readable. A comment ends at
+        its first "-->" for both parsers; CDATA sections and instructions are passed by. */
+    void blankCommentsAndRepeats (char* text, size_t size, std::vector<RepeatedAttribute>& blanked)
+    {
+        struct Section
+        {
+            std::string_view opening, closing;
+            bool blanked;
+        };
+
+        static constexpr Section sections[] = { { "<!--", "-->", true },
+                                                { "<![CDATA[", "]]>", false },
+                                                { "<?", "?>", false } };
+
+        const std::string_view view (text, size);
+        std::vector<WrittenAttribute> attributes;
+        std::unordered_set<std::string_view> seen;
+
+        for (auto at = view.find ('<'); at != std::string_view::npos; at = view.find ('<', at))
+        {
+            const auto* section =
+                std::find_if (std::begin (sections), std::end (sections),
+                              [&] (const Section& s) { return view.substr (at, s.opening.size()) == s.opening; });
+
+            if (section == std::end (sections))
+            {
+                const auto isStartTag = at + 1 < size && text[at + 1] != '/' && text[at + 1] != '!';
+                at = isStartTag ? blankRepeatedAttributes (text, size, at, blanked, attributes, seen) : at + 1;
+                continue;
+            }
+
+            const auto inside = at + section->opening.size();
+            const auto end = view.find (section->closing, inside);
+
+            if (end == std::string_view::npos)
+                return;
+
+            if (section->blanked)
+                std::fill (text + inside, text + end, ' ');
+
+            at = end + section->closing.size();
+        }
+    }
+
+    /** Makes a copy of the text what expat is given. Every change keeps each byte where it was, and
+        touches only character data, comments and repeated attributes, so the structure and every
+        offset stay as they were; the names and values are read from the caller's text. */
+    void prepareForExpat (char* text, size_t size, std::vector<RepeatedAttribute>& blanked)
+    {
+        referToTabsInstead (text, size);
+        blankCommentsAndRepeats (text, size, blanked);
     }
 
     /** Whether a value the framework will decode as binary data (its attribute is named "base64:...")
@@ -320,9 +423,19 @@ namespace
             std::vector<std::unique_ptr<juce::XmlElement>> children;
         };
 
+        TreeBuilder (const std::string& textRead, XML_Parser expat, const ReadingLimits& limitsOfReading,
+                     const std::vector<RepeatedAttribute>& blankedForExpat)
+            : text (textRead), parser (expat), limits (limitsOfReading), blanked (blankedForExpat)
+        {
+        }
+
         const std::string& text;
         XML_Parser parser;
         ReadingLimits limits;
+
+        /** The attributes blanked for expat because their tag had one of that name before. */
+        const std::vector<RepeatedAttribute>& blanked;
+
         size_t numElements = 0, numAttributes = 0;
 
         std::vector<OpenElement> open;
@@ -330,6 +443,12 @@ namespace
         bool stopped = false, refused = false;
         juce::String problem;
         std::vector<WrittenAttribute> written;
+        std::unordered_set<std::string_view> seen;
+
+        /** The next repeated attribute a tag must take, and the values of those taken, each as an
+            attribute of a tag of its own for expat to check. */
+        size_t nextRepeat = 0;
+        std::string repeatedValues;
 
         /** Each name met so far, filed once: the framework files names in one sorted pool for the
             whole process, and each new one costs a search through it and a move of everything
@@ -369,22 +488,54 @@ namespace
                         .first->second;
         }
 
+        /** Takes the repeated attributes blanked in the tag expat read at [at, end): they must be
+            the very ones the tag repeats, in order, and none may lie outside a tag expat read. */
+        bool takeRepeats (size_t end, const std::vector<size_t>& repeats)
+        {
+            for (const auto index : repeats)
+            {
+                const auto offset = (size_t) (written[index].name.data() - text.data());
+
+                if (nextRepeat >= blanked.size() || blanked[nextRepeat].offset != offset)
+                    return false;
+
+                // Checked as expat checks a value, in a tag of its own, prepared as the text was.
+                const auto& repeat = blanked[nextRepeat];
+                repeatedValues += " a" + std::to_string (nextRepeat) + "=";
+                const auto valueAt = repeatedValues.size();
+                repeatedValues.append (text, repeat.quotedValueOffset, repeat.quotedValueLength);
+                referToTabsInstead (repeatedValues.data() + valueAt, repeat.quotedValueLength);
+                ++nextRepeat;
+            }
+
+            return nextRepeat >= blanked.size() || blanked[nextRepeat].offset >= end;
+        }
+
         void start (const XML_Char* name, const XML_Char** attributes)
         {
             if (open.size() >= (size_t) limits.maxNesting)
                 return stop (true, "It nests elements deeper than " + juce::String (limits.maxNesting) + " levels.");
 
-            int numAttributesHere = 0;
+            const auto at = XML_GetCurrentByteIndex (parser);
+            const auto length = XML_GetCurrentByteCount (parser);
+            std::string_view tagName;
 
-            while (attributes[2 * numAttributesHere] != nullptr)
-                ++numAttributesHere;
+            // What expat read and what the tag holds must agree; where they do not, the text is not
+            // what it seemed, and it is refused.
+            if (at < 0 || length < 3 || (size_t) at + (size_t) length > text.size()
+                || ! splitStartTag (std::string_view (text).substr ((size_t) at, (size_t) length), tagName, written)
+                || tagName != name)
+                return stop (true, "It is not well-formed XML.");
+
+            // Repeats count as the attributes they are in the text: the limits bound the reading.
+            const auto numWritten = written.size();
 
             // Counted before any name is filed: the framework files every attribute and tag name in
             // one sorted pool for the whole process, and an element walks its attributes for each
             // one it sets, so that what they cost grows with the square of the names.
-            numAttributes += (size_t) numAttributesHere;
+            numAttributes += numWritten;
 
-            if (numAttributesHere > limits.maxAttributesPerElement)
+            if (numWritten > (size_t) limits.maxAttributesPerElement)
                 return stop (true, "It holds an element with more than " + juce::String (limits.maxAttributesPerElement)
                                        + " attributes.");
 
@@ -394,32 +545,39 @@ namespace
             if (numAttributes > (size_t) limits.maxAttributes)
                 return stop (true, "It holds more than " + juce::String (limits.maxAttributes) + " attributes.");
 
-            const auto at = XML_GetCurrentByteIndex (parser);
-            const auto length = XML_GetCurrentByteCount (parser);
-            std::string_view tagName;
-            written.clear();
-
-            // What expat read and what the tag holds must agree; where they do not, the text is not
-            // what it seemed, and it is refused.
-            if (at < 0 || length < 3 || (size_t) at + (size_t) length > text.size()
-                || ! splitStartTag (std::string_view (text).substr ((size_t) at, (size_t) length), tagName, written)
-                || tagName != name || written.size() != (size_t) numAttributesHere)
+            // A repeat blanked anywhere before this tag lay outside every tag expat read.
+            if (nextRepeat < blanked.size() && blanked[nextRepeat].offset < (size_t) at)
                 return stop (true, "It is not well-formed XML.");
 
+            const auto repeats = repeatedAttributes (written, seen);
+
+            if (! takeRepeats ((size_t) (at + length), repeats))
+                return stop (true, "It is not well-formed XML.");
+
+            // The first of each name, which is what expat was given.
             const auto* tagIdentifier = identifierOf (tagName);
 
             if (tagIdentifier == nullptr)
                 return;
 
             auto element = std::make_unique<juce::XmlElement> (*tagIdentifier);
+            size_t expatIndex = 0;
+            auto repeat = repeats.begin();
 
-            for (int i = 0; i < numAttributesHere; ++i)
+            for (size_t i = 0; i < numWritten; ++i)
             {
-                const auto& attribute = written[(size_t) i];
+                if (repeat != repeats.end() && *repeat == i)
+                {
+                    ++repeat;
+                    continue;
+                }
 
-                if (attribute.name != attributes[2 * i])
+                const auto& attribute = written[i];
+
+                if (attributes[2 * expatIndex] == nullptr || attribute.name != attributes[2 * expatIndex])
                     return stop (true, "It is not well-formed XML.");
 
+                ++expatIndex;
                 const auto* attributeIdentifier = identifierOf (attribute.name);
 
                 if (attributeIdentifier == nullptr)
@@ -440,6 +598,9 @@ namespace
                                        juce::String::fromUTF8 (value->data(), (int) value->size()));
             }
 
+            if (attributes[2 * expatIndex] != nullptr)
+                return stop (true, "It is not well-formed XML.");
+
             open.push_back ({ std::move (element), {} });
         }
 
@@ -458,6 +619,12 @@ namespace
                 return;
             }
 
+            // Every repeat blanked inside the document element lay in a tag expat read.
+            const auto documentEnd = XML_GetCurrentByteIndex (parser) + XML_GetCurrentByteCount (parser);
+
+            if (nextRepeat < blanked.size() && blanked[nextRepeat].offset < (size_t) documentEnd)
+                return stop (true, "It is not well-formed XML.");
+
             document = std::move (finished.element);
             stop (false);
         }
@@ -473,6 +640,16 @@ namespace
     {
         if (auto& b = *static_cast<TreeBuilder*> (builder); ! b.stopped)
             b.end();
+    }
+
+    /** Whether expat reads the attributes (" a0='x' a1=\"y\"", from a text prepared for it) in a
+        start tag of their own. */
+    bool expatTakesAttributes (const std::string& attributes)
+    {
+        const std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> parser (XML_ParserCreate ("UTF-8"),
+                                                                                    &XML_ParserFree);
+        const auto tag = "<r" + attributes + "/>";
+        return parser != nullptr && XML_Parse (parser.get(), tag.data(), (int) tag.size(), XML_TRUE) == XML_STATUS_OK;
     }
 
     /** A document type brings entities, whose values a value read from the text alone would miss. */
@@ -511,8 +688,9 @@ std::unique_ptr<juce::XmlElement> readElementTree (const std::string& utf8Text, 
         return refuse ("It could not be read.");
 
     std::memcpy (forExpat, utf8Text.data(), utf8Text.size());
-    prepareForExpat (forExpat, utf8Text.size());
-    TreeBuilder builder { utf8Text, parser.get(), limits, 0, 0, {}, {}, false, false, {}, {}, {} };
+    std::vector<RepeatedAttribute> blanked;
+    prepareForExpat (forExpat, utf8Text.size(), blanked);
+    TreeBuilder builder (utf8Text, parser.get(), limits, blanked);
 
     XML_SetUserData (parser.get(), &builder);
     XML_SetElementHandler (parser.get(), startElement, endElement);
@@ -531,6 +709,9 @@ std::unique_ptr<juce::XmlElement> readElementTree (const std::string& utf8Text, 
                        + juce::String ((juce::int64) XML_GetCurrentLineNumber (parser.get())) + ": "
                        + juce::String (XML_ErrorString (error)) + ").");
     }
+
+    if (! builder.repeatedValues.empty() && ! expatTakesAttributes (builder.repeatedValues))
+        return refuse ("It is not well-formed XML.");
 
     return std::move (builder.document);
 }

@@ -180,18 +180,23 @@ namespace
                 const auto& name = element.getAttributeName (i);
                 const auto& value = element.getAttributeValue (i);
 
+                // "base64:x" and "x" both name the property x: the framework's tree kept both, and
+                // its lookups found the first, which is the one kept here.
                 if (name.startsWith ("base64:"))
                 {
                     juce::MemoryBlock binary;
 
                     if (binary.fromBase64Encoding (value))
                     {
-                        tree.setProperty (name.substring (7), juce::var (std::move (binary)), nullptr);
+                        if (const juce::Identifier property (name.substring (7)); ! tree.hasProperty (property))
+                            tree.setProperty (property, juce::var (std::move (binary)), nullptr);
+
                         continue;
                     }
                 }
 
-                tree.setProperty (identifierOf (name), value, nullptr);
+                if (const auto& property = identifierOf (name); ! tree.hasProperty (property))
+                    tree.setProperty (property, value, nullptr);
             }
 
             for (const auto* child : element.getChildIterator())
@@ -259,6 +264,12 @@ std::unique_ptr<juce::XmlElement> parseUtf8 (std::string_view untrustedBytes, ju
 
     if (containsIgnoringAsciiCase (bytes, "<!doctype") || containsIgnoringAsciiCase (bytes, "<!entity"))
         return refuse ("It declares a document type or entities, which Kelpwick does not read.");
+
+    // A byte-order mark the decoding left in the text: the file began with two of them.
+    if (const auto start = bytes.find_first_not_of (" \t\r\n");
+        start != std::string::npos && bytes.compare (start, 3, "\xef\xbb\xbf") == 0)
+        return refuse ("It has a byte-order mark in its text before the XML (a file that starts with two of them), "
+                       "which Kelpwick does not read.");
 
     if (hasInstructionAfterDeclaration (bytes))
         return refuse ("It holds a processing instruction, which Kelpwick does not read.");

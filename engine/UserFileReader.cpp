@@ -246,9 +246,33 @@ juce::StringArray linesFromFileBytes (const void* data, size_t size)
 
     const auto* bytes = static_cast<const unsigned char*> (data);
 
+    // UTF-16 is cut into lines by its code units, each line decoded with the file's byte-order mark:
+    // a zero there, too, ends only its own line.
     if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
     {
-        lines.addLines (textFromFileBytes (data, size));
+        const auto bigEndian = bytes[0] == 0xfe;
+        const auto unitAt = [bytes, bigEndian] (size_t index)
+        { return bigEndian ? (bytes[index] << 8) | bytes[index + 1] : (bytes[index + 1] << 8) | bytes[index]; };
+        const auto end = size & ~size_t { 1 };
+        std::vector<unsigned char> line;
+
+        for (size_t at = 2; at < end;)
+        {
+            auto lineEnd = at;
+
+            while (lineEnd < end && unitAt (lineEnd) != '\r' && unitAt (lineEnd) != '\n')
+                lineEnd += 2;
+
+            line.assign (bytes, bytes + 2);
+            line.insert (line.end(), bytes + at, bytes + lineEnd);
+            lines.add (textFromFileBytes (line.data(), line.size()));
+
+            if (lineEnd + 2 < end && unitAt (lineEnd) == '\r' && unitAt (lineEnd + 2) == '\n')
+                lineEnd += 2;
+
+            at = lineEnd + 2;
+        }
+
         return lines;
     }
 

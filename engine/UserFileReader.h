@@ -25,7 +25,7 @@ juce::String textFromFileBytes (const void* data, size_t size);
     decodes a file: a list of names (the favourites) with one name written in another encoding
     keeps every other name as written, where decoding the whole file would read every line in that
     other encoding, and a zero byte ends only its own line. UTF-16 text, with its byte-order mark,
-    is decoded whole. */
+    is cut into lines by its code units, and a zero there too ends only its own line. */
 juce::StringArray linesFromFileBytes (const void* data, size_t size);
 
 /** As readRegularFile, decoded as text by textFromFileBytes. */

@@ -165,6 +165,35 @@ std::vector<TreeCase> stateTreeCases()
         { "a value longer than any this program writes",
           state ("", param ("global.dryWet", "46.0") + gestures (gesture ("name=\"" + std::string (4097, 'n') + "\""))),
           false, noCheck },
+        // A line copied and changed by hand, the old attribute left in: the framework's parser read
+        // the first value, and so must the state saved again.
+        { "attributes written twice in one tag",
+          state (
+              "generateIntensity=\"2\" generateIntensity=\"0\"",
+              param ("global.dryWet", "51.0\" value=\"99.0")
+                  + "  <PARAM id=\"clock.bpm\" id=\"global.dryWet\" value=\"95.0\"/>\r\n"
+                  + gestures (gesture ("name=\"Kept\" filter_cutoff=\"555.0\" name=\"Copy\" filter_cutoff=\"666.0\""))),
+          true,
+          [] (KelpwickProcessor& p)
+          {
+              const auto check = [] (KelpwickProcessor& q)
+              {
+                  EXPECT_FLOAT_EQ (value (q, "global.dryWet"), 51.0f);
+                  EXPECT_FLOAT_EQ (value (q, "clock.bpm"), 95.0f);
+                  EXPECT_EQ ((int) q.apvts.state["generateIntensity"], 2);
+                  EXPECT_EQ (q.bank.getName (0), "Kept");
+                  EXPECT_FLOAT_EQ (slotField (q, 0, filterCutoff), 555.0f);
+              };
+
+              check (p);
+
+              // Saved as the host keeps it, and restored in the next session.
+              juce::MemoryBlock saved;
+              p.getStateInformation (saved);
+              KelpwickProcessor next;
+              next.setStateInformation (saved.getData(), (int) saved.getSize());
+              check (next);
+          } },
         { "binary data stating far more bytes than it holds",
           state ("base64:blob=\"100000000.AAAA\"", param ("global.dryWet", "47.0")), false, noCheck },
     };
@@ -321,6 +350,7 @@ TEST (HostileFiles, MappingFiles)
         { "a value longer than any this program writes",
           file (target ("78") + "  <NOTE text=\"" + std::string (4097, 'x') + "\"/>\r\n"), -1 },
         { "a mapping with more digits than an int holds", file (target ("79") + target ("99999999999")), 79 },
+        { "a mapping written twice by hand", file (target ("80\" mapping=\"81")), 80 },
     };
 
     for (const auto& c : cases)

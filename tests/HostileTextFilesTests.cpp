@@ -60,6 +60,12 @@ TEST (HostileTextFiles, StarringAPresetKeepsEveryOtherFavouriteAsWritten)
         { "a zero byte at the end of a line", "Plain\0\r\n"s + kCafe, { kCafe } },
         { "lines ended by CR alone", kCafe + "\rPlain\r" + kDrum, { kCafe, "Plain", kDrum } },
         { "a byte-order mark before the names", "\xef\xbb\xbf" + kCafe + "\r\n" + kDrum, { kCafe, kDrum } },
+        { "a zero inside one name of a list in UTF-16",
+          utf16 (u"Caf\u00e9\r\nBro\0ken\r\nPlain"s, false),
+          { kCafe, "Plain" } },
+        { "a zero at the end of a line of a list in UTF-16",
+          utf16 (u"Plain\0\r\nDrum \xd83e\xdd41"s, true),
+          { "Plain", kDrum } },
     };
 
     for (const auto& c : cases)

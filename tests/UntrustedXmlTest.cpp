@@ -1,8 +1,12 @@
 #include "engine/UntrustedXml.h"
 #include "engine/PresetManager.h"
+#include "engine/UserFileReader.h"
 #include "tests/support/DeepXml.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using kelpwick::testing::depthOf;
 
@@ -337,4 +341,113 @@ TEST (UntrustedXml, NamesValuesAndBinaryDataAreReadUpToTheirLimits)
         EXPECT_EQ (read != nullptr, c.read) << problem;
         EXPECT_EQ (problem.isEmpty(), c.read) << problem;
     }
+}
+
+TEST (UntrustedXml, AnAttributeWrittenTwiceInATagReadsItsFirstValueAsTheFrameworkRead)
+{
+    // Hand-edited files: a line copied and changed without removing the old attribute. XML does
+    // not allow it; the framework's parser read such files, and every lookup found the first value.
+    const char* read[] = {
+        "<KELPWICK_MIDIMAPPINGS><TARGET index=\"3\" mapping=\"74\" mapping=\"75\"/></KELPWICK_MIDIMAPPINGS>",
+        "<a x=\"1\" y='2' x='3' x=\"4\" y=\"5\" z=\"6\"><b v=\"&amp;\" v=\"&lt;&#233;&#1;\"/><c/></a>",
+        "<a\r\n  x = \"1\"\r\n  x\t=\t'a > b'\r\n></a>",
+        "<a x=\"\" x=\"\"/>",
+        "<?xml version=\"1.0\"?>\n<!-- <c x=\"1\" x=\"2\"> --><a v=\"1\"><![CDATA[<d y=\"1\" y='2'>]]><e y=\"1\" y='2'/></a>",
+        // Outside the document element nothing is read, as the framework never read it.
+        "<a x=\"1\"/><b y=\"1\" y=\"<\"/>",
+    };
+
+    for (const auto* text : read)
+    {
+        SCOPED_TRACE (text);
+        juce::String problem;
+        const auto ours = vx::xml::parseUntrusted (juce::String::fromUTF8 (text), &problem);
+        const auto framework = juce::XmlDocument::parse (juce::String::fromUTF8 (text));
+        ASSERT_NE (ours, nullptr) << problem;
+        ASSERT_NE (framework, nullptr);
+
+        std::function<void (const juce::XmlElement&, const juce::XmlElement&)> compare =
+            [&compare] (const juce::XmlElement& mine, const juce::XmlElement& theirs)
+        {
+            EXPECT_EQ (mine.getTagName(), theirs.getTagName());
+            juce::StringArray names;
+
+            for (int i = 0; i < theirs.getNumAttributes(); ++i)
+                names.addIfNotAlreadyThere (theirs.getAttributeName (i));
+
+            // Each name once, in the order of its first appearance, with its first value.
+            ASSERT_EQ (mine.getNumAttributes(), names.size());
+
+            for (int i = 0; i < names.size(); ++i)
+            {
+                EXPECT_EQ (mine.getAttributeName (i), names[i]);
+                EXPECT_EQ (mine.getAttributeValue (i), theirs.getStringAttribute (names[i]));
+            }
+
+            // Text is not kept (a CDATA section), elements are.
+            std::vector<const juce::XmlElement*> theirChildren;
+
+            for (const auto* child : theirs.getChildIterator())
+                if (! child->isTextElement())
+                    theirChildren.push_back (child);
+
+            ASSERT_EQ ((size_t) mine.getNumChildElements(), theirChildren.size());
+
+            for (int i = 0; i < mine.getNumChildElements(); ++i)
+                compare (*mine.getChildElement (i), *theirChildren[(size_t) i]);
+        };
+
+        compare (*ours, *framework);
+        EXPECT_TRUE (vx::xml::treeFromXml (*ours).isEquivalentTo (juce::ValueTree::fromXml (*ours)));
+    }
+
+    // A property named twice through binary data: the first is the tree's, as the framework's
+    // lookups found it.
+    const auto both = vx::xml::parseUntrusted ("<a x=\"text\" base64:x=\"3.ABCD\"/>");
+    ASSERT_NE (both, nullptr);
+    const auto tree = vx::xml::treeFromXml (*both);
+    EXPECT_EQ (tree.getNumProperties(), 1);
+    EXPECT_EQ (tree["x"].toString(), "text");
+
+    // A value written again is still a value XML allows, and written again, attributes still
+    // count against every limit: they are read.
+    const std::string refused[] = {
+        "<a x=\"1\" x=\"<\"/>",
+        "<a x=\"1\" x=\"&bogus;\"/>",
+        "<a x=\"1\" x=\"&#0;\"/>",
+        "<a x=\"1\" x=\"\x01\"/>",
+        "<a x=\"1\" x=\"2\"y=\"3\"/>",
+        "<a x=\"1\" x=\"2\" x/>",
+        "<a x=\"1\" " + repeatedText ("x=\"1\" ", kMostAttributes) + "/>",
+        "<a x=\"1\" " + repeatedText ("x=\"1\" ", 1000000) + "/>",
+        stateHolding (kElementsOfMostAttributes + 1,
+                      [] (int) { return "<p " + repeatedText ("x=\"1\" ", kMostAttributes) + "/>"; }),
+    };
+
+    for (const auto& text : refused)
+    {
+        SCOPED_TRACE (text.substr (0, 80));
+        juce::String problem;
+        EXPECT_EQ (vx::xml::parseUntrusted (text, &problem), nullptr);
+        EXPECT_TRUE (problem.startsWith ("It ")) << problem;
+    }
+
+    // The reading stays in proportion to the text, however the tags are cut short.
+    const auto cutShort = "<a>" + repeatedText ("<b x=\"1\" x=\"", 500000);
+    EXPECT_EQ (vx::xml::parseUntrusted (cutShort), nullptr);
+}
+
+TEST (UntrustedXml, AFileStartingWithTwoByteOrderMarksIsRefusedForWhatItHolds)
+{
+    // The first mark is the file's encoding; the second is a character before the declaration,
+    // which no XML may have. It is not a processing instruction.
+    const std::string bom = "\xef\xbb\xbf";
+    const std::string bytes = bom + bom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VexlineState/>\r\n";
+    juce::String problem;
+
+    EXPECT_EQ (vx::xml::parseUntrusted (vx::userfiles::textFromFileBytes (bytes.data(), bytes.size()), &problem),
+               nullptr);
+    EXPECT_TRUE (problem.startsWith ("It ")) << problem;
+    EXPECT_TRUE (problem.contains ("byte-order mark")) << problem;
+    EXPECT_FALSE (problem.contains ("processing instruction")) << problem;
 }
