@@ -3,6 +3,7 @@
 
 #include "editor/EditorSupport.h"
 #include "editor/WindowStateIds.h"
+#include "editor/WindowSettingStore.h"
 #include "engine/SafeValues.h"
 
 using namespace vx::ui;
@@ -74,7 +75,7 @@ void KelpwickEditor::loadPresetFromBox()
 
         if (processorRef.loadPresetWithUndo (name, &problem))
         {
-            processorRef.bank.liveState().setProperty (kCurrentPresetName, name, nullptr);
+            storeSetting (kCurrentPresetName, name);
             presetBox.setTooltip (kPresetBoxTooltip);
         }
         else
@@ -143,7 +144,7 @@ void KelpwickEditor::refreshPresetList (const juce::String& nameToShow)
     if (nameToShow.isNotEmpty())
     {
         presetBox.setText (nameToShow, juce::dontSendNotification);
-        processorRef.bank.liveState().setProperty (kCurrentPresetName, nameToShow, nullptr);
+        storeSetting (kCurrentPresetName, nameToShow);
     }
 
     presetBoxSettledText = presetBox.getText();
@@ -360,10 +361,15 @@ void KelpwickEditor::showMacroLearnMenu (int target)
                         });
 }
 
+void KelpwickEditor::storeSetting (const juce::Identifier& id, const juce::var& value)
+{
+    vx::ui::storeWindowSetting (processorRef, processorRef.bank.liveState(), id, value, settingsChangesAreTheUsers);
+}
+
 void KelpwickEditor::darkSwitchClicked()
 {
     const bool dark = darkToggle.getToggleState();
-    processorRef.bank.liveState().setProperty (kUiDarkMode, dark, nullptr);
+    storeSetting (kUiDarkMode, dark);
     lookAndFeel3d.setDarkMode (dark);
     modulePanel.setDarkMode (dark);
     motionPanel.setDarkMode (dark);

@@ -57,9 +57,8 @@ void KelpwickEditor::resized()
         const auto scale = contentScale();
         const auto used = [] (int window, float filled)
         { return (float) window - filled < 1.0f ? window : juce::roundToInt (filled); };
-        auto& state = processorRef.bank.liveState();
-        state.setProperty (lite ? kUiLiteWidth : kUiWidth, used (getWidth(), scale * (float) designWidth), nullptr);
-        state.setProperty (lite ? kUiLiteHeight : kUiHeight, used (getHeight(), scale * (float) designHeight), nullptr);
+        storeSetting (lite ? kUiLiteWidth : kUiWidth, used (getWidth(), scale * (float) designWidth));
+        storeSetting (lite ? kUiLiteHeight : kUiHeight, used (getHeight(), scale * (float) designHeight));
     }
 }
 
@@ -169,7 +168,7 @@ void KelpwickEditor::liteSwitchClicked()
 {
     const bool lite = liteToggle.getToggleState();
     auto& state = processorRef.bank.liveState();
-    state.setProperty (kUiLiteMode, lite, nullptr);
+    storeSetting (kUiLiteMode, lite);
 
     // The browser is laid out for the full view: over the compact one it would cover the pads and
     // hang its Close button outside the window.
@@ -194,7 +193,7 @@ void KelpwickEditor::spectrumSwitchClicked()
 {
     const bool spectrum = spectrumToggle.getToggleState();
     auto& state = processorRef.bank.liveState();
-    state.setProperty (kUiLiteSpectrum, spectrum, nullptr);
+    storeSetting (kUiLiteSpectrum, spectrum);
     visualizer.setVisible (spectrum);
 
     if (liteToggle.getToggleState())
@@ -262,7 +261,7 @@ void KelpwickEditor::askAgainIfTheHostAnsweredOtherwise()
 
 void KelpwickEditor::motionSwitchClicked()
 {
-    processorRef.bank.liveState().setProperty (kUiMotionEnabled, motionToggle.getToggleState(), nullptr);
+    storeSetting (kUiMotionEnabled, motionToggle.getToggleState());
     resized();
     repaint();
 }

@@ -192,7 +192,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
     keysToggle.setToggleState (readFlag (state, kUiKeysEnabled, true), juce::dontSendNotification);
     keysToggle.onClick = [this]
     {
-        processorRef.bank.liveState().setProperty (kUiKeysEnabled, keysToggle.getToggleState(), nullptr);
+        storeSetting (kUiKeysEnabled, keysToggle.getToggleState());
         if (! keysToggle.getToggleState())
             releaseHeldPadKeys();
     };
@@ -280,7 +280,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
 
     intensityBank = std::make_unique<ChoiceBank> (
         [this] { return currentIntensity(); },
-        [this] (int index) { processorRef.bank.liveState().setProperty (kGenerateIntensity, index, nullptr); },
+        [this] (int index) { storeSetting (kGenerateIntensity, index); },
         juce::StringArray { "SUBTLE", "CREATIVE", "EXTREME" });
     intensityBank->setTooltip ("Randomization intensity (Random)");
     content.addAndMakeVisible (*intensityBank);
@@ -402,6 +402,7 @@ KelpwickEditor::KelpwickEditor (KelpwickProcessor& p) : juce::AudioProcessorEdit
         lite ? vx::layout::clampedLiteEditorSize (width, spectrum) : vx::layout::clampedEditorSize (width);
     setSize (size.width, size.height);
     sizePersistenceEnabled = true;
+    settingsChangesAreTheUsers = true;
     startTimerHz (20);
 
     // Files this start could not bring over from older versions' folders: the first window says so.

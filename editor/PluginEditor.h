@@ -249,6 +249,9 @@ public:
     bool selectionPending = false;
     int rejectedNoteCountdown = 0;
     bool sizePersistenceEnabled = false;
+    /** Raised once the window is built: what it stores from then on is the user's doing and the host is told
+        of it; what building the window itself stores (a legacy skin brought up to date) is not. */
+    bool settingsChangesAreTheUsers = false;
     vx::editor::EditorSizeConstrainer sizeConstrainer;
     /** The size a view switch asked for, while the host's answer to it may still come. */
     std::optional<vx::layout::EditorSize> viewSizeAsked;
@@ -273,6 +276,8 @@ private:
     void liteSwitchClicked();
     void spectrumSwitchClicked();
     void motionSwitchClicked();
+    /** Writes a setting the window keeps into the state tree; see vx::ui::storeWindowSetting. */
+    void storeSetting (const juce::Identifier& id, const juce::var& value);
     void darkSwitchClicked();
     void triggerPressed (bool down);
     void loadPresetFromBox();

@@ -60,7 +60,7 @@ void KelpwickEditor::loadBuiltinSkin (const juce::String& id)
     if (choice->switchesDarkModeOn)
     {
         darkToggle.setToggleState (true, juce::dontSendNotification);
-        processorRef.bank.liveState().setProperty (vx::ui::kUiDarkMode, true, nullptr);
+        storeSetting (vx::ui::kUiDarkMode, true);
     }
 
     const auto document = vx::skin::parseSkinText (juce::String::fromUTF8 (choice->skin->data, choice->skin->size));
@@ -127,7 +127,7 @@ void KelpwickEditor::applySkin (const vx::skin::SkinDocument* document)
     }
 
     if (document == nullptr || currentSkinKey.isNotEmpty())
-        processorRef.bank.liveState().setProperty (vx::skin::kSkinProperty, currentSkinKey, nullptr);
+        storeSetting (vx::skin::kSkinProperty, currentSkinKey);
 
     darkToggle.setEnabled (true);
     const bool dark = darkToggle.getToggleState();
