@@ -72,6 +72,25 @@ long long runAndCountMisses (TempoClock& clock, CountedPosition& expected, long 
 
     return misses;
 }
+
+/** Every start the engine makes, at its absolute sample. */
+struct StartSamples : GestureEngine::StartObserver
+{
+    void gestureStarted (int sampleInBlock, int) noexcept override { samples.push_back (blockStart + sampleInBlock); }
+
+    long long blockStart = 0;
+    std::vector<long long> samples;
+};
+
+/** Sets Auto going on the grid of the "global.gestureLength" choice, every Gesture a delay send only,
+    and has each start told to the log. */
+void logAutoStarts (PlayedProcessor& rig, StartSamples& log, float gestureLength)
+{
+    giveEveryGestureOnlyADelaySend (rig.processor.bank);
+    rig.processor.engine.startObserver = &log;
+    rig.set ("global.triggerMode", 1.0f);
+    rig.set ("global.gestureLength", gestureLength);
+}
 } // namespace
 
 TEST (InternalClock, EveryBlockOfAWeekStartsOnItsSampleCountOverTheSamplesOfABeat)
@@ -212,20 +231,8 @@ TEST (InternalClock, AutoStartsOnTheSampleOfEveryLineAfterADayOfSmallBlocks)
         rig.now += 64;
     }
 
-    struct Log : GestureEngine::StartObserver
-    {
-        void gestureStarted (int sampleInBlock, int) noexcept override
-        {
-            samples.push_back (blockStart + sampleInBlock);
-        }
-        long long blockStart = 0;
-        std::vector<long long> samples;
-    } log;
-
-    giveEveryGestureOnlyADelaySend (rig.processor.bank);
-    rig.processor.engine.startObserver = &log;
-    rig.set ("global.triggerMode", 1.0f);
-    rig.set ("global.gestureLength", 2.0f); // 1/4
+    StartSamples log;
+    logAutoStarts (rig, log, 2.0f); // 1/4
 
     const auto from = rig.now;
 
@@ -303,20 +310,8 @@ TEST (InternalClock, ATempoAutomatedInEveryBlockKeepsAutoOnTheSampleCountForADay
 
     EXPECT_LT (std::abs (largestMiss), 1.0e-4) << largestMiss << " samples off the sample count within the day";
 
-    struct Log : GestureEngine::StartObserver
-    {
-        void gestureStarted (int sampleInBlock, int) noexcept override
-        {
-            samples.push_back (blockStart + sampleInBlock);
-        }
-        long long blockStart = 0;
-        std::vector<long long> samples;
-    } log;
-
-    giveEveryGestureOnlyADelaySend (rig.processor.bank);
-    rig.processor.engine.startObserver = &log;
-    rig.set ("global.triggerMode", 1.0f);
-    rig.set ("global.gestureLength", 2.0f); // 1/4
+    StartSamples log;
+    logAutoStarts (rig, log, 2.0f); // 1/4
 
     // Ten seconds of Auto through the callback, the automation going on; every beat line starts on the
     // sample it rounds to in the block that holds it.
@@ -361,20 +356,8 @@ TEST (InternalClock, AfterALinkSessionCarriesOnFromWhereItsLastBlockEndedAndPlay
     auto& link = rig.processor.link;
     link.setTempo (150.0);
 
-    struct Log : GestureEngine::StartObserver
-    {
-        void gestureStarted (int sampleInBlock, int) noexcept override
-        {
-            samples.push_back (blockStart + sampleInBlock);
-        }
-        long long blockStart = 0;
-        std::vector<long long> samples;
-    } log;
-
-    giveEveryGestureOnlyADelaySend (rig.processor.bank);
-    rig.processor.engine.startObserver = &log;
-    rig.set ("global.triggerMode", 1.0f);
-    rig.set ("global.gestureLength", 0.0f); // 1/16
+    StartSamples log;
+    logAutoStarts (rig, log, 0.0f); // 1/16
 
     link.enabled.store (true);
 
