@@ -4,6 +4,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/TestSine.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,8 @@ namespace
 {
 using kelpwick::testing::largestStep;
 using kelpwick::testing::PlayedProcessor;
+using kelpwick::testing::TestSine;
 
-constexpr double kAmplitude = 0.5;
-constexpr double kHz = 440.0;
 constexpr int kPadNote = 36;
 
 struct Replay
@@ -48,10 +48,7 @@ TEST (PitchAfterReplay, APressFromSilenceShiftsTheReplayWithoutAStep)
             {
                 for (const auto blockSize : { 1, 64, 512 })
                 {
-                    const auto sine = [rate] (long long i) {
-                        return (float) (kAmplitude
-                                        * std::sin (juce::MathConstants<double>::twoPi * kHz * (double) i / rate));
-                    };
+                    const TestSine sine { rate };
 
                     PlayedProcessor played { rate, 512 };
                     played.set ("global.quantize", 0.0f);
@@ -78,8 +75,7 @@ TEST (PitchAfterReplay, APressFromSilenceShiftsTheReplayWithoutAStep)
                     // The shifted replay is as steep as the input times the replay's speed and the shift;
                     // its two taps and the voice's fade blend copies of it with equal power. A tap meeting
                     // a sound unlike the one it read lands anywhere on the sine.
-                    const auto inputStep =
-                        (float) (2.0 * kAmplitude * std::sin (juce::MathConstants<double>::pi * kHz / rate));
+                    const auto inputStep = sine.largestStep();
                     const auto steepest = std::max (1.0f, replay.speed * std::pow (2.0f, semitones / 12.0f));
                     const auto worst = largestStep (heard, 0, heard.size());
                     EXPECT_LT (worst, 2.5f * std::max (1.0f, steepest) * inputStep)

@@ -3,10 +3,10 @@
 
 #include "engine/PluginProcessor.h"
 #include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/TestSine.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,19 +15,15 @@ namespace
 {
 using kelpwick::testing::largestStep;
 using kelpwick::testing::PlayedProcessor;
+using kelpwick::testing::TestSine;
 
 constexpr double kRate = 48000.0;
 constexpr int kPreparedBlock = 512;
-constexpr double kAmplitude = 0.5;
-constexpr double kHz = 440.0;
 
-float sine (long long i)
-{
-    return (float) (kAmplitude * std::sin (juce::MathConstants<double>::twoPi * kHz * (double) i / kRate));
-}
+const TestSine sine { kRate };
 
 /** The input's own largest step from one sample to the next, about 0.029. */
-const float kInputStep = (float) (2.0 * kAmplitude * std::sin (juce::MathConstants<double>::pi * kHz / kRate));
+const float kInputStep = sine.largestStep();
 
 /** Two copies of a sine blended with equal power are up to 1.41 times as steep as one (every seam of a
     loop already is), and two read heads crossfading while each is in its seam come near twice: 2.5 times

@@ -3,10 +3,10 @@
 
 #include "engine/PluginProcessor.h"
 #include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/TestSine.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,18 +14,14 @@ namespace
 {
 using kelpwick::testing::largestStep;
 using kelpwick::testing::PlayedProcessor;
+using kelpwick::testing::TestSine;
 
 constexpr double kRate = 48000.0;
-constexpr double kAmplitude = 0.5;
-constexpr double kHz = 440.0;
 constexpr int kPadNote = 36;
 
-float sine (long long i)
-{
-    return (float) (kAmplitude * std::sin (juce::MathConstants<double>::twoPi * kHz * (double) i / kRate));
-}
+const TestSine sine { kRate };
 
-const float kInputStep = (float) (2.0 * kAmplitude * std::sin (juce::MathConstants<double>::pi * kHz / kRate));
+const float kInputStep = sine.largestStep();
 
 /** Loops and voices crossfade copies of the sine with equal power, each blend up to 1.41 times as steep as
     one; a loop cut off in one sample lands anywhere on the sine, up to 35 times the input's step. */

@@ -3,6 +3,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/TestSine.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,14 @@ namespace
 {
 using kelpwick::testing::largestStep;
 using kelpwick::testing::PlayedProcessor;
+using kelpwick::testing::TestSine;
 
 constexpr double kRate = 48000.0;
-constexpr double kAmplitude = 0.5;
-constexpr double kHz = 440.0;
 constexpr int kPadNote = 36;
 
-float sine (long long i)
-{
-    return (float) (kAmplitude * std::sin (juce::MathConstants<double>::twoPi * kHz * (double) i / kRate));
-}
+const TestSine sine { kRate };
 
-const float kInputStep = (float) (2.0 * kAmplitude * std::sin (juce::MathConstants<double>::pi * kHz / kRate));
+const float kInputStep = sine.largestStep();
 
 /** The replay at double speed is twice as steep as the input, and the seam blends two copies of it with
     equal power, up to 1.41 times as steep as one: 2.5 times the replay's own step leaves room for that.
