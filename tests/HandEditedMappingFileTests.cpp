@@ -2,6 +2,7 @@
 // learn or pad-note change writes a new file, and the old one stays beside it, byte for byte), and
 // one with an attribute written twice is read as it always was.
 #include "engine/PluginProcessor.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 
 namespace
 {
+using kelpwick::testing::readBytes;
+using kelpwick::testing::writeBytes;
+
 juce::File mappingsFile() { return KelpwickProcessor().getMappingsFile(); }
 
 /** Where the n-th unreadable file is kept: a name that says so. */
@@ -18,19 +22,6 @@ juce::File kept (int number)
 {
     return mappingsFile().getSiblingFile (number == 1 ? juce::String ("midi-mappings (unreadable).xml")
                                                       : "midi-mappings (unreadable " + juce::String (number) + ").xml");
-}
-
-void writeBytes (const juce::File& file, const std::string& bytes)
-{
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
-}
-
-std::string readBytes (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return { static_cast<const char*> (block.getData()), block.getSize() };
 }
 
 void removeMappingFiles()

@@ -4,6 +4,7 @@
 // as it was written.
 #include "engine/PluginProcessor.h"
 #include "engine/UserFileReader.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,8 @@ using namespace std::string_literals;
 
 namespace
 {
-void writeBytes (const juce::File& file, const std::string& bytes)
-{
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
-}
-
-std::string readBytes (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return { static_cast<const char*> (block.getData()), block.getSize() };
-}
+using kelpwick::testing::readBytes;
+using kelpwick::testing::writeBytes;
 
 /** UTF-16 text with its byte-order mark, from code units. */
 std::string utf16 (const std::u16string& units, bool bigEndian)
