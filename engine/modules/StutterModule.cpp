@@ -459,16 +459,20 @@ void StutterModule::process (float* const* channelData, int numChannels, int sta
             return earlierRing != nullptr ? earlierRing->read (channel, earlierFirstIndex + (uint64_t) i) : 0.0f;
         };
 
+        // The fade still under way, the new head reading through fetch: the fading head reads the earlier
+        // fragment when the fade began on one, else this fragment too. Returns the samples it rendered.
+        const auto renderFadeInto = [&] (const auto& fetch)
+        {
+            if (fadeLeft <= 0)
+                return 0;
+
+            return fadingFromEarlierFragment ? renderHeadFade (fromEarlier, fetch, out, numSamples, fading, h, fadeLeft)
+                                             : renderHeadFade (fetch, fetch, out, numSamples, fading, h, fadeLeft);
+        };
+
         if (copied >= fragmentLength)
         {
-            const auto fromStore = [stored] (int i) { return stored[i]; };
-            auto faded = 0;
-
-            if (fadeLeft > 0 && fadingFromEarlierFragment)
-                faded = renderHeadFade (fromEarlier, fromStore, out, numSamples, fading, h, fadeLeft);
-            else if (fadeLeft > 0)
-                faded = renderHeadFade (fromStore, fromStore, out, numSamples, fading, h, fadeLeft);
-
+            const auto faded = renderFadeInto ([stored] (int i) { return stored[i]; });
             renderStored (stored, out + faded, numSamples - faded, h);
         }
         else
@@ -486,13 +490,7 @@ void StutterModule::process (float* const* channelData, int numChannels, int sta
                 const auto at = ringStart + i;
                 return ring[at >= ringCapacity ? at - ringCapacity : at];
             };
-            auto faded = 0;
-
-            if (fadeLeft > 0 && fadingFromEarlierFragment)
-                faded = renderHeadFade (fromEarlier, fromRing, out, numSamples, fading, h, fadeLeft);
-            else if (fadeLeft > 0)
-                faded = renderHeadFade (fromRing, fromRing, out, numSamples, fading, h, fadeLeft);
-
+            const auto faded = renderFadeInto (fromRing);
             render (fromRing, out + faded, numSamples - faded, h);
         }
 
