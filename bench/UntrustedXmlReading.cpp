@@ -154,10 +154,10 @@ std::vector<Hostile> hostileTexts()
           [] (size_t bytes)
           {
               return documentOf ([] (int) { return std::string (" "); }, 0, false) + "<P"
-                     + repeated (" x=''", bytes / 5) + "/>";
+                     + repeated (" x=''", bytes / 5 - 64) + "/>";
           } },
         { "attributes written again after the document element",
-          [] (size_t bytes) { return "<VexlineState/><P" + repeated (" x=''", bytes / 5) + "/>"; } },
+          [] (size_t bytes) { return "<VexlineState/><P" + repeated (" x=''", bytes / 5 - 64) + "/>"; } },
         { "seventeen names each written again, in every tag",
           [] (size_t bytes)
           {
@@ -170,7 +170,7 @@ std::vector<Hostile> hostileTexts()
               return documentOf ([&element] (int) { return element; }, bytes);
           } },
         { "attributes written again, cut short in every tag",
-          [] (size_t bytes) { return "<VexlineState>" + repeated ("<b x='1' x='", bytes / 12); } },
+          [] (size_t bytes) { return "<VexlineState>" + repeated ("<b x='1' x='", bytes / 12 - 8); } },
         { "values as long as read, refused at the end",
           [] (size_t bytes)
           {

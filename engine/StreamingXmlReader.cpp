@@ -176,18 +176,22 @@ namespace
         std::string_view name, value;
     };
 
-    /** How far reading a start tag went: just past its ">", or where it found no start tag. */
+    /** How far reading a start tag went: just past its ">", or where it found no start tag; and
+        whether the tag holds more attributes than it was to read. */
     struct TagEnd
     {
         bool isTag;
         size_t at;
+        bool tooManyAttributes = false;
     };
 
-    /** The element name and the attributes of the start tag at `at` in text ("<a x='1' y=\"2\"/>").
-        The attributes' views lie in text. Where it finds no start tag, it says how far it read: a
-        scan that starts again from there reads each byte once. */
+    /** The element name and the attributes of the start tag at `at` in text ("<a x='1' y=\"2\"/>"),
+        keeping no more than one attribute past maxAttributes: a tag of a million of them is
+        refused for that alone, and read to its end without holding them. The attributes' views lie
+        in text. Where it finds no start tag, it says how far it read: a scan that starts again
+        from there reads each byte once. */
     TagEnd readStartTag (std::string_view text, size_t at, std::string_view& name,
-                         std::vector<WrittenAttribute>& attributes)
+                         std::vector<WrittenAttribute>& attributes, size_t maxAttributes)
     {
         const auto skipSpace = [&]
         {
@@ -204,6 +208,7 @@ namespace
             return text.substr (start, at - start);
         };
         const auto noTag = [&] { return TagEnd { false, at + 1 }; };
+        auto tooManyAttributes = false;
 
         attributes.clear();
 
@@ -221,10 +226,10 @@ namespace
             skipSpace();
 
             if (at < text.size() && text[at] == '>')
-                return { true, at + 1 };
+                return { true, at + 1, tooManyAttributes };
 
             if (at + 1 < text.size() && text[at] == '/' && text[at + 1] == '>')
-                return { true, at + 2 };
+                return { true, at + 2, tooManyAttributes };
 
             WrittenAttribute attribute;
             attribute.name = takeUntil ([] (char c) { return isXmlSpace (c) || c == '=' || c == '>' || c == '<'; });
@@ -246,20 +251,16 @@ namespace
                 return noTag();
 
             ++at;
-            attributes.push_back (attribute);
+
+            if (attributes.size() <= maxAttributes)
+                attributes.push_back (attribute);
+
+            tooManyAttributes = attributes.size() > maxAttributes;
 
             // XML wants white space between two attributes.
             if (at < text.size() && ! isXmlSpace (text[at]) && text[at] != '>' && text[at] != '/')
                 return noTag();
         }
-    }
-
-    /** The element name and the attributes of a start tag as written, which expat has found
-        well-formed; false when the tag is not of that shape after all. */
-    bool splitStartTag (std::string_view tag, std::string_view& name, std::vector<WrittenAttribute>& attributes)
-    {
-        const auto end = readStartTag (tag, 0, name, attributes);
-        return end.isTag && end.at == tag.size();
     }
 
     /** Attributes of one start tag after the first of their name. */
@@ -302,16 +303,16 @@ namespace
 
     /** Blanks, in the start tag at `at`, each attribute after the first of its name, noting it;
         answers where to look for the next tag (readStartTag). */
-    size_t blankRepeatedAttributes (char* text, size_t size, size_t at, std::vector<RepeatedAttribute>& blanked,
-                                    std::vector<WrittenAttribute>& attributes,
+    TagEnd blankRepeatedAttributes (char* text, size_t size, size_t at, const ReadingLimits& limits,
+                                    std::vector<RepeatedAttribute>& blanked, std::vector<WrittenAttribute>& attributes,
                                     std::unordered_set<std::string_view>& seen)
     {
         const std::string_view view (text, size);
         std::string_view name;
-        const auto end = readStartTag (view, at, name, attributes);
+        const auto end = readStartTag (view, at, name, attributes, (size_t) limits.maxAttributesPerElement);
 
         if (! end.isTag)
-            return end.at;
+            return end;
 
         for (const auto index : repeatedAttributes (attributes, seen))
         {
@@ -323,14 +324,19 @@ namespace
             std::fill (text + from, text + to, ' ');
         }
 
-        return end.at;
+        return end;
     }
 
     /** Blanks what comments say, and attributes a start tag repeats (noted in `blanked`, in the
         order of the text). XML does not allow "--" inside a comment, which the framework's parser
         never minded: a line of dashes in a comment written by hand stays readable. A comment ends at
-        its first "-->" for both parsers; CDATA sections and instructions are passed by. */
-    void blankCommentsAndRepeats (char* text, size_t size, std::vector<RepeatedAttribute>& blanked)
+        its first "-->" for both parsers; CDATA sections and instructions are passed by.
+
+        It goes no further than expat will read: to the end of the document element, or to the
+        first tag past a limit, where the reading is refused. A scan of megabytes that expat never
+        reaches would cost seconds; whatever it leaves as written, expat reads as written. */
+    void blankCommentsAndRepeats (char* text, size_t size, const ReadingLimits& limits,
+                                  std::vector<RepeatedAttribute>& blanked)
     {
         struct Section
         {
@@ -345,6 +351,7 @@ namespace
         const std::string_view view (text, size);
         std::vector<WrittenAttribute> attributes;
         std::unordered_set<std::string_view> seen;
+        size_t depth = 0, numElements = 0, numAttributes = 0;
 
         for (auto at = view.find ('<'); at != std::string_view::npos; at = view.find ('<', at))
         {
@@ -354,8 +361,48 @@ namespace
 
             if (section == std::end (sections))
             {
-                const auto isStartTag = at + 1 < size && text[at + 1] != '/' && text[at + 1] != '!';
-                at = isStartTag ? blankRepeatedAttributes (text, size, at, blanked, attributes, seen) : at + 1;
+                if (at + 1 < size && text[at + 1] == '/')
+                {
+                    if (depth > 0 && --depth == 0)
+                        return; // the document element ends
+
+                    ++at;
+                    continue;
+                }
+
+                if (at + 1 < size && text[at + 1] == '!')
+                {
+                    ++at;
+                    continue;
+                }
+
+                const auto end = blankRepeatedAttributes (text, size, at, limits, blanked, attributes, seen);
+
+                // Refused when expat reaches it: what lies past the attributes kept is blanked too,
+                // so that expat does reach it and the refusal says why.
+                if (end.isTag && end.tooManyAttributes)
+                {
+                    const auto from = (size_t) (attributes.back().name.data() - text);
+                    const auto to = end.at - (text[end.at - 2] == '/' ? 2 : 1);
+                    std::fill (text + from, text + to, ' ');
+                    return;
+                }
+
+                at = end.at;
+
+                if (! end.isTag)
+                    continue;
+
+                numAttributes += attributes.size();
+
+                if (++numElements > (size_t) limits.maxElements || numAttributes > (size_t) limits.maxAttributes)
+                    return;
+
+                if (text[end.at - 2] != '/')
+                    ++depth;
+                else if (depth == 0)
+                    return; // the document element, empty
+
                 continue;
             }
 
@@ -375,10 +422,10 @@ namespace
     /** Makes a copy of the text what expat is given. Every change keeps each byte where it was, and
         touches only character data, comments and repeated attributes, so the structure and every
         offset stay as they were; the names and values are read from the caller's text. */
-    void prepareForExpat (char* text, size_t size, std::vector<RepeatedAttribute>& blanked)
+    void prepareForExpat (char* text, size_t size, const ReadingLimits& limits, std::vector<RepeatedAttribute>& blanked)
     {
         referToTabsInstead (text, size);
-        blankCommentsAndRepeats (text, size, blanked);
+        blankCommentsAndRepeats (text, size, limits, blanked);
     }
 
     /** Whether a value the framework will decode as binary data (its attribute is named "base64:...")
@@ -520,24 +567,28 @@ namespace
             const auto length = XML_GetCurrentByteCount (parser);
             std::string_view tagName;
 
-            // What expat read and what the tag holds must agree; where they do not, the text is not
-            // what it seemed, and it is refused.
-            if (at < 0 || length < 3 || (size_t) at + (size_t) length > text.size()
-                || ! splitStartTag (std::string_view (text).substr ((size_t) at, (size_t) length), tagName, written)
-                || tagName != name)
+            if (at < 0 || length < 3 || (size_t) at + (size_t) length > text.size())
                 return stop (true, "It is not well-formed XML.");
 
+            const auto tag = std::string_view (text).substr ((size_t) at, (size_t) length);
+            const auto read = readStartTag (tag, 0, tagName, written, (size_t) limits.maxAttributesPerElement);
+
             // Repeats count as the attributes they are in the text: the limits bound the reading.
+            if (read.tooManyAttributes)
+                return stop (true, "It holds an element with more than " + juce::String (limits.maxAttributesPerElement)
+                                       + " attributes.");
+
+            // What expat read and what the tag holds must agree; where they do not, the text is not
+            // what it seemed, and it is refused.
+            if (! read.isTag || read.at != tag.size() || tagName != name)
+                return stop (true, "It is not well-formed XML.");
+
             const auto numWritten = written.size();
 
             // Counted before any name is filed: the framework files every attribute and tag name in
             // one sorted pool for the whole process, and an element walks its attributes for each
             // one it sets, so that what they cost grows with the square of the names.
             numAttributes += numWritten;
-
-            if (numWritten > (size_t) limits.maxAttributesPerElement)
-                return stop (true, "It holds an element with more than " + juce::String (limits.maxAttributesPerElement)
-                                       + " attributes.");
 
             if (++numElements > (size_t) limits.maxElements)
                 return stop (true, "It holds more than " + juce::String (limits.maxElements) + " elements.");
@@ -689,7 +740,7 @@ std::unique_ptr<juce::XmlElement> readElementTree (const std::string& utf8Text, 
 
     std::memcpy (forExpat, utf8Text.data(), utf8Text.size());
     std::vector<RepeatedAttribute> blanked;
-    prepareForExpat (forExpat, utf8Text.size(), blanked);
+    prepareForExpat (forExpat, utf8Text.size(), limits, blanked);
     TreeBuilder builder (utf8Text, parser.get(), limits, blanked);
 
     XML_SetUserData (parser.get(), &builder);
