@@ -143,6 +143,34 @@ std::vector<Hostile> hostileTexts()
           [] (size_t bytes) {
               return documentOf ([] (int) { return std::string ("<!-- ") + std::string (4096, '-') + " -->"; }, bytes);
           } },
+        { "attributes written again, as many as read",
+          [] (size_t bytes)
+          {
+              const auto element = "  <P x=\"1\"" + repeated (" x=\"1\"", (size_t) perElement - 1) + "/>\r\n";
+              return documentOf ([&element] (int i) { return i < kMaxAttributes / perElement - 1 ? element : ""; },
+                                 bytes);
+          } },
+        { "one attribute written again in one tag",
+          [] (size_t bytes)
+          {
+              return documentOf ([] (int) { return std::string (" "); }, 0, false) + "<P"
+                     + repeated (" x=''", bytes / 5 - 64) + "/>";
+          } },
+        { "attributes written again after the document element",
+          [] (size_t bytes) { return "<VexlineState/><P" + repeated (" x=''", bytes / 5 - 64) + "/>"; } },
+        { "seventeen names each written again, in every tag",
+          [] (size_t bytes)
+          {
+              std::string names;
+
+              for (int a = 0; a < 17; ++a)
+                  names += " k" + std::to_string (a) + "=''";
+
+              const auto element = "  <P" + names + names + "/>\r\n";
+              return documentOf ([&element] (int) { return element; }, bytes);
+          } },
+        { "attributes written again, cut short in every tag",
+          [] (size_t bytes) { return "<VexlineState>" + repeated ("<b x='1' x='", bytes / 12 - 8); } },
         { "values as long as read, refused at the end",
           [] (size_t bytes)
           {

@@ -1,5 +1,8 @@
 #include "engine/LegacyFiles.h"
 
+#include "engine/LegacyFileChecks.h"
+#include "engine/LegacyFilesRecord.h"
+
 #include "engine/SharedFileLock.h"
 #include "engine/UntrustedXml.h"
 #include "engine/UserFileLinks.h"
@@ -25,14 +28,11 @@ namespace vx::userfolders
 {
 namespace
 {
+    using namespace legacy;
+
     /** Larger than any file the program reads from these folders (a preset may have 32 MiB). */
     constexpr juce::int64 kMaxCopiedBytes = 64 * 1024 * 1024;
 
-    /** Every old file that could not be removed has an entry of a few hundred bytes. The record
-        stays readable with as many entries as the XML reader takes (paths of up to a kilobyte),
-        or the next start would drop it and bring back every copy the user has removed; and a
-        record that is no record costs a start no more than a second or two. */
-    constexpr juce::int64 kMaxRecordBytes = 16 * 1024 * 1024;
     constexpr juce::int64 kMaxFavouritesBytes = 1024 * 1024;
 
     constexpr const char* kFavouritesFileName = "favorites.txt";
@@ -41,15 +41,6 @@ namespace
         others are counted. */
     constexpr size_t kMaxFilesNamed = 5;
 
-    constexpr const char* kRecordTag = "KELPWICK_LEGACY_FILES";
-    constexpr const char* kEntryTag = "FILE";
-    constexpr const char* kPathAttribute = "path";
-    constexpr const char* kSizeAttribute = "size";
-    constexpr const char* kModifiedAttribute = "modified";
-    constexpr const char* kOutcomeAttribute = "outcome";
-    constexpr const char* kCopied = "copied";
-    constexpr const char* kReported = "reported";
-
     juce::String systemReason ([[maybe_unused]] int error)
     {
 #if JUCE_WINDOWS
@@ -57,86 +48,6 @@ namespace
 #else
         return juce::String::fromUTF8 (std::strerror (error));
 #endif
-    }
-
-    /** Which old file this is: an old file that changed since is another one. */
-    struct Stamp
-    {
-        juce::int64 size = 0;
-        juce::int64 modified = 0;
-
-        bool operator== (const Stamp& other) const noexcept { return size == other.size && modified == other.modified; }
-
-        bool operator!= (const Stamp& other) const noexcept { return ! operator== (other); }
-    };
-
-    /** The stamp of a regular file (through links); nothing for anything else, which was never ours
-        to read (a FIFO, a device) or is gone. */
-    std::optional<Stamp> stampOf (const juce::File& file)
-    {
-#if JUCE_WINDOWS
-        if (! file.existsAsFile())
-            return std::nullopt;
-
-        return Stamp { file.getSize(), file.getLastModificationTime().toMilliseconds() };
-#else
-        struct stat status
-        {
-        };
-
-        if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode))
-            return std::nullopt;
-
-        return Stamp { (juce::int64) status.st_size,
-                       (juce::int64) status.st_mtim.tv_sec * 1000 + status.st_mtim.tv_nsec / 1000000 };
-#endif
-    }
-
-    /** Whether anything at all has this name: a file, a folder, a link, one that leads nowhere. */
-    bool nameIsTaken (const juce::File& file)
-    {
-#if JUCE_WINDOWS
-        return file.exists();
-#else
-        struct stat status
-        {
-        };
-
-        return ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0;
-#endif
-    }
-
-    /** Whether the two name one folder, whatever links lead there. */
-    bool isSameFolder (const juce::File& a, const juce::File& b)
-    {
-#if JUCE_WINDOWS
-        return a == b;
-#else
-        struct stat first
-        {
-        };
-        struct stat second
-        {
-        };
-
-        return ::stat (a.getFullPathName().toRawUTF8(), &first) == 0
-               && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0 && S_ISDIR (first.st_mode)
-               && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-#endif
-    }
-
-    /** Files of ours that hold no user data: a write's temporary file, a lock file. */
-    bool isBookkeeping (const juce::File& file)
-    {
-        const auto name = file.getFileName();
-
-        if (vx::userfiles::isTemporaryFileName (name))
-            return true;
-
-        // A lock file is only ever made, never written: a hidden ".lock" with anything in it is
-        // the user's.
-        const auto stamp = stampOf (file);
-        return name.startsWithChar ('.') && name.endsWith (".lock") && stamp && stamp->size == 0;
     }
 
     juce::StringArray favouriteNames (const juce::MemoryBlock& bytes)
@@ -150,117 +61,6 @@ namespace
 
         return names;
     }
-
-    enum class Outcome
-    {
-        none,
-        copied,
-        reported
-    };
-
-    /** What earlier starts did with old files that they could not remove. */
-    class Record
-    {
-    public:
-        explicit Record (juce::File recordFile) : file (std::move (recordFile))
-        {
-            const auto text = vx::userfiles::readRegularFileAsText (file, kMaxRecordBytes);
-
-            if (! text)
-                return;
-
-            const auto xml = vx::xml::parseUntrusted (*text);
-
-            if (xml == nullptr || xml->getTagName() != kRecordTag)
-                return;
-
-            for (const auto* element : xml->getChildWithTagNameIterator (kEntryTag))
-            {
-                const auto outcome = element->getStringAttribute (kOutcomeAttribute);
-
-                const auto path = element->getStringAttribute (kPathAttribute);
-
-                if ((outcome != kCopied && outcome != kReported) || ! juce::File::isAbsolutePath (path))
-                    continue;
-
-                entries.emplace (path, Entry { { element->getStringAttribute (kSizeAttribute).getLargeIntValue(),
-                                                 element->getStringAttribute (kModifiedAttribute).getLargeIntValue() },
-                                               outcome == kCopied ? Outcome::copied : Outcome::reported });
-            }
-        }
-
-        Outcome outcomeOf (const juce::File& old, const Stamp& stamp) const
-        {
-            const auto entry = entries.find (old.getFullPathName());
-            return entry != entries.end() && entry->second.stamp == stamp ? entry->second.outcome : Outcome::none;
-        }
-
-        void note (const juce::File& old, const Stamp& stamp, Outcome outcome)
-        {
-            entries[old.getFullPathName()] = { stamp, outcome };
-            changed = true;
-        }
-
-        void forget (const juce::File& old)
-        {
-            if (entries.erase (old.getFullPathName()) > 0)
-                changed = true;
-        }
-
-        /** Writes what changed; entries of old files that are gone or changed go. */
-        void save()
-        {
-            for (auto entry = entries.begin(); entry != entries.end();)
-            {
-                if (stampOf (juce::File (entry->first)) != std::optional<Stamp> (entry->second.stamp))
-                {
-                    entry = entries.erase (entry);
-                    changed = true;
-                }
-                else
-                {
-                    ++entry;
-                }
-            }
-
-            if (! changed)
-                return;
-
-            if (entries.empty())
-            {
-                file.deleteFile();
-                return;
-            }
-
-            juce::XmlElement root (kRecordTag);
-
-            for (const auto& [path, entry] : entries)
-            {
-                auto* element = root.createNewChildElement (kEntryTag);
-                element->setAttribute (kPathAttribute, path);
-                element->setAttribute (kSizeAttribute, juce::String (entry.stamp.size));
-                element->setAttribute (kModifiedAttribute, juce::String (entry.stamp.modified));
-                element->setAttribute (kOutcomeAttribute, entry.outcome == Outcome::copied ? kCopied : kReported);
-            }
-
-            juce::MemoryOutputStream text;
-            root.writeTo (text);
-            vx::userfiles::replaceAtomically (file, text.getData(), text.getDataSize());
-        }
-
-    private:
-        struct Entry
-        {
-            Stamp stamp;
-            Outcome outcome = Outcome::none;
-        };
-
-        juce::File file;
-
-        // By path: a start looks up every old file, and there may be thousands.
-        std::map<juce::String, Entry> entries;
-        bool changed = false;
-    };
 
     class CarryOver
     {

@@ -1,5 +1,9 @@
 #include "engine/StreamingXmlReader.h"
 
+#include "engine/XmlCharacterReferences.h"
+#include "engine/XmlRepeatedAttributeScan.h"
+#include "engine/XmlStartTagReader.h"
+
 #include <expat.h>
 
 #include <algorithm>
@@ -16,370 +20,7 @@ namespace vx::xml
 {
 namespace
 {
-    /** Characters that XML does not allow in a document, even as a numeric reference, but that the
-        framework's writer writes as one (it writes every character outside a small set as "&#n;")
-        and its parser reads back: control characters and U+FFFE, U+FFFF. A name holding one of them
-        is saved that way, and must load again. */
-    bool isWrittenButNotXml (juce::uint32 code)
-    {
-        return (code >= 0x1 && code <= 0x8) || code == 0xb || code == 0xc || (code >= 0xe && code <= 0x1f)
-               || code == 0xfffe || code == 0xffff;
-    }
-
-    int hexDigitValue (char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-
-        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-            return (c | 0x20) - 'a' + 10;
-
-        return -1;
-    }
-
-    /** Overwrites, at the same length, each reference to such a character, decimal or hexadecimal,
-        by one to a tab ("&#1;" becomes "&#9;", "&#x1;" "&#x9;", "&#65534;" "&#00009;"), so that
-        expat takes it. The values themselves are read from the text as it was. */
-    void referToTabsInstead (char* text, size_t size)
-    {
-        const std::string_view view (text, size);
-
-        for (auto at = view.find ("&#"); at != std::string_view::npos; at = view.find ("&#", at + 2))
-        {
-            const auto hexadecimal = at + 2 < size && text[at + 2] == 'x';
-            const auto first = at + (hexadecimal ? 3 : 2);
-            const juce::uint32 base = hexadecimal ? 16 : 10;
-            auto end = first;
-            juce::uint32 code = 0;
-
-            for (; end < size; ++end)
-            {
-                const auto digit = hexDigitValue (text[end]);
-
-                if (digit < 0 || (juce::uint32) digit >= base)
-                    break;
-
-                code = juce::jmin (code * base + (juce::uint32) digit, (juce::uint32) 0x110000);
-            }
-
-            if (end == first || end == size || text[end] != ';' || ! isWrittenButNotXml (code))
-                continue;
-
-            std::fill (text + first, text + end - 1, '0');
-            text[end - 1] = '9';
-        }
-    }
-
-    void appendUtf8 (std::string& out, juce::uint32 code)
-    {
-        if (code < 0x80)
-        {
-            out += (char) code;
-        }
-        else if (code < 0x800)
-        {
-            out += (char) (0xc0 | (code >> 6));
-            out += (char) (0x80 | (code & 0x3f));
-        }
-        else if (code < 0x10000)
-        {
-            out += (char) (0xe0 | (code >> 12));
-            out += (char) (0x80 | ((code >> 6) & 0x3f));
-            out += (char) (0x80 | (code & 0x3f));
-        }
-        else
-        {
-            out += (char) (0xf0 | (code >> 18));
-            out += (char) (0x80 | ((code >> 12) & 0x3f));
-            out += (char) (0x80 | ((code >> 6) & 0x3f));
-            out += (char) (0x80 | (code & 0x3f));
-        }
-    }
-
-    /** The character a numeric reference's digits ("65", "x41") stand for; nothing for one no text
-        can hold. */
-    std::optional<juce::uint32> referencedCharacter (std::string_view digits)
-    {
-        const auto hexadecimal = ! digits.empty() && digits[0] == 'x';
-        const juce::uint32 base = hexadecimal ? 16 : 10;
-
-        if (hexadecimal)
-            digits.remove_prefix (1);
-
-        if (digits.empty())
-            return std::nullopt;
-
-        juce::uint32 code = 0;
-
-        for (const auto c : digits)
-        {
-            const auto digit = hexDigitValue (c);
-
-            if (digit < 0 || (juce::uint32) digit >= base)
-                return std::nullopt;
-
-            code = juce::jmin (code * base + (juce::uint32) digit, (juce::uint32) 0x110000);
-        }
-
-        if (code == 0 || code >= 0x110000 || (code >= 0xd800 && code <= 0xdfff))
-            return std::nullopt;
-
-        return code;
-    }
-
-    /** An attribute's value as it stands between its quotes, with each reference replaced by its
-        character; nothing when a reference is not one expat lets through. */
-    std::optional<std::string> readAttributeValue (std::string_view written)
-    {
-        std::string value;
-        value.reserve (written.size());
-
-        for (;;)
-        {
-            const auto ampersand = written.find ('&');
-            value.append (written.substr (0, ampersand));
-
-            if (ampersand == std::string_view::npos)
-                return value;
-
-            const auto semicolon = written.find (';', ampersand);
-
-            if (semicolon == std::string_view::npos)
-                return std::nullopt;
-
-            const auto name = written.substr (ampersand + 1, semicolon - ampersand - 1);
-
-            if (name == "lt")
-                value += '<';
-            else if (name == "gt")
-                value += '>';
-            else if (name == "amp")
-                value += '&';
-            else if (name == "quot")
-                value += '"';
-            else if (name == "apos")
-                value += '\'';
-            else if (const auto code =
-                         name.empty() || name[0] != '#' ? std::nullopt : referencedCharacter (name.substr (1)))
-                appendUtf8 (value, *code);
-            else
-                return std::nullopt;
-
-            written.remove_prefix (semicolon + 1);
-        }
-    }
-
-    bool isXmlSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-    struct WrittenAttribute
-    {
-        std::string_view name, value;
-    };
-
-    /** How far reading a start tag went: just past its ">", or where it found no start tag. */
-    struct TagEnd
-    {
-        bool isTag;
-        size_t at;
-    };
-
-    /** The element name and the attributes of the start tag at `at` in text ("<a x='1' y=\"2\"/>").
-        The attributes' views lie in text. Where it finds no start tag, it says how far it read: a
-        scan that starts again from there reads each byte once. */
-    TagEnd readStartTag (std::string_view text, size_t at, std::string_view& name,
-                         std::vector<WrittenAttribute>& attributes)
-    {
-        const auto skipSpace = [&]
-        {
-            while (at < text.size() && isXmlSpace (text[at]))
-                ++at;
-        };
-        const auto takeUntil = [&] (auto isEnd)
-        {
-            const auto start = at;
-
-            while (at < text.size() && ! isEnd (text[at]))
-                ++at;
-
-            return text.substr (start, at - start);
-        };
-        const auto noTag = [&] { return TagEnd { false, at + 1 }; };
-
-        attributes.clear();
-
-        if (at >= text.size() || text[at] != '<')
-            return noTag();
-
-        ++at;
-        name = takeUntil ([] (char c) { return isXmlSpace (c) || c == '/' || c == '>' || c == '<'; });
-
-        if (name.empty())
-            return noTag();
-
-        for (;;)
-        {
-            skipSpace();
-
-            if (at < text.size() && text[at] == '>')
-                return { true, at + 1 };
-
-            if (at + 1 < text.size() && text[at] == '/' && text[at + 1] == '>')
-                return { true, at + 2 };
-
-            WrittenAttribute attribute;
-            attribute.name = takeUntil ([] (char c) { return isXmlSpace (c) || c == '=' || c == '>' || c == '<'; });
-            skipSpace();
-
-            if (attribute.name.empty() || at >= text.size() || text[at] != '=')
-                return noTag();
-
-            ++at;
-            skipSpace();
-
-            if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
-                return noTag();
-
-            const auto quote = text[at++];
-            attribute.value = takeUntil ([quote] (char c) { return c == quote || c == '<'; });
-
-            if (at >= text.size() || text[at] != quote)
-                return noTag();
-
-            ++at;
-            attributes.push_back (attribute);
-
-            // XML wants white space between two attributes.
-            if (at < text.size() && ! isXmlSpace (text[at]) && text[at] != '>' && text[at] != '/')
-                return noTag();
-        }
-    }
-
-    /** The element name and the attributes of a start tag as written, which expat has found
-        well-formed; false when the tag is not of that shape after all. */
-    bool splitStartTag (std::string_view tag, std::string_view& name, std::vector<WrittenAttribute>& attributes)
-    {
-        const auto end = readStartTag (tag, 0, name, attributes);
-        return end.isTag && end.at == tag.size();
-    }
-
-    /** Attributes of one start tag after the first of their name. */
-    std::vector<size_t> repeatedAttributes (const std::vector<WrittenAttribute>& attributes,
-                                            std::unordered_set<std::string_view>& seen)
-    {
-        std::vector<size_t> repeated;
-
-        // Most tags hold a few attributes, compared faster with each other than through a set.
-        if (attributes.size() <= 16)
-        {
-            for (size_t i = 1; i < attributes.size(); ++i)
-                for (size_t j = 0; j < i; ++j)
-                    if (attributes[j].name == attributes[i].name)
-                    {
-                        repeated.push_back (i);
-                        break;
-                    }
-
-            return repeated;
-        }
-
-        seen.clear();
-
-        for (size_t i = 0; i < attributes.size(); ++i)
-            if (! seen.insert (attributes[i].name).second)
-                repeated.push_back (i);
-
-        return repeated;
-    }
-
-    /** An attribute a hand-edited file writes again in the same tag, which expat refuses: the
-        framework's parser read such a tag, and lookups found the first value. What expat is given
-        has it blanked. */
-    struct RepeatedAttribute
-    {
-        size_t offset; // of its name
-        size_t quotedValueOffset, quotedValueLength; // its value with its quotes
-    };
-
-    /** Blanks, in the start tag at `at`, each attribute after the first of its name, noting it;
-        answers where to look for the next tag (readStartTag). */
-    size_t blankRepeatedAttributes (char* text, size_t size, size_t at, std::vector<RepeatedAttribute>& blanked,
-                                    std::vector<WrittenAttribute>& attributes,
-                                    std::unordered_set<std::string_view>& seen)
-    {
-        const std::string_view view (text, size);
-        std::string_view name;
-        const auto end = readStartTag (view, at, name, attributes);
-
-        if (! end.isTag)
-            return end.at;
-
-        for (const auto index : repeatedAttributes (attributes, seen))
-        {
-            const auto& attribute = attributes[index];
-            const auto from = (size_t) (attribute.name.data() - text);
-            const auto valueFrom = (size_t) (attribute.value.data() - text) - 1;
-            const auto to = valueFrom + attribute.value.size() + 2;
-            blanked.push_back ({ from, valueFrom, to - valueFrom });
-            std::fill (text + from, text + to, ' ');
-        }
-
-        return end.at;
-    }
-
-    /** Blanks what comments say, and attributes a start tag repeats (noted in `blanked`, in the
-        order of the text). XML does not allow "--" inside a comment, which the framework's parser
-        never minded: a line of dashes in a comment written by hand stays readable. A comment ends at
-        its first "-->" for both parsers; CDATA sections and instructions are passed by. */
-    void blankCommentsAndRepeats (char* text, size_t size, std::vector<RepeatedAttribute>& blanked)
-    {
-        struct Section
-        {
-            std::string_view opening, closing;
-            bool blanked;
-        };
-
-        static constexpr Section sections[] = { { "<!--", "-->", true },
-                                                { "<![CDATA[", "]]>", false },
-                                                { "<?", "?>", false } };
-
-        const std::string_view view (text, size);
-        std::vector<WrittenAttribute> attributes;
-        std::unordered_set<std::string_view> seen;
-
-        for (auto at = view.find ('<'); at != std::string_view::npos; at = view.find ('<', at))
-        {
-            const auto* section =
-                std::find_if (std::begin (sections), std::end (sections),
-                              [&] (const Section& s) { return view.substr (at, s.opening.size()) == s.opening; });
-
-            if (section == std::end (sections))
-            {
-                const auto isStartTag = at + 1 < size && text[at + 1] != '/' && text[at + 1] != '!';
-                at = isStartTag ? blankRepeatedAttributes (text, size, at, blanked, attributes, seen) : at + 1;
-                continue;
-            }
-
-            const auto inside = at + section->opening.size();
-            const auto end = view.find (section->closing, inside);
-
-            if (end == std::string_view::npos)
-                return;
-
-            if (section->blanked)
-                std::fill (text + inside, text + end, ' ');
-
-            at = end + section->closing.size();
-        }
-    }
-
-    /** Makes a copy of the text what expat is given. Every change keeps each byte where it was, and
-        touches only character data, comments and repeated attributes, so the structure and every
-        offset stay as they were; the names and values are read from the caller's text. */
-    void prepareForExpat (char* text, size_t size, std::vector<RepeatedAttribute>& blanked)
-    {
-        referToTabsInstead (text, size);
-        blankCommentsAndRepeats (text, size, blanked);
-    }
+    using namespace reading;
 
     /** Whether a value the framework will decode as binary data (its attribute is named "base64:...")
         states a size, before its first point, of at most maxBytes. The framework reads the size
@@ -520,24 +161,28 @@ namespace
             const auto length = XML_GetCurrentByteCount (parser);
             std::string_view tagName;
 
-            // What expat read and what the tag holds must agree; where they do not, the text is not
-            // what it seemed, and it is refused.
-            if (at < 0 || length < 3 || (size_t) at + (size_t) length > text.size()
-                || ! splitStartTag (std::string_view (text).substr ((size_t) at, (size_t) length), tagName, written)
-                || tagName != name)
+            if (at < 0 || length < 3 || (size_t) at + (size_t) length > text.size())
                 return stop (true, "It is not well-formed XML.");
 
+            const auto tag = std::string_view (text).substr ((size_t) at, (size_t) length);
+            const auto read = readStartTag (tag, 0, tagName, written, (size_t) limits.maxAttributesPerElement);
+
             // Repeats count as the attributes they are in the text: the limits bound the reading.
+            if (read.tooManyAttributes)
+                return stop (true, "It holds an element with more than " + juce::String (limits.maxAttributesPerElement)
+                                       + " attributes.");
+
+            // What expat read and what the tag holds must agree; where they do not, the text is not
+            // what it seemed, and it is refused.
+            if (! read.isTag || read.at != tag.size() || tagName != name)
+                return stop (true, "It is not well-formed XML.");
+
             const auto numWritten = written.size();
 
             // Counted before any name is filed: the framework files every attribute and tag name in
             // one sorted pool for the whole process, and an element walks its attributes for each
             // one it sets, so that what they cost grows with the square of the names.
             numAttributes += numWritten;
-
-            if (numWritten > (size_t) limits.maxAttributesPerElement)
-                return stop (true, "It holds an element with more than " + juce::String (limits.maxAttributesPerElement)
-                                       + " attributes.");
 
             if (++numElements > (size_t) limits.maxElements)
                 return stop (true, "It holds more than " + juce::String (limits.maxElements) + " elements.");
@@ -689,7 +334,7 @@ std::unique_ptr<juce::XmlElement> readElementTree (const std::string& utf8Text, 
 
     std::memcpy (forExpat, utf8Text.data(), utf8Text.size());
     std::vector<RepeatedAttribute> blanked;
-    prepareForExpat (forExpat, utf8Text.size(), blanked);
+    prepareForExpat (forExpat, utf8Text.size(), limits, blanked);
     TreeBuilder builder (utf8Text, parser.get(), limits, blanked);
 
     XML_SetUserData (parser.get(), &builder);

@@ -399,6 +399,19 @@ int renameWithoutReplacing (const juce::File& from, const juce::File& to)
 #endif
 }
 
+int renameWithoutReplacing (const std::string& from, const std::string& to)
+{
+#if JUCE_WINDOWS
+    return renameWithoutReplacing (juce::File (juce::String::fromUTF8 (from.c_str())),
+                                   juce::File (juce::String::fromUTF8 (to.c_str())));
+#else
+    if (from.empty() || to.empty())
+        return ENOENT;
+
+    return placeWithoutReplacing (from, to);
+#endif
+}
+
 bool isTemporaryFileName ([[maybe_unused]] const juce::String& name)
 {
 #if JUCE_WINDOWS

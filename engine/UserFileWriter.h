@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 /** Writing the user's files (presets, favourites, the mapping file, skins copied in). */
 namespace vx::userfiles
 {
@@ -29,6 +31,9 @@ juce::String createAtomically (const juce::File& target, const juce::MemoryBlock
     name is taken, EXDEV when the two lie on different file systems, EACCES or EPERM where a folder
     may not be changed. */
 int renameWithoutReplacing (const juce::File& from, const juce::File& to);
+
+/** As above, for paths as the system spells them, whose bytes need not be UTF-8. */
+int renameWithoutReplacing (const std::string& from, const std::string& to);
 
 /** Whether a file of this name is the hidden temporary file of a write (replaceAtomically). */
 bool isTemporaryFileName (const juce::String& name);
