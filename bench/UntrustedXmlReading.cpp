@@ -12,6 +12,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "engine/UntrustedXml.h"
+#include "tests/support/DeepXml.h"
 #include "tests/support/ThrowawayHome.h"
 
 #include <juce_events/juce_events.h>
@@ -49,16 +50,7 @@ std::string documentOf (const std::function<std::string (int)>& piece, size_t by
     return closed ? text + closing : text;
 }
 
-std::string repeated (const std::string& piece, size_t count)
-{
-    std::string text;
-    text.reserve (piece.size() * count);
-
-    for (size_t i = 0; i < count; ++i)
-        text += piece;
-
-    return text;
-}
+using kelpwick::testing::repeated;
 
 /** An element of `count` attributes k<first>.. with the value given. */
 std::string elementOfAttributes (int first, int count, const std::string& value)

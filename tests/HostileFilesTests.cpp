@@ -7,6 +7,7 @@
 #include "engine/PluginProcessor.h"
 #include "engine/UntrustedXml.h"
 #include "lookandfeel/SkinFile.h"
+#include "tests/support/DeepXml.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +33,7 @@ void writeBytes (const juce::File& file, const std::string& bytes)
     ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
 }
 
-std::string repeated (const std::string& piece, size_t count)
-{
-    std::string text;
-    text.reserve (piece.size() * count);
-
-    for (size_t i = 0; i < count; ++i)
-        text += piece;
-
-    return text;
-}
+using kelpwick::testing::repeated;
 
 std::string state (const std::string& rootAttributes, const std::string& children)
 {

@@ -5,6 +5,7 @@
 // here sit at the reader's limits and are written byte by byte.
 #include "engine/PluginProcessor.h"
 #include "engine/UntrustedXml.h"
+#include "tests/support/DeepXml.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,7 @@
 
 namespace
 {
-std::string repeated (const std::string& piece, size_t count)
-{
-    std::string text;
-    text.reserve (piece.size() * count);
-
-    for (size_t i = 0; i < count; ++i)
-        text += piece;
-
-    return text;
-}
+using kelpwick::testing::repeated;
 
 std::string attributes (const char* prefix, int count, const std::string& value)
 {

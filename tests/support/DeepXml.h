@@ -8,6 +8,18 @@
 
 namespace kelpwick::testing
 {
+/** `piece` written `count` times over, for documents at a reader's bounds. */
+inline std::string repeated (const std::string& piece, size_t count)
+{
+    std::string text;
+    text.reserve (piece.size() * count);
+
+    for (size_t i = 0; i < count; ++i)
+        text += piece;
+
+    return text;
+}
+
 /** A document that opens `opening` (the document element and whatever comes before the fault),
     then holds a start tag with one stray quote ("note" with no value), then `levels` start tags
     that never close. A depth count that takes the quote for the start of a value sees nothing
