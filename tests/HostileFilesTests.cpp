@@ -50,16 +50,7 @@ std::string gestures (const std::string& children)
     return "  <GESTURES selectedGesture=\"0\">\r\n" + children + "  </GESTURES>\r\n";
 }
 
-/** The framework's binary wrapping of XML text, as a host hands a state block back. */
-juce::MemoryBlock stateBlock (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
+using kelpwick::testing::stateBlock;
 
 float value (KelpwickProcessor& processor, const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
 

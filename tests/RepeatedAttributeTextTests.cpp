@@ -4,6 +4,7 @@
 // framework's parser read the file, and nothing XML refuses may come through.
 #include "engine/UntrustedXml.h"
 #include "engine/UserFileReader.h"
+#include "tests/support/FrameworkXmlComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -13,35 +14,7 @@
 
 namespace
 {
-/** Each name once, in the order of its first appearance, with the first value the framework's
-    tree holds for it; elements alike, text left out. */
-void expectReadAsTheFrameworkReads (const juce::XmlElement& mine, const juce::XmlElement& theirs)
-{
-    EXPECT_EQ (mine.getTagName(), theirs.getTagName());
-    juce::StringArray names;
-
-    for (int i = 0; i < theirs.getNumAttributes(); ++i)
-        names.addIfNotAlreadyThere (theirs.getAttributeName (i));
-
-    ASSERT_EQ (mine.getNumAttributes(), names.size());
-
-    for (int i = 0; i < names.size(); ++i)
-    {
-        EXPECT_EQ (mine.getAttributeName (i), names[i]);
-        EXPECT_EQ (mine.getAttributeValue (i), theirs.getStringAttribute (names[i]));
-    }
-
-    std::vector<const juce::XmlElement*> theirChildren;
-
-    for (const auto* child : theirs.getChildIterator())
-        if (! child->isTextElement())
-            theirChildren.push_back (child);
-
-    ASSERT_EQ ((size_t) mine.getNumChildElements(), theirChildren.size());
-
-    for (int i = 0; i < mine.getNumChildElements(); ++i)
-        expectReadAsTheFrameworkReads (*mine.getChildElement (i), *theirChildren[(size_t) i]);
-}
+using kelpwick::testing::expectReadAsTheFrameworkReads;
 
 /** The text as a file saved in UTF-16 (little-endian, with its byte order mark) holds it. */
 std::string inUtf16 (const std::string& utf8)

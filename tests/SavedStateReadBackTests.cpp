@@ -70,15 +70,7 @@ std::vector<Case> textsAtTheLimits()
     };
 }
 
-juce::MemoryBlock stateBlock (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
+using kelpwick::testing::stateBlock;
 
 /** The host saves the state now and restores it into a new instance, as the next session does. */
 void expectSavedStateRestores (KelpwickProcessor& processor)

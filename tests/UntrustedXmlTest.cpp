@@ -2,6 +2,7 @@
 #include "engine/PresetManager.h"
 #include "engine/UserFileReader.h"
 #include "tests/support/DeepXml.h"
+#include "tests/support/FrameworkXmlComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -366,38 +367,7 @@ TEST (UntrustedXml, AnAttributeWrittenTwiceInATagReadsItsFirstValueAsTheFramewor
         ASSERT_NE (ours, nullptr) << problem;
         ASSERT_NE (framework, nullptr);
 
-        std::function<void (const juce::XmlElement&, const juce::XmlElement&)> compare =
-            [&compare] (const juce::XmlElement& mine, const juce::XmlElement& theirs)
-        {
-            EXPECT_EQ (mine.getTagName(), theirs.getTagName());
-            juce::StringArray names;
-
-            for (int i = 0; i < theirs.getNumAttributes(); ++i)
-                names.addIfNotAlreadyThere (theirs.getAttributeName (i));
-
-            // Each name once, in the order of its first appearance, with its first value.
-            ASSERT_EQ (mine.getNumAttributes(), names.size());
-
-            for (int i = 0; i < names.size(); ++i)
-            {
-                EXPECT_EQ (mine.getAttributeName (i), names[i]);
-                EXPECT_EQ (mine.getAttributeValue (i), theirs.getStringAttribute (names[i]));
-            }
-
-            // Text is not kept (a CDATA section), elements are.
-            std::vector<const juce::XmlElement*> theirChildren;
-
-            for (const auto* child : theirs.getChildIterator())
-                if (! child->isTextElement())
-                    theirChildren.push_back (child);
-
-            ASSERT_EQ ((size_t) mine.getNumChildElements(), theirChildren.size());
-
-            for (int i = 0; i < mine.getNumChildElements(); ++i)
-                compare (*mine.getChildElement (i), *theirChildren[(size_t) i]);
-        };
-
-        compare (*ours, *framework);
+        kelpwick::testing::expectReadAsTheFrameworkReads (*ours, *framework);
         EXPECT_TRUE (vx::xml::treeFromXml (*ours).isEquivalentTo (juce::ValueTree::fromXml (*ours)));
     }
 

@@ -8,6 +8,17 @@
 
 namespace kelpwick::testing
 {
+/** The framework's binary wrapping of XML text, as a host hands a state block back. */
+inline juce::MemoryBlock stateBlock (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
 /** `piece` written `count` times over, for documents at a reader's bounds. */
 inline std::string repeated (const std::string& piece, size_t count)
 {
